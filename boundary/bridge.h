@@ -1,0 +1,46 @@
+#ifndef HV_BOUNDARY_BRIDGE_H
+#define HV_BOUNDARY_BRIDGE_H
+
+/* The functions the core calls in the GUI. Any program that defines them can
+   link the core: the GUI, or a test bridge. Strings are UTF-8, borrowed for the
+   duration of the call; the receiver copies what it keeps. */
+
+#include <stdint.h>
+#include "caps_records.h"
+#include "core_callbacks.h"
+#include "state_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct AVBufferRef;
+
+int gui_run(const CoreCallbacks* callbacks, void* context, const StateSnapshot* state);
+void gui_log(const char* line);
+void gui_set_status(int camera, const char* text);
+/* texture: the render API's texture handle for a hardware frame (opaque; unused on OpenGL). */
+int gui_post_frame_gpu(int camera, struct StreamState* owner, struct AVFrame* frame, void* texture, int slice,
+                       int width, int height, int new_stream);
+int gui_post_frame_cpu(int camera, struct StreamState* owner, struct FrameBuffer* buffer, const uint8_t* nv12,
+                       int width, int height, int new_stream);
+void gui_audio_push(int camera, const float* samples, int frames);
+void gui_stream_opening(int camera);
+void gui_set_recording(int camera, int state, const char* path);
+void gui_connect_failed(int camera);
+void gui_show_error(const char* title, const char* text);
+void gui_request_quit(void);
+void gui_set_profiles(int camera, const char* const* names, int count);
+void gui_set_ptz(int camera, const PtzCaps* caps, const char* const* names, const char* const* tokens, int count);
+void gui_set_imaging(int camera, const ImagingCaps* caps);
+void gui_get_state(StateSnapshot* out);
+void gui_set_layouts(const LayoutRecord* layouts, int count);
+int gui_get_layouts(LayoutRecord* out, int max);
+/* A new reference to the shared hardware decoding device (VAAPI), or null. */
+struct AVBufferRef* gui_d3d_hw_device(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

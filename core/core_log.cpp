@@ -1,0 +1,68 @@
+#include "core/core_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+#include "boundary/bridge.h"
+
+namespace {
+std::mutex& coreLogLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Formats into buf with a trailing line feed; false when it does not fit.
+bool formatLine(char* buf, const char* prefix, const char* fmt, va_list ap) {
+    size_t used = 0;
+    if (prefix) {
+        used = std::strlen(prefix);
+        std::memcpy(buf, prefix, used);
+    }
+    int n = std::vsnprintf(buf + used, CORE_LOG_LINE_BYTES - used, fmt, ap);
+    if (n < 0) return false;
+    size_t total = used + static_cast<size_t>(n);
+    if (total + 2 > CORE_LOG_LINE_BYTES) return false;  // room for "\n" and NUL
+    scrubControlBytes(buf, total);
+    buf[total] = '\n';
+    buf[total + 1] = '\0';
+    return true;
+}
+
+void emit(const char* line) {
+    std::lock_guard<std::mutex> guard(coreLogLock());
+    size_t len = std::strlen(line);
+    ssize_t ignored = ::write(STDERR_FILENO, line, len);
+    (void)ignored;
+    gui_log(line);
+}
+}  // namespace
+
+void scrubControlBytes(char* text, size_t n) {
+    for (size_t i = 0; i < n && text[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) text[i] = '?';
+    }
+}
+
+void coreLog(const char* fmt, ...) {
+    char buf[CORE_LOG_LINE_BYTES];
+    va_list ap;
+    va_start(ap, fmt);
+    bool fits = formatLine(buf, nullptr, fmt, ap);
+    va_end(ap);
+    if (fits) emit(buf);
+}
+
+void corePanic(const char* fmt, ...) {
+    char buf[CORE_LOG_LINE_BYTES];
+    va_list ap;
+    va_start(ap, fmt);
+    bool fits = formatLine(buf, "PANIC: ", fmt, ap);
+    va_end(ap);
+    if (fits) emit(buf);
+    std::abort();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The core's one log facility. A line is formatted into a 1024-byte stack buffer
+// (a line that does not fit is dropped whole), control bytes are replaced by '?'
+// so outside text cannot forge lines, and it is written under one lock to
+// standard error and to gui_log. No allocation on this path.
+
+#include <cstddef>
+
+#if defined(__GNUC__)
+#define HV_PRINTF(fmt_idx, arg_idx) __attribute__((format(printf, fmt_idx, arg_idx)))
+#else
+#define HV_PRINTF(fmt_idx, arg_idx)
+#endif
+
+constexpr std::size_t CORE_LOG_LINE_BYTES = 1024;
+
+// Formats and writes one line; the line feed is added here.
+void coreLog(const char* fmt, ...) HV_PRINTF(1, 2);
+
+// Writes "PANIC: " + message and ends the process abnormally.
+[[noreturn]] void corePanic(const char* fmt, ...) HV_PRINTF(1, 2);
+
+// Replaces bytes below 0x20 and 0x7F by '?' in place (stops at NUL or n).
+void scrubControlBytes(char* text, std::size_t n);

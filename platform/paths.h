@@ -1,0 +1,13 @@
+#pragma once
+// Where the program's files live. Paths are UTF-8 bytes, never mangled.
+#include <string>
+#include "core/core_error.h"
+
+// Folder of the running executable (from /proc/self/exe), without a trailing '/'.
+Result<std::string> executableFolder();
+// The per-user data folder: $APPDATA when set and not empty, else
+// $XDG_CONFIG_HOME when absolute, else $HOME/.config; then "HalvorineVivuvoz".
+// Created with parents, mode 0700. One function for configuration, log and data.
+Result<std::string> dataFolder();
+// Creates a folder and its parents (mode 0700 for the ones created here).
+Status makeFolders(const std::string& path);

@@ -1,0 +1,53 @@
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error_names.h"
+
+Result<std::string> executableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return errorFromErrno(errno);
+    std::string path(buf, static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return CoreError::Unexpected;
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+Status makeFolders(const std::string& path) {
+    if (path.empty()) return CoreError::FileNotFound;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errorFromErrno(errno);
+    }
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return errorFromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return CoreError::NotDir;
+    return {};
+}
+
+Result<std::string> dataFolder() {
+    std::string base;
+    const char* appdata = std::getenv("APPDATA");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (appdata && *appdata) {
+        base = appdata;
+    } else if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
+        return CoreError::FileNotFound;
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string folder = base + "/HalvorineVivuvoz";
+    Status made = makeFolders(folder);
+    if (!made) return made.error();
+    return folder;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Core threads: 16 MiB stacks (std::thread cannot set the stack size).
+// A ThreadHandle is joined at most once; joining forgets the handle.
+
+#include <cstddef>
+#include <functional>
+#include <pthread.h>
+
+constexpr std::size_t THREAD_STACK_SIZE = 16u * 1024u * 1024u;
+
+class ThreadHandle {
+public:
+    ThreadHandle() = default;
+    ThreadHandle(const ThreadHandle&) = delete;
+    ThreadHandle& operator=(const ThreadHandle&) = delete;
+    ThreadHandle(ThreadHandle&& other) noexcept { *this = std::move(other); }
+    ThreadHandle& operator=(ThreadHandle&& other) noexcept;
+    ~ThreadHandle();  // detaches a thread that was never joined
+
+    // Starts body on a new thread with a 16 MiB stack. False when the thread
+    // cannot be created (the handle then stays empty).
+    bool start(std::function<void()> body);
+    // Waits without limit for the thread's end; does nothing without a thread.
+    void join();
+    bool running() const { return has_; }
+
+private:
+    pthread_t thread_{};
+    bool has_ = false;
+};

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (normal build, then
+# AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer for the
+# concurrency tests, and the fuzzers for a bounded time). Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh --test
+
+JOBS=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+# Tests use only loopback; keep PulseAudio out so ALSA tests use their own config.
+unset PULSE_SERVER || true
+
+source scripts/xvfb.sh
+start_xvfb
+
+echo "== normal build"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test -j"$JOBS"
+ctest --test-dir build/test -j"$JOBS" --output-on-failure
+
+echo "== address + undefined behaviour sanitizers"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
+  -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$JOBS"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan
+
+echo "== thread sanitizer (concurrency tests)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
+  -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$JOBS"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan
+
+if [ -d tests/fuzz ]; then
+  echo "== fuzzers"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_FUZZ=ON \
+    -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF -DHV_BUILD_TESTS=ON >/dev/null
+  cmake --build build/fuzz -j"$JOBS" --target hv_fuzzers
+  ./scripts/run-fuzzers.sh build/fuzz
+fi
+echo "== all tests passed"

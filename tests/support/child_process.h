@@ -1,0 +1,56 @@
+#pragma once
+// Runs a helper program (simulator, test server) as a child process. The child
+// prints "READY <port>" on stdout when it listens; stdout lines are collected.
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] (searched on PATH when it has no '/').
+    bool start(const std::vector<std::string>& argv);
+    // Waits for a stdout line starting with prefix; returns the rest of the line.
+    bool waitForLine(const std::string& prefix, std::string* rest, std::chrono::milliseconds timeout);
+    // Starts and waits for "READY <port>"; returns the port or 0.
+    int startAndWaitReady(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::vector<std::string> lines();
+    void pause();   // SIGSTOP
+    void resume();  // SIGCONT
+    void stop();    // SIGTERM, then SIGKILL after 3 s; reaps the child
+    pid_t pid() const { return pid_; }
+
+private:
+    void readLoop(int fd);
+    pid_t pid_ = -1;
+    std::thread reader_;
+    std::mutex mu_;
+    std::vector<std::string> lines_;
+};
+
+// The Debian python that has the gi bindings and our simulators' needs.
+std::string systemPython();
+std::string simScript(const std::string& name);  // tests/sim/<name>
+
+// A fresh temporary folder, removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string readWholeFile(const std::string& path);
+bool writeWholeFile(const std::string& path, const std::string& bytes);
