@@ -1,0 +1,3 @@
+#include "core/connection/connect_worker.h"
+
+void connectWorkerMain(int32_t) {}

@@ -1,0 +1,3 @@
+#include "core/control/command_worker.h"
+
+void startCommandWorker(CameraObject*, int32_t) {}
