@@ -1,0 +1,3 @@
+#include "core/entry_points.h"
+
+CoreCallbacks makeCoreCallbacks() { return CoreCallbacks{}; }
