@@ -17,7 +17,7 @@ start_xvfb
 echo "== normal build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$JOBS"
-ctest --test-dir build/test -j"$JOBS" --output-on-failure
+ctest --test-dir build/test -j"$JOBS" --output-on-failure | tee build/test/ctest-summary.log
 
 echo "== address + undefined behaviour sanitizers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
@@ -39,4 +39,8 @@ if [ -d tests/fuzz ]; then
   cmake --build build/fuzz -j"$JOBS" --target hv_fuzzers
   ./scripts/run-fuzzers.sh build/fuzz
 fi
+summary=$(grep -E '^[0-9]+% tests passed' build/test/ctest-summary.log | tail -1)
+total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
+failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')
 echo "== all tests passed"
+echo "tests: $((total - failed)) passed, $failed failed"
