@@ -1,0 +1,16 @@
+#pragma once
+// The program's one log sink and its file "halvorine-vivuvoz.log" in the data
+// folder (the configuration folder). Lines are appended one write(2) each;
+// control bytes are replaced by '?' so no text can forge a line; a file grown
+// past 4 MiB is moved to ".old" before the next line. The descriptor stays open
+// so the crash handler can write to it without locks or allocation.
+
+#include <cstddef>
+
+// Appends one line (a line feed is added when missing). Any thread.
+void writeLogLine(const char* line);
+// Resolves the path and opens the file now (the crash handler wants it open
+// before anything goes wrong). False when the folder or file is not writable.
+bool openLogFile();
+// The open descriptor, or -1. Async-signal-safe.
+int logFileDescriptor();

@@ -1,0 +1,64 @@
+#pragma once
+// The presenter of one grid cell: draws the cell's current frame (NV12,
+// converted to RGB in a shader) letterboxed or stretched into its wxGLCanvas,
+// draws the area-zoom rectangle over it, presents at most once every 33 ms and
+// reads the shown frame back as RGB for snapshots.
+//
+// The canvas must be created with D3DDevice::fillCanvasAttributes. Creating a
+// presenter never touches GL: the context and GL objects are made on the first
+// render of a canvas that is shown on screen, so hidden cells are fine.
+// The owner of the canvas should:
+//   - SetBackgroundStyle(wxBG_STYLE_PAINT) on it;
+//   - in its paint handler create a wxPaintDC and call redraw();
+//   - on size events call resize(client width, client height).
+// Every call runs on the GUI thread and holds the device mutex.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class D3DDevice;
+class wxGLCanvas;
+
+class CellPresenter {
+public:
+    CellPresenter();
+    ~CellPresenter();
+    CellPresenter(const CellPresenter&) = delete;
+    CellPresenter& operator=(const CellPresenter&) = delete;
+
+    // Binds to the device and canvas and draws once when the canvas is shown.
+    // Succeeds for hidden canvases (GL work waits for the first shown render).
+    bool create(D3DDevice* owner, wxGLCanvas* canvas);
+    // Hardware frames arrive as NV12 copies on this platform (posted like
+    // software frames), so this path shows nothing and returns false.
+    bool presentHardwareFrame(void* texture, int slice, int width, int height);
+    // nv12: width x height luma bytes, then width x height/2 bytes of
+    // interleaved chroma, every row width bytes. Uploads at once (the caller may
+    // free the buffer when this returns); presents under the 33 ms throttle.
+    // False when nothing could be uploaded (hidden canvas, no device, odd size).
+    bool presentSoftwareFrame(const uint8_t* nv12, int width, int height);
+    // Forgets the current frame (a new stream starts on the cell).
+    void dropFrame();
+    // Draws and presents the current state (paint).
+    void redraw();
+    // Client size changed; draws at once.
+    void resize(int width, int height);
+    // Area-zoom rectangle in client pixels, any corner order.
+    void setRubberBand(int x0, int y0, int x1, int y1);
+    void clearRubberBand();
+    // The shown frame as packed top-down RGB triples.
+    bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height);
+    // Releases every object (cell destroyed). Also done by the destructor.
+    void destroy();
+
+    bool hasFrame() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Process-wide: stretch the picture over the whole cell instead of fitting it.
+void setVideoStretch(int on);
+bool videoStretch();

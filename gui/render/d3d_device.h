@@ -1,0 +1,87 @@
+#pragma once
+// The process-wide render device. On this platform it is an OpenGL share group:
+// one root context (OpenGL 3.3 core; robust with lose-on-reset when the driver
+// offers it) and one context per cell created sharing with it, so textures and
+// programs are shared while each cell keeps its own VAO. It also hands FFmpeg a
+// VAAPI device context for hardware decoding when the machine has one.
+//
+// Every presenter operation holds mutex() for its whole duration; the VAAPI
+// lock callbacks take the same recursive mutex.
+
+#include <cstdint>
+#include <mutex>
+
+struct AVBufferRef;
+class wxGLAttributes;
+class wxGLCanvas;
+class wxGLContext;
+
+class D3DDevice {
+public:
+    D3DDevice();
+    ~D3DDevice();
+    D3DDevice(const D3DDevice&) = delete;
+    D3DDevice& operator=(const D3DDevice&) = delete;
+
+    // Creates the root context. Needs the wx application (runs on the GUI
+    // thread at start-up). Logs "[d3d] device ok (generation %u)" or
+    // "[d3d] createDevice FAILED".
+    bool init();
+    // The device was lost: logs, drops the VAAPI device and the root context,
+    // creates a new root; on success generation() += 1 and takeRecreated() reports it.
+    bool recreate();
+    // True once after every successful recreate(); the main window then returns
+    // every frame it holds and calls on_device_reset.
+    bool takeRecreated();
+    // A new reference to the cached VAAPI device context (the caller owns it),
+    // or null: decoding then stays in software. Callable from any thread.
+    AVBufferRef* ffmpegHwDevice();
+    // Lock callbacks (holder = this device).
+    static void lock(void* holder);
+    static void unlock(void* holder);
+    // At application exit: drops the VAAPI device and the root context.
+    void release();
+
+    uint32_t generation() const { return generation_; }
+    bool hasDevice() const { return root_ != nullptr; }
+    std::recursive_mutex& mutex() { return mutex_; }
+
+    // The attributes every video canvas must be created with (identical for
+    // all cells, so every context of the group fits every canvas).
+    static void fillCanvasAttributes(wxGLAttributes& attrs);
+    // A new context for canvas in the share group, or null (logged).
+    // Caller holds mutex(); the caller owns the context.
+    wxGLContext* createCellContext(wxGLCanvas* canvas);
+    // GL programs shared by the group, built by the first cell that renders.
+    struct SharedPrograms {
+        unsigned video = 0;
+        unsigned rect = 0;
+    };
+    SharedPrograms& programs() { return programs_; }
+
+private:
+    bool createDevice();
+    void dropRoot();
+
+    wxGLContext* root_ = nullptr;
+    bool robust_ = false;
+    AVBufferRef* hw_device_ = nullptr;
+    bool hw_probed_ = false;
+    uint32_t generation_ = 0;
+    bool recreated_ = false;
+    SharedPrograms programs_;
+    std::recursive_mutex mutex_;
+};
+
+// The one shared device of the process.
+D3DDevice& sharedDevice();
+
+// Bridge functions of the render device (unmangled names). gui_d3d_hw_device is
+// declared in boundary/bridge.h. gui_d3d_device returns the root GL context
+// (wxGLContext*) on this platform; gui_d3d_context returns null.
+extern "C" {
+void* gui_d3d_device(void);
+void* gui_d3d_context(void);
+void gui_d3d_lock(void);
+void gui_d3d_unlock(void);
+}
