@@ -121,6 +121,10 @@ struct ControlState {
     bool invert_pan = false;
     bool focus_move = false, relative_focus = false, auto_focus_mode = false, iris = false;
     bool auto_focus_on = false;
+    // Credentials and clock offset of the connect that found the imaging
+    // service; imaging requests are signed with these whatever the PTZ uses.
+    std::string imaging_user_name, imaging_password;
+    int64_t imaging_clock_offset = 0;
     // Bumped whenever the connect credentials change, so the worker can log out.
     uint64_t generation = 0;
 };
