@@ -1,0 +1,90 @@
+#include "core/control/control_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+std::string plainNumber(float value) {
+    if (!std::isfinite(value)) return "0";
+    char buf[80];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+}
+
+std::string fixedDecimals(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0;
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return "0";
+    return std::string(buf, res.ptr);
+}
+
+std::string timeoutElement(uint32_t ms) {
+    uint32_t s = ms / 1000, f = ms % 1000;
+    std::string out = "<tptz:Timeout>PT" + std::to_string(s);
+    if (f != 0) {
+        char frac[8];
+        std::snprintf(frac, sizeof frac, ".%03u", f);
+        out += frac;
+    }
+    out += "S</tptz:Timeout>";
+    return out;
+}
+
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string jsonEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<uint32_t> parseNumberRule(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
+    uint64_t value = 0;
+    bool any_nonzero = false;
+    for (char c : text) {
+        if (c == '_') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (c != '0') any_nonzero = true;
+        if (value > 4294967295ull) return std::nullopt;
+    }
+    if (negative) {
+        if (any_nonzero) return std::nullopt;
+        return 0u;
+    }
+    return static_cast<uint32_t>(value);
+}

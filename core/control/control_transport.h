@@ -1,0 +1,29 @@
+#pragma once
+// The one place where camera control meets the connection layer: a signed ONVIF
+// operation to one service, and a JSON POST for the Dahua RPC2 interface.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/core_error.h"
+
+// Where and as whom ONVIF control requests are sent (owned copies).
+struct OnvifTarget {
+    std::string url;
+    std::string username;
+    std::string password;
+    int64_t clock_offset_s = 0;
+};
+
+// Sends one operation element, signed, and returns the answer body. Transport
+// errors, faults and bad statuses were logged once by the request layer.
+Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operation);
+
+struct JsonHttpReply {
+    uint16_t status = 0;
+    std::string body;
+};
+
+// POSTs a JSON body ("application/json"); nothing is logged here.
+Result<JsonHttpReply> postJson(const std::string& url, std::string_view body);
