@@ -1,0 +1,19 @@
+#pragma once
+// Reads the configuration file's text into a ConfigDocument. Malformed XML is
+// never an error: what cannot be found is absent and values keep their defaults.
+
+#include <string_view>
+
+#include "core/config/config_document.h"
+#include "core/core_error.h"
+
+inline constexpr std::size_t CONFIG_MAX_CAMERAS = 128;
+inline constexpr std::size_t CONFIG_MAX_FOLDERS = 32;
+inline constexpr std::size_t CONFIG_MAX_LAYOUTS = 64;
+inline constexpr uint64_t CONFIG_MAX_GRID_SQUARES = 128;
+
+// Fails only with OutOfMemory.
+Result<ConfigDocument> parseConfig(std::string_view text);
+
+// The Camera entry of one start tag's attributes (also used for device lists).
+ConfigCamera readCameraAttributes(std::string_view attributes);

@@ -1,0 +1,121 @@
+#include "core/config/config_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+struct SignedMagnitude {
+    bool negative = false;
+    uint64_t magnitude = 0;
+};
+
+// Optional sign, then decimal digits with "_" allowed only between two digits.
+// The magnitude saturates just above the 32-bit range so callers can test it.
+std::optional<SignedMagnitude> parseDigits(std::string_view text) {
+    SignedMagnitude out;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        out.negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
+    constexpr uint64_t kSaturated = (uint64_t{1} << 32) + 1;
+    char previous = 0;
+    for (char c : text) {
+        if (c == '_') {
+            if (previous == '_') return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            out.magnitude = out.magnitude * 10 + static_cast<uint64_t>(c - '0');
+            if (out.magnitude > kSaturated) out.magnitude = kSaturated;
+        } else {
+            return std::nullopt;
+        }
+        previous = c;
+    }
+    return out;
+}
+
+template <typename T>
+std::optional<T> parseUnsigned(std::string_view text) {
+    auto v = parseDigits(text);
+    if (!v) return std::nullopt;
+    if (v->negative) {
+        if (v->magnitude != 0) return std::nullopt;
+        return T{0};
+    }
+    if (v->magnitude > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(v->magnitude);
+}
+}  // namespace
+
+std::optional<int32_t> parseConfigI32(std::string_view text) {
+    auto v = parseDigits(text);
+    if (!v) return std::nullopt;
+    int64_t value = v->negative ? -static_cast<int64_t>(v->magnitude) : static_cast<int64_t>(v->magnitude);
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::optional<uint32_t> parseConfigU32(std::string_view text) { return parseUnsigned<uint32_t>(text); }
+std::optional<uint16_t> parseConfigU16(std::string_view text) { return parseUnsigned<uint16_t>(text); }
+std::optional<uint8_t> parseConfigU8(std::string_view text) { return parseUnsigned<uint8_t>(text); }
+
+std::optional<bool> parseConfigBool(std::string_view text) {
+    for (const char* word : {"1", "true", "yes", "on"})
+        if (equalsIgnoreCase(text, word)) return true;
+    for (const char* word : {"0", "false", "no", "off"})
+        if (equalsIgnoreCase(text, word)) return false;
+    return std::nullopt;
+}
+
+std::optional<float> parseConfigFloat(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars takes its own "-" only; the sign was taken above, so a second one fails here.
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+    auto format = std::chars_format::general;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        format = std::chars_format::hex;
+        text.remove_prefix(2);
+    }
+    float value = 0;
+    const char* end = text.data() + text.size();
+    auto res = std::from_chars(text.data(), end, value, format);
+    if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
+    return negative ? -value : value;
+}
+
+uint8_t parsePtzProtocol(std::string_view text) {
+    if (equalsIgnoreCase(text, "onvif")) return 1;
+    if (equalsIgnoreCase(text, "dahua")) return 2;
+    return 0;
+}
+
+const char* ptzProtocolWord(uint8_t protocol) {
+    switch (protocol) {
+        case 1: return "onvif";
+        case 2: return "dahua";
+        default: return "auto";
+    }
+}
+
+std::string formatConfigFloat(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[64];  // the largest float in fixed notation has 39 digits
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The value syntax of configuration attributes: integers with optional sign and
+// "_" between digits, boolean words, and floats (decimal, hexadecimal, and the
+// words for infinity and NaN). Each parser returns nullopt for an unparsable value.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::optional<int32_t> parseConfigI32(std::string_view text);
+std::optional<uint32_t> parseConfigU32(std::string_view text);
+std::optional<uint16_t> parseConfigU16(std::string_view text);
+std::optional<uint8_t> parseConfigU8(std::string_view text);
+// "1", "true", "yes", "on" / "0", "false", "no", "off", letters in any case.
+std::optional<bool> parseConfigBool(std::string_view text);
+std::optional<float> parseConfigFloat(std::string_view text);
+// "auto", "onvif", "dahua" in any case give 0, 1, 2; anything else 0.
+uint8_t parsePtzProtocol(std::string_view text);
+const char* ptzProtocolWord(uint8_t protocol);
+
+// The fewest decimal digits that read back as the same value, never with an
+// exponent, no decimal point for whole numbers; "nan", "inf", "-inf" otherwise.
+std::string formatConfigFloat(float value);
