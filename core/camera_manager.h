@@ -11,6 +11,8 @@
 Result<CameraObject*> addCamera();
 void updateCameraActivity(int32_t camera);
 void reconnectCamera(int32_t camera, bool keep);
+// Starts a connect worker unless one is already connecting for this camera
+// (connecting is a test-and-set: two workers never run for one camera).
 void spawnConnectWorker(CameraObject* object, int32_t camera);
 void stopStream(CameraObject* object);
 void stopStreamState(StreamState* state);
@@ -18,6 +20,18 @@ void discardPendingStream(CameraObject* object);
 void drainRetiredStreams(CameraObject* object);
 void clearCameraUi(CameraObject* object, int32_t camera);
 bool isStreaming(StreamState* state);
-void freeProfiles(CameraObject* object);
+void freeProfiles(CameraObject* object);        // caller holds the object lock
 void resetImagingState(ControlState& control);  // caller holds the control lock
 void freeControlState(ControlState& control);   // caller holds the control lock
+
+// Frees a stopped StreamState (thread joined). A state whose frames are still
+// out with the GUI is kept alive instead, so a late release never touches freed memory.
+void freeStreamState(StreamState* state);
+
+// For the connect worker, after it cleared connecting at the end of an attempt
+// (and after its own restart for changed settings, if any). An attempt that
+// ended without a reported failure (success or ConnectStopped) while the camera
+// is wanted, in view, not deleted and not streaming starts again at once; this
+// covers a camera that came back into view while its previous attempt was
+// being stopped. A failed attempt is left to the GUI's reconnect back-off.
+void onConnectAttemptEnded(int32_t camera, bool failed);

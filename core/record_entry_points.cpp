@@ -1,0 +1,64 @@
+// The recording entry points: a request left in the camera's current stream,
+// which its stream thread acts on.
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "boundary/bridge.h"
+#include "core/control_entry_points.h"
+#include "core/core_state.h"
+
+namespace entry_points {
+
+namespace {
+
+enum class RecordRequest { Stored, AlreadyPending, NotRunning, OutOfMemory };
+
+RecordRequest storeRecordRequest(StreamState* state, const char* path, int32_t record_format) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (state->recorder || state->record_requested) return RecordRequest::AlreadyPending;
+    if (state->state != StreamRunState::Running) return RecordRequest::NotRunning;
+    try {
+        std::string copy(path);
+        state->record_path.swap(copy);
+    } catch (const std::bad_alloc&) {
+        return RecordRequest::OutOfMemory;
+    }
+    state->record_format = record_format;
+    state->record_requested = true;
+    return RecordRequest::Stored;
+}
+
+}  // namespace
+
+void on_record_start(void*, int32_t camera, const char* path, int32_t record_format) {
+    CameraObject* object = cameraObject(camera);
+    if (!object || !path) return;
+    switch (storeRecordRequest(object->current.load(), path, record_format)) {
+        case RecordRequest::NotRunning:
+            gui_set_status(camera, "Not streaming - connect the camera first");
+            break;
+        case RecordRequest::OutOfMemory:
+            gui_set_recording(camera, -1, path);
+            break;
+        case RecordRequest::Stored:
+        case RecordRequest::AlreadyPending:
+            break;
+    }
+}
+
+void on_record_stop(void*, int32_t camera) {
+    CameraObject* object = cameraObject(camera);
+    if (!object) return;
+    StreamState* state = object->current.load();
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        if (state->record_requested && !state->recorder) {
+            state->record_requested = false;
+            std::string().swap(state->record_path);
+        }
+    }
+    state->stop_record_requested = true;
+}
+
+}  // namespace entry_points

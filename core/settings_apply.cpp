@@ -1,0 +1,166 @@
+#include "core/settings_apply.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "boundary/bridge.h"
+#include "core/camera_manager.h"
+#include "core/config/config_save.h"
+#include "core/core_log.h"
+#include "core/core_state.h"
+
+namespace {
+
+uint8_t ptzProtocolOf(int32_t value) { return (value == 1 || value == 2) ? static_cast<uint8_t>(value) : 0; }
+
+template <size_t N>
+bool sameText(const char (&a)[N], const char (&b)[N]) {
+    return std::strncmp(a, b, N) == 0;
+}
+
+// The fields a connect uses to reach the camera and pick its grid stream.
+bool connectionDiffers(const CameraRecord& now, const CameraRecord& used) {
+    return !sameText(now.host, used.host) || now.onvif_port != used.onvif_port || now.rtsp_port != used.rtsp_port ||
+           now.web_port != used.web_port || !sameText(now.username, used.username) ||
+           !sameText(now.password, used.password) || now.grid_profile != used.grid_profile;
+}
+
+int32_t knownCameras(const StateSnapshot& state) {
+    return std::min({cameraObjectCount(), std::clamp(state.camera_count, 0, MAX_CAMERAS)});
+}
+
+void applyDeletions(const StateSnapshot& state) {
+    const int32_t count = knownCameras(state);
+    for (int32_t i = 0; i < count; ++i) {
+        CameraObject* object = cameraObject(i);
+        if (!state.cameras[i].deleted || object->deleted.load()) continue;
+        object->deleted = true;
+        object->wanted = false;
+        object->stop_requested = true;
+        object->config_changed = false;
+        stopStream(object);
+        clearCameraUi(object, i);
+        gui_set_status(i, "Deleted");
+    }
+}
+
+// False when a camera could not be added: nothing more is applied or saved.
+bool applyAdditions(const StateSnapshot& state) {
+    const int32_t wanted_count = std::clamp(state.camera_count, 0, MAX_CAMERAS);
+    CoreState& core = coreState();
+    while (cameraObjectCount() < wanted_count) {
+        const int32_t index = cameraObjectCount();
+        Result<CameraObject*> added = addCamera();
+        if (!added) return false;
+        CameraObject* object = *added;
+        const CameraRecord& record = state.cameras[index];
+        {
+            std::lock_guard<std::mutex> guard(object->lock);
+            object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
+        }
+        if (core.view_set.load()) object->in_view = core.active_view[static_cast<size_t>(index)].load();
+        if (record.connect) {
+            object->wanted = true;
+            updateCameraActivity(index);
+        }
+    }
+    return true;
+}
+
+// The PTZ options that act at once, without a reconnect.
+void applyImmediatePtzOptions(ControlState& control, const CameraRecord& record) {
+    std::lock_guard<std::mutex> guard(control.lock);
+    control.invert_pan = record.invert_pan != 0;
+    control.invert_tilt = record.invert_tilt != 0;
+    if (record.az_pan_span != 0) control.az_pan_span = record.az_pan_span;  // NaN counts as set
+    if (record.az_tilt_span != 0) control.az_tilt_span = record.az_tilt_span;
+    if (record.az_zoom_max != 0) control.az_zoom_max = record.az_zoom_max;
+    if (record.az_zoom_min >= 0) control.az_zoom_min = record.az_zoom_min;  // NaN is not copied
+}
+
+void applyChange(CameraObject* object, int32_t camera, const CameraRecord& record) {
+    applyImmediatePtzOptions(object->control, record);
+    CameraRecord used;
+    {
+        std::lock_guard<std::mutex> guard(object->lock);
+        object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
+        if (!object->record_copy_valid) return;
+        used = object->record_copy;
+    }
+    // The protocol is compared with what the last connect was given, not with
+    // the back end the model database may have picked for it.
+    const bool protocol_changed = ptzProtocolOf(record.ptz_protocol) != ptzProtocolOf(used.ptz_protocol);
+    const bool profile_changed = connectionDiffers(record, used) || record.focus_profile != used.focus_profile;
+    if (!profile_changed && !protocol_changed) return;
+    if (object->connecting.load()) {
+        object->stop_requested = true;
+        object->config_changed = true;
+        gui_set_status(camera, "Settings changed - reconnecting");
+        return;
+    }
+    if (object->wanted.load() && object->in_view.load() &&
+        (isStreaming(object->current.load()) || profile_changed)) {
+        coreLog("[core] camera %d: config changed; reconnecting", camera);
+        reconnectCamera(camera, false);
+    }
+}
+
+void applyChanges(const StateSnapshot& state) {
+    const int32_t count = knownCameras(state);
+    for (int32_t i = 0; i < count; ++i) {
+        CameraObject* object = cameraObject(i);
+        if (object->deleted.load()) continue;
+        applyChange(object, i, state.cameras[i]);
+    }
+}
+
+void saveConfiguration() {
+    try {
+        auto state = std::make_unique<StateSnapshot>();
+        gui_get_state(state.get());
+        state->config_path[sizeof state->config_path - 1] = '\0';
+        if (state->config_path[0] == '\0') return;
+        std::vector<LayoutRecord> layouts(MAX_LAYOUTS);
+        const int held = gui_get_layouts(layouts.data(), MAX_LAYOUTS);
+        layouts.resize(static_cast<size_t>(std::clamp(held, 0, MAX_LAYOUTS)));
+        normalizeForSave(*state, layouts);
+        Status written = writeConfigurationFile(std::string(state->config_path), *state, layouts);
+        if (!written) coreLog("[core] config save failed: %s", coreErrorName(written.error()));
+    } catch (const std::bad_alloc&) {
+        // Out of memory while building the document: the file keeps its content.
+    }
+}
+
+}  // namespace
+
+void normalizeForSave(StateSnapshot& state, std::vector<LayoutRecord>& layouts) {
+    state.camera_count = std::clamp(state.camera_count, 0, MAX_CAMERAS);
+    state.folder_count = std::clamp(state.folder_count, 0, MAX_FOLDERS);
+    state.record_limit_min = std::max(state.record_limit_min, 0);
+    state.record_format = std::clamp(state.record_format, 0, 255);
+    for (int32_t i = 0; i < state.camera_count; ++i) {
+        CameraRecord& camera = state.cameras[i];
+        camera.ptz_protocol = ptzProtocolOf(camera.ptz_protocol);
+        camera.web_port = std::clamp(camera.web_port, 0, 65535);
+    }
+    if (layouts.size() > MAX_LAYOUTS) layouts.resize(MAX_LAYOUTS);
+    for (LayoutRecord& layout : layouts) layout.cell_count = std::clamp(layout.cell_count, 0, MAX_LAYOUT_CELLS);
+}
+
+namespace entry_points {
+
+void on_settings_changed(void*) {
+    std::unique_ptr<StateSnapshot> state(new (std::nothrow) StateSnapshot());
+    if (!state) return;
+    gui_get_state(state.get());
+    applyDeletions(*state);
+    if (!applyAdditions(*state)) return;
+    applyChanges(*state);
+    saveConfiguration();
+}
+
+}  // namespace entry_points
