@@ -1,0 +1,157 @@
+// Recording requests of a stream, the recorder's set-up, its packet queue and its stop.
+#include "core/connection/recorder.h"
+
+#include <new>
+
+#include "boundary/bridge.h"
+#include "core/connection/ffmpeg_log_bridge.h"
+#include "core/core_log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+void notifyRecording(int camera, int state, const char* path) { gui_set_recording(camera, state, path); }
+
+bool muxerTakes(const char* container, AVCodecID codec) {
+    const AVOutputFormat* muxer = av_guess_format(container, nullptr, nullptr);
+    return muxer && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The container for the format setting, and whether the audio stream goes in.
+const char* chooseContainer(int32_t camera, int32_t format, const AVCodecParameters* audio, bool* keepAudio) {
+    const char* container = format == 2 ? "matroska" : "mp4";
+    *keepAudio = false;
+    if (!audio) return container;
+    const char* name = avcodec_get_name(audio->codec_id);
+    if (format != 2 && !muxerTakes("mp4", audio->codec_id) && muxerTakes("mov", audio->codec_id)) {
+        container = "mov";
+        coreLog("[record] camera %d: audio codec %s has no ISO-MP4 mapping; muxing QuickTime-style to keep audio",
+                camera, name);
+    }
+    *keepAudio = muxerTakes(container, audio->codec_id);
+    if (!*keepAudio)
+        coreLog("[record] camera %d: audio codec %s not supported by the container; recording video only", camera,
+                name);
+    return container;
+}
+
+Status mapStreams(Recorder* rec, AVFormatContext* input, int videoIndex, int audioIndex) {
+    int next = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        RecordStream& out = rec->streams[i];
+        out.time_base = input->streams[i]->time_base;
+        if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex) continue;
+        out.params = avcodec_parameters_alloc();
+        if (!out.params) return CoreError::OutOfMemory;
+        if (avcodec_parameters_copy(out.params, input->streams[i]->codecpar) < 0) return CoreError::CodecParams;
+        out.output_index = next++;
+    }
+    return {};
+}
+
+}  // namespace
+
+Recorder::~Recorder() {
+    for (AVPacket* p : queue) av_packet_free(&p);
+    for (RecordStream& st : streams) avcodec_parameters_free(&st.params);
+}
+
+Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int video_index, int audio_index,
+                                const std::string& path, int32_t record_format) {
+    installFfmpegLogBridge();
+    auto* rec = new (std::nothrow) Recorder;
+    if (!rec) return CoreError::OutOfMemory;
+    rec->streams.resize(input->nb_streams);
+    rec->notify = notifyRecording;
+    rec->path = path;
+    rec->camera = camera;
+    rec->record_format = record_format;
+    rec->video_index = video_index;
+    const AVCodecParameters* audio =
+        audio_index >= 0 && audio_index < static_cast<int>(input->nb_streams) ? input->streams[audio_index]->codecpar
+                                                                               : nullptr;
+    bool keepAudio = false;
+    rec->container = chooseContainer(camera, record_format, audio, &keepAudio);
+    if (Status st = mapStreams(rec, input, video_index, keepAudio ? audio_index : -1); !st) {
+        delete rec;
+        return st.error();
+    }
+    coreLog("[record] camera %d: recording -> %s (file appears at first keyframe)", camera, rec->path.c_str());
+    gui_set_recording(camera, 1, rec->path.c_str());
+    if (!rec->writer.start([rec] { recorderWriter(rec); })) {
+        delete rec;
+        return CoreError::Unexpected;
+    }
+    return rec;
+}
+
+void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_index, int audio_index) {
+    std::string path;
+    int32_t format = 0;
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        if (!s->record_requested) return;
+        s->record_requested = false;
+        if (s->record_path.empty()) return;
+        path = std::move(s->record_path);
+        s->record_path.clear();
+        format = s->record_format;
+    }
+    s->stop_record_requested = false;
+    Result<Recorder*> rec = startRecorder(s->camera, input, video_index, audio_index, path, format);
+    if (!rec) {
+        coreLog("[record] camera %d: recorder setup failed (%s)", s->camera, coreErrorName(rec.error()));
+        gui_set_recording(s->camera, -1, path.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->recorder = *rec;
+}
+
+void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
+    if (pkt->stream_index < 0 || pkt->stream_index >= static_cast<int>(rec->streams.size())) return;
+    std::lock_guard<std::mutex> guard(rec->lock);
+    if (rec->stop || rec->streams[pkt->stream_index].output_index < 0) return;
+    if (!rec->started) {
+        // The file opens at a video keyframe that carries its time stamps.
+        bool usable = pkt->stream_index == rec->video_index && (pkt->flags & AV_PKT_FLAG_KEY) &&
+                      pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE;
+        if (!usable) return;
+        rec->started = true;
+        coreLog("[record] camera %d: first keyframe, writing -> %s", rec->camera, rec->path.c_str());
+    }
+    if (rec->queue.size() >= RECORD_QUEUE_LIMIT) {
+        if (rec->dropped++ == 0)
+            coreLog("[record] camera %d: writer backlog full; dropping packets (disk too slow?)", rec->camera);
+        return;
+    }
+    AVPacket* copy = av_packet_clone(pkt);
+    if (!copy) return;
+    rec->queue.push_back(copy);
+    rec->cond.notify_one();
+}
+
+void stopRecorder(StreamState* s) {
+    Recorder* rec = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        rec = s->recorder;
+        s->recorder = nullptr;
+    }
+    if (!rec) return;
+    {
+        std::lock_guard<std::mutex> guard(rec->lock);
+        rec->stop = true;
+        rec->cond.notify_all();
+    }
+    rec->writer.join();
+    delete rec;
+}
+
+bool recordingActive(StreamState* s) {
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->recorder != nullptr;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The recorder: packets of a playing stream, without re-encoding, into a
+// fragmented MP4, MP4, QuickTime or Matroska file written by its own thread.
+// States reported through gui_set_recording: 1 started, 0 saved, -1 failed,
+// -2 nothing recorded.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/core_error.h"
+#include "core/runtime_records.h"
+#include "platform/threads.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+constexpr std::size_t RECORD_QUEUE_LIMIT = 600;
+constexpr int RECORD_AVIO_BUFFER = 65536;
+constexpr int64_t RECORD_SYNC_INTERVAL_MS = 5000;
+constexpr int RECORD_MAX_WRITE_FAILURES = 32;
+
+struct RecordStream {
+    int output_index = -1;  // -1 = not recorded
+    AVCodecParameters* params = nullptr;
+    AVRational time_base{0, 1};
+    int64_t base = AV_NOPTS_VALUE;  // dts of the stream's first written packet
+};
+
+struct Recorder {
+    ~Recorder();
+    void (*notify)(int camera, int state, const char* path) = nullptr;
+    std::string path;
+    const char* container = "mp4";
+    AVFormatContext* output = nullptr;
+    int fd = -1;
+    int64_t last_sync_ms = 0;  // monotonic; 0 = never synced
+    std::vector<RecordStream> streams;
+    std::mutex lock;  // guards queue, dropped, stop, started
+    std::condition_variable cond;
+    std::deque<AVPacket*> queue;
+    uint64_t dropped = 0;
+    ThreadHandle writer;
+    int32_t camera = 0;
+    int32_t record_format = 0;
+    int32_t video_index = -1;
+    bool stop = false;
+    bool started = false;
+    // Writer-thread state.
+    int consecutive_failures = 0;
+    bool write_failed = false;
+    bool wrote_something = false;
+};
+
+// Stream thread: takes a waiting record request of the state and starts a recorder.
+void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_index, int audio_index);
+
+Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int video_index, int audio_index,
+                                const std::string& path, int32_t record_format);
+
+// Stream thread, for every packet read while a recording is active.
+void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
+
+// Stream thread: stops, drains, finishes and frees the active recorder.
+void stopRecorder(StreamState* s);
+
+// True while the state has an active recorder.
+bool recordingActive(StreamState* s);
+
+// Internals shared by the recorder's files.
+void recorderWriter(Recorder* rec);
+// Rescales an already rebased packet to its output stream and writes it.
+Status writeRecordPacket(Recorder* rec, AVPacket* pkt);
+Status openRecordOutput(Recorder* rec);
+void syncRecording(Recorder* rec);
+int recorderAvioWrite(void* opaque, uint8_t* buffer, int size);
+int64_t recorderAvioSeek(void* opaque, int64_t offset, int whence);
+const char* avErrorText(int code, char* buf, std::size_t size);

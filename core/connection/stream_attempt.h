@@ -1,0 +1,71 @@
+#pragma once
+// Everything one attempt of the stream engine opens; the destructor ends an
+// active recording and frees it all, whichever way the attempt ends.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "core/core_error.h"
+#include "core/runtime_records.h"
+
+// The conversion context is kept while these stay the same.
+struct ConversionKey {
+    int width = 0, height = 0, format = -1, range = -1, colorspace = -1;
+    bool operator==(const ConversionKey&) const = default;
+};
+
+struct StreamAttempt {
+    explicit StreamAttempt(StreamState* state) : s(state) {}
+    ~StreamAttempt();
+    StreamAttempt(const StreamAttempt&) = delete;
+    StreamAttempt& operator=(const StreamAttempt&) = delete;
+
+    StreamState* s;
+    std::string url;
+    AVFormatContext* input = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    SwrContext* resampler = nullptr;
+    SwsContext* converter = nullptr;
+    ConversionKey converterKey;
+    AVPacket* packet = nullptr;
+    AVFrame* videoFrame = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVFrame* transferFrame = nullptr;  // hardware frames copied to system memory
+    std::vector<float> audioBuffer;
+    int videoIndex = -1;
+    int audioIndex = -1;        // decoded audio stream
+    int recordAudioIndex = -1;  // audio stream a recording takes
+    int64_t lastVideoMs = 0;
+    // Set by get_format when the decoder does not offer the hardware format.
+    bool hardwareRefused = false;
+};
+
+// Opens the input (options, interrupt callback, probe). AvError on failure.
+Status openStreamInput(StreamAttempt& a);
+
+// Finds the video stream and opens its decoder, in hardware when the GUI
+// offers a device and software mode is off.
+Status openVideoDecoder(StreamAttempt& a);
+
+// Finds and opens the audio decoder and resampler; on any failure the
+// attempt simply plays without audio.
+void openAudioDecoder(StreamAttempt& a);
+
+// Decodes one video packet and hands its frames to the GUI.
+Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet);
+
+// Decodes one audio packet and pushes 48 kHz stereo float to the GUI.
+void handleAudioPacket(StreamAttempt& a, const AVPacket* packet);
+
+// The hardware decoder's get_format: the hardware format when offered, else
+// the first software format (marking the attempt as refused by the hardware).
+AVPixelFormat chooseDecoderFormat(const AVPixelFormat* offered, AVPixelFormat hardware, bool* refused);

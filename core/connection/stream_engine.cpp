@@ -1,0 +1,181 @@
+#include "core/connection/stream_engine.h"
+
+#include <chrono>
+
+#include "boundary/bridge.h"
+#include "core/connection/ffmpeg_log_bridge.h"
+#include "core/connection/recorder.h"
+#include "core/connection/stream_attempt.h"
+#include "core/core_log.h"
+
+namespace {
+
+const char* decodeStatus(StreamState* s) {
+    return s->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)";
+}
+
+void setStatusUnlessCandidate(StreamState* s, const char* text) {
+    if (!s->seamless_candidate.load()) gui_set_status(s->camera, text);
+}
+
+bool recordRequested(StreamState* s) {
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->record_requested;
+}
+
+Recorder* activeRecorder(StreamState* s) {
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->recorder;
+}
+
+void takeRecordRequest(StreamAttempt& a) {
+    if (a.s->seamless_candidate.load() || !recordRequested(a.s)) return;
+    startRecordingFromStream(a.s, a.input, a.videoIndex, a.recordAudioIndex);
+}
+
+bool hardwareRetryDue(StreamState* s) {
+    if (!s->software_mode.load()) return false;
+    if (monotonicMs() - s->hw_failed_at_ms < HW_RETRY_MS) return false;
+    // A running recording is never cut for the retry: it waits for the recording's end.
+    return !recordingActive(s);
+}
+
+// Reads and routes packets until a stop, an error or a watchdog.
+Status readLoop(StreamAttempt& a) {
+    StreamState* s = a.s;
+    while (!isStopping(s)) {
+        if (hardwareRetryDue(s)) return CoreError::RetryHardware;
+        resetPacketDeadline(s);
+        int rc = av_read_frame(a.input, a.packet);
+        if (rc == AVERROR_EOF) return CoreError::EndOfStream;
+        if (rc < 0) {
+            logFfmpegError(s, "read", rc);
+            return CoreError::AvError;
+        }
+        if (monotonicMs() - a.lastVideoMs > DECODE_STALL_MS) {
+            av_packet_unref(a.packet);
+            coreLog("[stream] camera %d: packets flowing but no decoded frame for 10s; reconnecting", s->camera);
+            return CoreError::DecodeStarved;
+        }
+        takeRecordRequest(a);
+        if (Recorder* rec = activeRecorder(s)) queueRecordPacket(rec, a.packet);
+        if (s->stop_record_requested.exchange(false)) stopRecorder(s);
+        Status routed;
+        if (a.packet->stream_index == a.audioIndex && a.audio && !s->muted.load()) {
+            handleAudioPacket(a, a.packet);
+        } else if (a.packet->stream_index == a.videoIndex) {
+            routed = handleVideoPacket(a, a.packet);
+        }
+        av_packet_unref(a.packet);
+        if (!routed) return routed;
+    }
+    return {};
+}
+
+void waitBeforeReconnect(StreamState* s) {
+    std::unique_lock<std::mutex> lock(s->lock);
+    if (s->state != StreamRunState::Running) return;
+    s->cond.wait_for(lock, std::chrono::milliseconds(RECONNECT_WAIT_MS),
+                     [s] { return s->state != StreamRunState::Running; });
+}
+
+// What the thread does with a failed attempt; false ends the thread.
+bool handleAttemptError(StreamState* s, CoreError e) {
+    if (s->seamless_candidate.load()) {
+        coreLog("[stream] camera %d: seamless switch failed (%s); keeping current stream", s->camera,
+                coreErrorName(e));
+        if (s->failure_callback) s->failure_callback(s);
+        return false;
+    }
+    if (e == CoreError::RetryHardware) {
+        s->software_mode = false;
+        coreLog("[stream] camera %d: retrying hardware decode", s->camera);
+    } else if (e == CoreError::HardwareDecodeUnavailable) {
+        s->software_mode = true;
+        s->hw_failed_at_ms = monotonicMs();
+        coreLog("[stream] camera %d: hardware decode failed; using software decode (retrying hardware every 5 min)",
+                s->camera);
+    } else {
+        coreLog("[stream] camera %d: connection lost (%s); reconnecting", s->camera, coreErrorName(e));
+        char text[256];
+        int n = std::snprintf(text, sizeof text, "stream: %s", coreErrorName(e));
+        gui_set_status(s->camera, n > 0 && static_cast<std::size_t>(n) < sizeof text ? text : "stream error");
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isStopping(StreamState* s) {
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->state != StreamRunState::Running;
+}
+
+void resetPacketDeadline(StreamState* s) {
+    s->interrupted = false;
+    s->packet_deadline_ms = monotonicMs() + PACKET_TIMEOUT_MS;
+}
+
+int interruptCallback(void* opaque) {
+    auto* s = static_cast<StreamState*>(opaque);
+    if (isStopping(s)) return 1;
+    int64_t deadline = s->packet_deadline_ms.load();
+    if (deadline == 0 || monotonicMs() <= deadline) return 0;
+    if (s->interrupted.exchange(true)) return 1;
+    coreLog("[stream] camera %d: no packets for 15s; interrupting dead stream", s->camera);
+    return 1;
+}
+
+void logFfmpegError(StreamState* s, const char* operation, int code) {
+    if (isStopping(s)) return;
+    char text[128];
+    if (av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "unknown FFmpeg error");
+    coreLog("ffmpeg camera %d: %s failed: %s", s->camera, operation, text);
+}
+
+Status playOnce(StreamState* s) {
+    coreLog("[stream] playOnce");
+    StreamAttempt a(s);
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        a.url = s->url;
+    }
+    if (a.url.empty()) return CoreError::NoUrl;
+    gui_stream_opening(s->camera);
+    if (!s->seamless_candidate.load()) s->new_stream = true;
+
+    if (Status st = openStreamInput(a); !st) return st;
+    if (Status st = openVideoDecoder(a); !st) return st;
+    openAudioDecoder(a);
+
+    a.packet = av_packet_alloc();
+    a.videoFrame = av_frame_alloc();
+    a.audioFrame = av_frame_alloc();
+    if (!a.packet || !a.videoFrame || !a.audioFrame) return CoreError::OutOfMemory;
+    a.lastVideoMs = monotonicMs();
+
+    setStatusUnlessCandidate(s, decodeStatus(s));
+    takeRecordRequest(a);
+    return readLoop(a);
+}
+
+void streamThread(StreamState* s) {
+    installFfmpegLogBridge();
+    avformat_network_init();
+    while (!isStopping(s)) {
+        Status result = playOnce(s);
+        if (!result) {
+            if (isStopping(s)) break;
+            if (!handleAttemptError(s, result.error())) break;
+        }
+        if (isStopping(s)) break;
+        gui_set_status(s->camera, "Connection lost - reconnecting...");
+        waitBeforeReconnect(s);
+    }
+    avformat_network_deinit();
+}

@@ -1,0 +1,59 @@
+#include "core/connection/stream_frames.h"
+
+#include <new>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "boundary/limits.h"
+
+bool reserveFrameSlot(StreamState* s) {
+    uint32_t v = s->frames_in_flight.load();
+    while (v < MAX_FRAMES_IN_FLIGHT) {
+        if (s->frames_in_flight.compare_exchange_weak(v, v + 1)) return true;
+    }
+    return false;
+}
+
+void notifyFrameReleased(StreamState* s) {
+    if (!s) return;
+    std::lock_guard<std::mutex> guard(s->release_lock);
+    uint32_t v = s->frames_in_flight.load();
+    while (v > 0 && !s->frames_in_flight.compare_exchange_weak(v, v - 1)) {
+    }
+    s->release_cond.notify_all();
+}
+
+void waitForFramesReturned(StreamState* s) {
+    std::unique_lock<std::mutex> lock(s->release_lock);
+    s->release_cond.wait(lock, [s] { return s->frames_in_flight.load() == 0; });
+}
+
+FrameBuffer* allocFrameBuffer(std::size_t len) {
+    auto* buffer = new (std::nothrow) FrameBuffer;
+    if (!buffer) return nullptr;
+    buffer->data = new (std::nothrow) uint8_t[len];
+    if (!buffer->data) {
+        delete buffer;
+        return nullptr;
+    }
+    buffer->len = len;
+    return buffer;
+}
+
+void freeFrameBuffer(FrameBuffer* buffer) {
+    if (!buffer) return;
+    delete[] buffer->data;
+    delete buffer;
+}
+
+void releaseFrameBuffer(StreamState* owner, FrameBuffer* buffer) {
+    freeFrameBuffer(buffer);
+    notifyFrameReleased(owner);
+}
+
+void releaseHardwareFrame(StreamState* owner, AVFrame* frame) {
+    av_frame_free(&frame);
+    notifyFrameReleased(owner);
+}

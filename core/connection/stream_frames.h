@@ -1,0 +1,30 @@
+#pragma once
+// Frames in flight between a stream and the GUI: the slot count (at most 4),
+// the NV12 buffers of software frames, and their return.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/runtime_records.h"
+
+struct AVFrame;
+
+// Takes a slot when fewer than MAX_FRAMES_IN_FLIGHT frames are out.
+bool reserveFrameSlot(StreamState* s);
+
+// Gives a slot back and wakes a teardown waiting for the last frame. The
+// release entry points call this (after freeing the frame) for every frame
+// the GUI returns; the decrement happens under the release lock so a waiter
+// never frees the state while the notifier still touches it.
+void notifyFrameReleased(StreamState* s);
+
+// Waits until every frame of the state has come back.
+void waitForFramesReturned(StreamState* s);
+
+// An NV12 holder with a picture of len bytes, or null when out of memory.
+FrameBuffer* allocFrameBuffer(std::size_t len);
+void freeFrameBuffer(FrameBuffer* buffer);
+
+// The whole return of one frame: free it, then notifyFrameReleased.
+void releaseFrameBuffer(StreamState* owner, FrameBuffer* buffer);
+void releaseHardwareFrame(StreamState* owner, AVFrame* frame);
