@@ -5,7 +5,7 @@
 // past 4 MiB is moved to ".old" before the next line. The descriptor stays open
 // so the crash handler can write to it without locks or allocation.
 
-#include <cstddef>
+#include <string>
 
 // Appends one line (a line feed is added when missing). Any thread.
 void writeLogLine(const char* line);
@@ -14,3 +14,10 @@ void writeLogLine(const char* line);
 bool openLogFile();
 // The open descriptor, or -1. Async-signal-safe.
 int logFileDescriptor();
+// The log file's path; empty until the first line or openLogFile.
+std::string logFilePath();
+
+// Sees every line before it is written (outside the file lock): the telemetry
+// exporter's queue. The line is scrubbed and ends with a line feed.
+using LogLineObserver = void (*)(const char* line);
+void setLogLineObserver(LogLineObserver observer);

@@ -1,0 +1,72 @@
+#include "gui/diag/log_file.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "gui/diag/log_file_writer.h"
+#include "gui/diag/log_text.h"
+#include "platform/paths.h"
+
+namespace {
+constexpr const char* LOG_FILE_NAME = "halvorine-vivuvoz.log";
+
+// The sink lives for the whole process (never destroyed: threads still logging
+// at exit must not meet a destroyed lock).
+struct LogSink {
+    std::mutex logMutex;
+    std::unique_ptr<LogFileWriter> file;  // made once the folder is known
+    std::atomic<int> fd{-1};
+    std::atomic<LogLineObserver> observer{nullptr};
+};
+
+LogSink& sink() {
+    static LogSink* s = new LogSink;
+    return *s;
+}
+
+// Caller holds logMutex.
+LogFileWriter* resolvedFile(LogSink& s) {
+    if (s.file) return s.file.get();
+    Result<std::string> folder = dataFolder();
+    if (!folder) return nullptr;  // tried again with the next line
+    s.file = std::make_unique<LogFileWriter>(*folder + "/" + LOG_FILE_NAME);
+    return s.file.get();
+}
+
+void publishFd(LogSink& s) {
+    if (s.file && s.file->fd() >= 0) s.fd.store(s.file->fd(), std::memory_order_release);
+}
+}  // namespace
+
+void writeLogLine(const char* line) {
+    if (!line) return;
+    LogSink& s = sink();
+    std::string text = logFileLine(line);
+    if (LogLineObserver observer = s.observer.load()) observer(text.c_str());
+    std::lock_guard<std::mutex> guard(s.logMutex);
+    LogFileWriter* file = resolvedFile(s);
+    if (!file) return;
+    file->append(text);
+    publishFd(s);
+}
+
+bool openLogFile() {
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> guard(s.logMutex);
+    LogFileWriter* file = resolvedFile(s);
+    if (!file || !file->ensureOpen()) return false;
+    publishFd(s);
+    return true;
+}
+
+int logFileDescriptor() { return sink().fd.load(std::memory_order_acquire); }
+
+std::string logFilePath() {
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> guard(s.logMutex);
+    return s.file ? s.file->path() : std::string();
+}
+
+void setLogLineObserver(LogLineObserver observer) { sink().observer.store(observer); }
