@@ -1,0 +1,10 @@
+#pragma once
+// Focus and iris commands on the imaging service (any PTZ back end).
+#include <cstdint>
+
+#include "core/control/ptz_session.h"
+#include "core/core_error.h"
+#include "core/runtime_records.h"
+
+Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& command, const PtzSession& session,
+                      CommandWorkerState& state);
