@@ -1,0 +1,110 @@
+#include "core/connection/http_client.h"
+
+#include <chrono>
+
+#include "core/connection/http_response_reader.h"
+#include "platform/tcp_socket.h"
+
+namespace {
+
+std::optional<uint16_t> parsePort(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint32_t>(c - '0');
+        if (v > 65535) return std::nullopt;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+HttpResponse failed(CoreError e) {
+    HttpResponse r;
+    r.error = e;
+    return r;
+}
+
+// Tries each address in turn; the last attempt's error when none connects.
+Result<TcpSocket> connectAny(const std::vector<ResolvedAddress>& addresses, const WaitLimits& limits) {
+    CoreError last = CoreError::ConnectFailed;
+    for (const ResolvedAddress& a : addresses) {
+        Result<TcpSocket> s = connectAddress(a, HTTP_CONNECT_TIMEOUT_MS, limits);
+        if (s) return s;
+        last = s.error();
+        if (last == CoreError::ConnectStopped) break;
+    }
+    return last;
+}
+
+}  // namespace
+
+Result<HttpUrl> parseHttpUrl(std::string_view url) {
+    constexpr std::string_view scheme = "http://";
+    if (url.size() < scheme.size() || url.substr(0, scheme.size()) != scheme) return CoreError::UnsupportedScheme;
+    std::string_view rest = url.substr(scheme.size());
+    std::size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    HttpUrl out;
+    out.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    if (authority.empty()) return CoreError::InvalidUrl;
+    std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos) {
+        std::optional<uint16_t> port = parsePort(authority.substr(colon + 1));
+        if (!port) return CoreError::InvalidUrl;
+        out.port = *port;
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty()) return CoreError::InvalidUrl;
+    out.host = std::string(authority);
+    return out;
+}
+
+std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std::size_t body_len) {
+    std::string head;
+    head.reserve(128 + url.path.size() + url.host.size() + content_type.size());
+    head += "POST ";
+    head += url.path;
+    head += " HTTP/1.1\r\n";
+    head += "Host: ";
+    head += url.host;
+    head += "\r\n";
+    head += "Content-Type: ";
+    head += content_type;
+    head += "\r\n";
+    head += "Content-Length: ";
+    head += std::to_string(body_len);
+    head += "\r\n";
+    head += "Connection: close\r\n";
+    head += "\r\n";
+    return head;
+}
+
+HttpResponse httpPost(std::string_view url, std::string_view content_type, std::string_view body,
+                      const std::atomic<bool>* stop) {
+    Result<HttpUrl> parsed = parseHttpUrl(url);
+    if (!parsed) return failed(parsed.error());
+    WaitLimits limits;
+    limits.stop = stop;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HTTP_REQUEST_DEADLINE_MS);
+
+    Result<std::vector<ResolvedAddress>> addresses = resolveHost(parsed->host, parsed->port);
+    if (!addresses) return failed(addresses.error());
+    if (stop && stop->load()) return failed(CoreError::ConnectStopped);
+    Result<TcpSocket> sock = connectAny(*addresses, limits);
+    if (!sock) return failed(sock.error());
+
+    const std::string head = buildPostHead(*parsed, content_type, body.size());
+    Status sent = socketSendAll(*sock, reinterpret_cast<const uint8_t*>(head.data()), head.size(),
+                                HTTP_IO_TIMEOUT_MS, limits);
+    if (sent) {
+        sent = socketSendAll(*sock, reinterpret_cast<const uint8_t*>(body.data()), body.size(), HTTP_IO_TIMEOUT_MS,
+                             limits);
+    }
+    if (!sent) return failed(sent.error());
+
+    const TcpSocket& s = *sock;
+    HttpByteSource source = [&s, &limits](uint8_t* buf, std::size_t cap) {
+        return socketRecvSome(s, buf, cap, HTTP_IO_TIMEOUT_MS, limits);
+    };
+    return readHttpResponse(source);
+}
