@@ -88,7 +88,10 @@ std::string wssePasswordDigest(std::string_view nonce, std::string_view created,
     return base64Encode(reinterpret_cast<const uint8_t*>(digest.data()), digest.size());
 }
 
-std::string xmlEscape(std::string_view text) {
+namespace {
+
+// The user name escaped for XML text (& < > " ').
+std::string escapeUsername(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -104,6 +107,8 @@ std::string xmlEscape(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
 std::string wsseSecurityHeader(std::string_view username, std::string_view password, std::string_view nonce,
                                std::string_view created) {
     std::string h;
@@ -111,7 +116,7 @@ std::string wsseSecurityHeader(std::string_view username, std::string_view passw
     h += "<Security xmlns=\"";
     h += WSSE_NS;
     h += "\"><UsernameToken><Username>";
-    h += xmlEscape(username);
+    h += escapeUsername(username);
     h += "</Username><Password Type=\"";
     h += PASSWORD_DIGEST_TYPE;
     h += "\">";

@@ -23,9 +23,6 @@ std::string wsseCreated(int64_t now_s, int64_t clock_offset_s);
 // Base64(SHA-1(nonce + created + password)).
 std::string wssePasswordDigest(std::string_view nonce, std::string_view created, std::string_view password);
 
-// The user name escaped for XML text (& < > " ').
-std::string xmlEscape(std::string_view text);
-
 // The whole <Security> header element for these values.
 std::string wsseSecurityHeader(std::string_view username, std::string_view password, std::string_view nonce,
                                std::string_view created);

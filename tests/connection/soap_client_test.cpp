@@ -58,7 +58,6 @@ TEST(WsSecurity, DigestAndHeaderBytes) {
                   "<Created xmlns=\"http://docs.oasis-open.org/wss/2004/01/"
                   "oasis-200401-wss-wssecurity-utility-1.0.xsd\">2025-01-02T03:04:05Z</Created>"
                   "</UsernameToken></Security>");
-    EXPECT_EQ(xmlEscape("<\"'&>"), "&lt;&quot;&apos;&amp;&gt;");
 }
 
 TEST(WsSecurity, ClockRequestIsExact) { EXPECT_EQ(GET_SYSTEM_DATE_AND_TIME_ENVELOPE.size(), 219u); }
