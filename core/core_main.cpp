@@ -1,9 +1,155 @@
 #include "core/core_main.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
 #include "boundary/bridge.h"
+#include "core/camera_manager.h"
+#include "core/config/config_load.h"
+#include "core/config/config_path.h"
+#include "core/config/config_records.h"
+#include "core/core_log.h"
+#include "core/core_state.h"
+#include "core/entry_points.h"
+#include "platform/fatal_signals.h"
+
+namespace {
+// Crash line of the core, written from the fatal-signal dispatcher: stack
+// buffer and write(2) only.
+void appendText(char* buf, size_t cap, size_t& used, const char* text) {
+    while (*text && used + 1 < cap) buf[used++] = *text++;
+}
+
+void appendNumber(char* buf, size_t cap, size_t& used, unsigned long value, unsigned base) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0 && n < static_cast<int>(sizeof digits));
+    while (n > 0 && used + 1 < cap) buf[used++] = digits[--n];
+}
+
+void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
+    char line[128];
+    size_t used = 0;
+    appendText(line, sizeof line, used, "PANIC: fatal signal ");
+    appendNumber(line, sizeof line, used, static_cast<unsigned long>(signal), 10);
+    appendText(line, sizeof line, used, " at 0x");
+    appendNumber(line, sizeof line, used, reinterpret_cast<unsigned long>(fault_address), 16);
+    appendText(line, sizeof line, used, "\n");
+    ssize_t ignored = ::write(STDERR_FILENO, line, used);
+    (void)ignored;
+}
+
+struct StartupConfig {
+    bool have_path = false;
+    std::vector<LayoutRecord> layouts;
+};
+
+// Loads the configuration into the zero-filled state. Without a path the state
+// stays all zero and nothing is ever read or saved.
+StartupConfig loadIntoState(StateSnapshot& state) {
+    StartupConfig out;
+    Result<std::string> path = configPath();
+    if (!path) return out;
+    out.have_path = true;
+    LoadedConfig loaded = loadConfiguration(*path);
+    fillSnapshot(loaded.document, loaded.savable ? *path : std::string(), state);
+    out.layouts = layoutRecords(loaded.document);  // from the same read, ids included
+    return out;
+}
+
+// One CameraObject per camera; false after the first that cannot be created.
+bool createCameraObjects(const StateSnapshot& state) {
+    for (int32_t i = 0; i < state.camera_count; ++i) {
+        Result<CameraObject*> object = addCamera();
+        if (!object) {
+            coreLog("[core] out of memory adding camera %d", i);
+            return false;
+        }
+        int32_t protocol = state.cameras[i].ptz_protocol;
+        (*object)->ptz_protocol = static_cast<uint8_t>((protocol == 1 || protocol == 2) ? protocol : 0);
+    }
+    return true;
+}
+
+void tearDownCamera(CameraObject* object) {
+    ThreadHandle connectWorker;
+    {
+        std::lock_guard<std::mutex> guard(object->lock);
+        connectWorker = std::move(object->connect_worker);
+    }
+    connectWorker.join();
+    ThreadHandle commandWorker;
+    {
+        std::lock_guard<std::mutex> guard(object->control.lock);
+        object->control.exit_requested = true;
+        commandWorker = std::move(object->control.worker);
+    }
+    object->control.cond.notify_all();
+    commandWorker.join();
+    {
+        std::lock_guard<std::mutex> guard(object->control.lock);
+        object->control.queue.clear();
+        freeControlState(object->control);
+    }
+    stopStream(object);
+    if (StreamState* current = object->current.exchange(nullptr)) {
+        stopStreamState(current);
+        delete current;
+    }
+    {
+        std::lock_guard<std::mutex> guard(object->lock);
+        object->retired.clear();
+    }
+    freeProfiles(object);
+    delete object;
+}
+
+// After gui_run, unless on_quit already shut the core down: then the core
+// frees nothing and threads still winding down end with the process.
+void shutDownCore() {
+    CoreState& core = coreState();
+    if (core.quitting.load()) return;
+    int32_t count = core.camera_count.load();
+    for (int32_t i = 0; i < count; ++i) tearDownCamera(core.cameras[static_cast<size_t>(i)]);
+    core.camera_count.store(0);
+    core.cameras.fill(nullptr);
+}
+
+// Exit codes lie in 0..255; anything else (a failed GUI start-up) becomes 1.
+int exitCodeOf(int code) { return (code < 0 || code > 255) ? 1 : code; }
+
+int runCore() {
+    auto state = std::make_unique<StateSnapshot>();  // zero-filled
+    StartupConfig config = loadIntoState(*state);
+    if (!createCameraObjects(*state)) {
+        shutDownCore();
+        return 1;
+    }
+    CoreCallbacks callbacks = makeCoreCallbacks();
+    if (config.have_path && !config.layouts.empty())
+        gui_set_layouts(config.layouts.data(), static_cast<int>(config.layouts.size()));
+    config.layouts = {};
+    int code = gui_run(&callbacks, nullptr, state.get());
+    coreLog("[core] gui_run returned %d", code);
+    shutDownCore();
+    return exitCodeOf(code);
+}
+}  // namespace
 
 int coreMain(int, char**) {
-    static StateSnapshot state{};
-    CoreCallbacks callbacks{};
-    return gui_run(&callbacks, nullptr, &state);
+    installFatalSignalDispatcher();
+    setCoreCrashWriter(writeCoreCrashLine);
+    coreLog("[core] main: entry");
+    try {
+        return runCore();
+    } catch (const std::bad_alloc&) {
+        coreLog("[core] out of memory during start-up");
+        return 1;
+    }
 }

@@ -1,3 +1,17 @@
-#include "core/core_main.h"
+#include <cstdio>
+#include <unistd.h>
 
-int main(int argc, char** argv) { return coreMain(argc, argv); }
+#include "core/core_main.h"
+#include "core/core_state.h"
+
+int main(int argc, char** argv) {
+    int code = coreMain(argc, argv);
+    if (coreState().quitting.load()) {
+        // Worker threads may still be winding down: they must not meet
+        // destroyed statics, so the process ends here without running them.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    return code;
+}

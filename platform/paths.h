@@ -9,5 +9,7 @@ Result<std::string> executableFolder();
 // $XDG_CONFIG_HOME when absolute, else $HOME/.config; then "HalvorineVivuvoz".
 // Created with parents, mode 0700. One function for configuration, log and data.
 Result<std::string> dataFolder();
+// The same folder's path without creating it; fails only without any base.
+Result<std::string> dataFolderPath();
 // Creates a folder and its parents (mode 0700 for the ones created here).
 Status makeFolders(const std::string& path);

@@ -31,7 +31,7 @@ Status makeFolders(const std::string& path) {
     return {};
 }
 
-Result<std::string> dataFolder() {
+Result<std::string> dataFolderPath() {
     std::string base;
     const char* appdata = std::getenv("APPDATA");
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -45,9 +45,14 @@ Result<std::string> dataFolder() {
     } else {
         return CoreError::FileNotFound;
     }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string folder = base + "/HalvorineVivuvoz";
-    Status made = makeFolders(folder);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/HalvorineVivuvoz";
+}
+
+Result<std::string> dataFolder() {
+    Result<std::string> folder = dataFolderPath();
+    if (!folder) return folder;
+    Status made = makeFolders(*folder);
     if (!made) return made.error();
     return folder;
 }
