@@ -100,7 +100,7 @@ void tearDownCamera(CameraObject* object) {
     stopStream(object);
     if (StreamState* current = object->current.exchange(nullptr)) {
         stopStreamState(current);
-        delete current;
+        freeStreamState(current);
     }
     {
         std::lock_guard<std::mutex> guard(object->lock);

@@ -1,0 +1,232 @@
+// Start-up of the core through coreMain and the recording bridge. coreMain
+// uses the process-wide camera list, so each run happens in a forked child;
+// the child's assertion failures print there and make its exit code non-zero.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/config/config_reader.h"
+#include "core/core_main.h"
+#include "platform/paths.h"
+#include "tests/support/child_process.h"
+#include "tests/support/recording_bridge.h"
+
+namespace {
+const std::regex kGuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Failures recorded for the running test from part index `from` on.
+bool failedSince(int from) {
+    const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = from; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed()) return true;
+    return false;
+}
+
+void runInChild(const std::function<void()>& body) {
+    std::fflush(stdout);
+    const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        _exit(failedSince(partsBefore) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+}
+
+struct Run {
+    int code = -1;
+    StateSnapshot state{};
+    std::vector<LayoutRecord> layouts;
+};
+
+// coreMain with APPDATA at base; gui_run hands back `gui_code`.
+std::unique_ptr<Run> startCore(const std::string& base, int gui_code = 0) {
+    // The folder of the test program must not hold a configuration file, or it would be used.
+    auto exe = executableFolder();
+    EXPECT_TRUE(exe.ok());
+    EXPECT_FALSE(exists(*exe + "/halvorine-vivuvoz.xml")) << "a configuration file lies beside the test program";
+    setenv("APPDATA", base.c_str(), 1);
+    auto run = std::make_unique<Run>();
+    auto& bridge = RecordingBridge::instance();
+    bridge.reset();
+    bridge.runHook = [&](const CoreCallbacks&, const StateSnapshot& s) {
+        run->state = s;
+        run->layouts = bridge.layouts();
+        return gui_code;
+    };
+    char name[] = "halvorine-vivuvoz";
+    char* argv[] = {name, nullptr};
+    run->code = coreMain(1, argv);
+    EXPECT_TRUE(bridge.hasLog("[core] main: entry"));
+    return run;
+}
+
+std::string configFile(const std::string& base) { return base + "/HalvorineVivuvoz/halvorine-vivuvoz.xml"; }
+
+void writeConfigFile(const std::string& base, const std::string& text) {
+    ASSERT_EQ(makeFolders(base + "/HalvorineVivuvoz").ok(), true);
+    ASSERT_TRUE(writeWholeFile(configFile(base), text));
+}
+}  // namespace
+
+TEST(CoreStartup, FirstStartWritesTheDefaultFileWithIds) {
+    TempDir dir;
+    runInChild([&] {
+        auto run = startCore(dir.path());
+        const std::string path = configFile(dir.path());
+        EXPECT_EQ(run->code, 0);
+        ASSERT_TRUE(RecordingBridge::instance().guiRunCalled);
+        EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] config file: " + path));
+        EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] gui_run returned 0"));
+        EXPECT_FALSE(RecordingBridge::instance().hasLog("config load failed"));
+        EXPECT_STREQ(run->state.config_path, path.c_str());
+        ASSERT_EQ(run->state.camera_count, 1);
+        EXPECT_STREQ(run->state.cameras[0].name, "Camera 1");
+        EXPECT_EQ(run->state.cameras[0].connect, 1);
+        EXPECT_EQ(run->state.window_screen, -1);
+        EXPECT_TRUE(std::regex_match(run->state.cameras[0].id, kGuid)) << run->state.cameras[0].id;
+        // The id pass rewrote the file at once, without the comment.
+        std::string saved = readWholeFile(path);
+        EXPECT_EQ(saved.find("<!--"), std::string::npos);
+        auto doc = parseConfig(saved);
+        ASSERT_TRUE(doc.ok());
+        ASSERT_EQ(doc->cameras.size(), 1u);
+        EXPECT_EQ(doc->cameras[0].id, run->state.cameras[0].id);
+        struct stat st {};
+        ASSERT_EQ(stat((dir.path() + "/HalvorineVivuvoz").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    });
+}
+
+TEST(CoreStartup, KeepsTheFirst128CamerasAndResolvesLayoutCells) {
+    TempDir dir;
+    std::string text = "<HalvorineVivuvoz version=\"1.0\">\n";
+    for (int i = 0; i < 130; ++i)
+        text += "<Camera id=\"" + std::string(i == 5 ? "dup" : i == 129 ? "late" : i == 3 ? "" : "c" + std::to_string(i)) +
+                "\" host=\"10.0.0." + std::to_string(i) + "\" ptz_protocol=\"dahua\"/>\n";
+    text += "<Camera id=\"dup\" host=\"never\"/>\n";  // beyond the limit anyway
+    text += "<Layout id=\"L\" name=\"Main\" rows=\"2\" cols=\"2\">"
+            "<Cell x=\"0\" y=\"0\" camera=\"dup\"/><Cell x=\"1\" y=\"0\" camera=\"late\"/>"
+            "<Cell x=\"0\" y=\"1\" camera=\"c7\" stream=\"2\"/><Cell x=\"1\" y=\"1\"/></Layout>\n";
+    text += "<Camera id=\"dup\" host=\"second\"/>\n</HalvorineVivuvoz>\n";
+    // The 5th camera and a later one share the id "dup"; a layout cell names it.
+    writeConfigFile(dir.path(), text);
+    runInChild([&] {
+        auto run = startCore(dir.path());
+        EXPECT_EQ(run->code, 0);
+        ASSERT_EQ(run->state.camera_count, 128);
+        EXPECT_STREQ(run->state.cameras[127].host, "10.0.0.127");
+        EXPECT_EQ(run->state.cameras[0].ptz_protocol, 2);
+        EXPECT_TRUE(std::regex_match(run->state.cameras[3].id, kGuid));  // given at start-up
+        ASSERT_EQ(run->layouts.size(), 1u);
+        const LayoutRecord& l = run->layouts[0];
+        EXPECT_STREQ(l.name, "Main");
+        ASSERT_EQ(l.cell_count, 4);
+        EXPECT_EQ(l.cells[0].camera_index, 5);
+        EXPECT_STREQ(l.cells[1].camera, "late");
+        EXPECT_EQ(l.cells[1].camera_index, -1);  // the 130th camera is not in the state
+        EXPECT_EQ(l.cells[2].camera_index, 7);
+        EXPECT_EQ(l.cells[2].stream, 2);
+        EXPECT_EQ(l.cells[3].camera_index, -1);
+        EXPECT_EQ(l.cells[3].stream, -1);
+        // The given id was saved at once.
+        auto doc = parseConfig(readWholeFile(configFile(dir.path())));
+        ASSERT_TRUE(doc.ok());
+        EXPECT_EQ(doc->cameras[3].id, run->state.cameras[3].id);
+    });
+}
+
+TEST(CoreStartup, OversizedFileIsKeptAsideAndDefaultsAreUsed) {
+    TempDir dir;
+    std::string text = "<HalvorineVivuvoz><Camera id=\"a\" host=\"h\"/>";
+    text += std::string(4 * 1024 * 1024, ' ');
+    text += "</HalvorineVivuvoz>";
+    writeConfigFile(dir.path(), text);
+    runInChild([&] {
+        auto run = startCore(dir.path());
+        const std::string path = configFile(dir.path());
+        EXPECT_EQ(run->code, 0);
+        auto& bridge = RecordingBridge::instance();
+        EXPECT_TRUE(bridge.hasLog("[core] config load failed (StreamTooLong), using built-in defaults"));
+        EXPECT_TRUE(bridge.hasLog("[core] config file " + path + " copied to " + path + ".bad"));
+        EXPECT_EQ(run->state.camera_count, 0);
+        EXPECT_EQ(run->state.window_screen, -1);
+        EXPECT_STREQ(run->state.config_path, path.c_str());  // the next save may replace it: the copy is kept
+        EXPECT_EQ(readWholeFile(path), text);
+        EXPECT_EQ(readWholeFile(path + ".bad"), text);
+        EXPECT_TRUE(run->layouts.empty());
+    });
+}
+
+TEST(CoreStartup, UncopyableFileIsNeverOverwritten) {
+    TempDir dir;
+    // A folder where the file should be: it cannot be read or copied, so this run must not save.
+    ASSERT_TRUE(makeFolders(configFile(dir.path())).ok());
+    runInChild([&] {
+        auto run = startCore(dir.path());
+        auto& bridge = RecordingBridge::instance();
+        EXPECT_TRUE(bridge.hasLog("[core] config load failed (IsDir), using built-in defaults"));
+        EXPECT_TRUE(bridge.hasLog("could not be copied to"));
+        EXPECT_STREQ(run->state.config_path, "");
+        EXPECT_EQ(run->state.camera_count, 0);
+    });
+}
+
+TEST(CoreStartup, BrokenXmlStartsWithWhatCanBeFound) {
+    TempDir dir;
+    writeConfigFile(dir.path(), "<HalvorineVivuvoz><Settings layout_columns=\"3\"/><Camera id=\"x\" host='h' name=\"a");
+    runInChild([&] {
+        auto run = startCore(dir.path());
+        EXPECT_FALSE(RecordingBridge::instance().hasLog("config load failed"));
+        EXPECT_EQ(run->state.layout_columns, 3);
+        EXPECT_EQ(run->state.camera_count, 0);
+        EXPECT_FALSE(exists(configFile(dir.path()) + ".bad"));
+    });
+}
+
+TEST(CoreStartup, OverlongConfigPathRunsWithoutSaving) {
+    TempDir dir;
+    std::string base = dir.path();
+    while (base.size() < 1100) base += "/" + std::string(100, 'd');
+    runInChild([&] {
+        auto run = startCore(base);
+        EXPECT_TRUE(RecordingBridge::instance().hasLog("settings will not be saved"));
+        EXPECT_STREQ(run->state.config_path, "");
+        EXPECT_EQ(run->state.camera_count, 1);  // the default file's sample camera, not written
+        EXPECT_FALSE(exists(configFile(base)));
+    });
+}
+
+TEST(CoreStartup, ExitCodes) {
+    struct Case {
+        int gui;
+        int exit;
+    } cases[] = {{0, 0}, {3, 3}, {-1, 1}, {256, 1}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeConfigFile(dir.path(), "<HalvorineVivuvoz/>");
+        runInChild([&] {
+            auto run = startCore(dir.path(), c.gui);
+            EXPECT_EQ(run->code, c.exit) << c.gui;
+            EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] gui_run returned " + std::to_string(c.gui)));
+        });
+    }
+}
