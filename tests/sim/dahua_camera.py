@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""Simulated Dahua-family camera: the RPC2 JSON interface (stdlib only; run
+with /usr/bin/python3).
+
+Listens on 127.0.0.1 (port 0 unless --port) and prints "READY <port>".
+    POST /RPC2_Login  global.login, two steps: the first call (empty password)
+                      is answered with a challenge carrying a fresh realm,
+                      random and session; the second must carry that session
+                      and the digest MD5(user:random:MD5(user:realm:password))
+                      in upper-case hex, checked as the device checks it.
+    POST /RPC2        global.logout, global.keepAlive, ptz.start, ptz.stop.
+                      Each call needs a logged-in session that has not expired
+                      (--session-timeout seconds after its last call) and an
+                      id above every id seen on that session; otherwise it is
+                      answered {"result":false,"error":{"code":287637505,...}}.
+ptz.start/ptz.stop are tracked per axis (pan: Left/Right, tilt: Up/Down, zoom:
+ZoomTele/ZoomWide); "Preset" moves to a stored preset number.
+
+Control endpoints (any method, JSON; never logged):
+    /_state    {"moving": {"pan": [code, speed] or null, ...}, "sessions": n,
+               "logins": n, "login_failures": n, "presets_visited": [...],
+               "id_errors": n, "session_errors": n}
+    /_log      every RPC call: {"t", "path", "method", "id", "session",
+               "params", "result", "body"}
+    /_control  POST a JSON object with any of: "reboot": true (drops every
+               session and stops every move), "reject_zoom": bool,
+               "reject_all": bool (every ptz call answered result false),
+               "encryption": text or null (challenge's "encryption"),
+               "session_timeout": seconds, "clear_log": true.
+Every RPC call is also printed as "RPC <method> <result>" on stdout.
+"""
+
+import argparse
+import hashlib
+import json
+import secrets
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+AXIS_OF = {"Left": "pan", "Right": "pan", "Up": "tilt", "Down": "tilt", "ZoomTele": "zoom", "ZoomWide": "zoom"}
+INVALID_SESSION = {"code": 287637505, "message": "Invalid session in request data!"}
+
+
+def md5_upper(text):
+    return hashlib.md5(text.encode("utf-8")).hexdigest().upper()
+
+
+class Device:
+    def __init__(self, args):
+        self.args = args
+        self.lock = threading.Lock()
+        self.pending = {}    # session -> (realm, random)
+        self.sessions = {}   # session -> {"last": t, "last_id": n}
+        self.moving = {"pan": None, "tilt": None, "zoom": None}
+        self.log = []
+        self.logins = 0
+        self.login_failures = 0
+        self.id_errors = 0
+        self.session_errors = 0
+        self.presets_visited = []
+        self.reject_zoom = args.reject_zoom
+        self.reject_all = False
+        self.encryption = args.encryption
+        self.session_timeout = args.session_timeout
+
+    def state(self):
+        return {"moving": dict(self.moving), "sessions": len(self.sessions), "logins": self.logins,
+                "login_failures": self.login_failures, "presets_visited": list(self.presets_visited),
+                "id_errors": self.id_errors, "session_errors": self.session_errors}
+
+    def reboot(self):
+        self.pending.clear()
+        self.sessions.clear()
+        self.moving = {"pan": None, "tilt": None, "zoom": None}
+
+    def expire(self, now):
+        for s in [s for s, v in self.sessions.items() if now - v["last"] > self.session_timeout]:
+            del self.sessions[s]
+
+    # --- login ---
+
+    def login(self, req):
+        params = req.get("params") or {}
+        user = params.get("userName")
+        session = req.get("session")
+        if session is None or session not in self.pending:
+            realm = "Login to " + secrets.token_hex(6)
+            random = str(secrets.randbelow(10 ** 12))
+            session = secrets.token_hex(16)
+            self.pending[session] = (realm, random)
+            challenge = {"realm": realm, "random": random, "authorization": secrets.token_hex(8)}
+            if self.encryption is not None:
+                challenge["encryption"] = self.encryption
+            return {"result": False, "error": {"code": 268632079, "message": "Component error: login challenge!"},
+                    "params": challenge, "session": session}
+        realm, random = self.pending.pop(session)
+        expected = md5_upper("%s:%s:%s" % (self.args.user, random, md5_upper(
+            "%s:%s:%s" % (self.args.user, realm, self.args.password))))
+        if user != self.args.user or params.get("password") != expected \
+                or params.get("authorityType") != "Default":
+            self.login_failures += 1
+            return {"result": False, "error": {"code": 268632085, "message": "User or password not valid"},
+                    "session": session}
+        self.logins += 1
+        self.sessions[session] = {"last": time.time(), "last_id": req.get("id", 0)}
+        return {"result": True, "params": None, "session": session}
+
+    # --- calls on a session ---
+
+    def call(self, req):
+        session = req.get("session")
+        info = self.sessions.get(session)
+        if info is None:
+            self.session_errors += 1
+            return {"result": False, "error": INVALID_SESSION, "session": session}
+        rid = req.get("id")
+        if not isinstance(rid, int) or rid <= info["last_id"]:
+            self.id_errors += 1
+            return {"result": False, "error": {"code": 268894209, "message": "Bad request id"}, "session": session}
+        info["last_id"] = rid
+        info["last"] = time.time()
+        method = req.get("method")
+        params = req.get("params")
+        if method == "global.logout":
+            del self.sessions[session]
+            return {"result": True, "params": None, "session": session}
+        if method == "global.keepAlive":
+            return {"result": True, "params": {"timeout": 300}, "session": session}
+        if method in ("ptz.start", "ptz.stop"):
+            return {"result": self.ptz(method, params or {}), "params": None, "session": session}
+        return {"result": False, "error": {"code": 268959743, "message": "Unknown method"}, "session": session}
+
+    def ptz(self, method, params):
+        code = params.get("code")
+        speed = params.get("arg1")
+        if self.reject_all or not isinstance(speed, int):
+            return False
+        if code == "Preset" and method == "ptz.start":
+            self.presets_visited.append(speed)
+            return True
+        axis = AXIS_OF.get(code)
+        if axis is None:
+            return False
+        if axis == "zoom" and self.reject_zoom:
+            return False
+        if method == "ptz.start":
+            self.moving[axis] = [code, speed]
+        elif self.moving[axis] is not None and self.moving[axis][0] == code:
+            self.moving[axis] = None
+        return True
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.handle_any(b"")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.handle_any(self.rfile.read(length) if length else b"")
+
+    def reply(self, status, obj):
+        data = json.dumps(obj).encode()
+        self.close_connection = True
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def handle_any(self, raw):
+        dev = self.server.device
+        path = self.path.split("?")[0]
+        if path.startswith("/_"):
+            return self.control(dev, path, raw)
+        if path not in ("/RPC2_Login", "/RPC2"):
+            return self.reply(404, {"error": "not found"})
+        try:
+            req = json.loads(raw.decode("utf-8"))
+            if not isinstance(req, dict):
+                raise ValueError
+        except ValueError:
+            return self.reply(400, {"error": "bad json"})
+        with dev.lock:
+            dev.expire(time.time())
+            if path == "/RPC2_Login":
+                answer = dev.login(req) if req.get("method") == "global.login" else {"result": False}
+            else:
+                answer = dev.call(req)
+            answer["id"] = req.get("id")
+            dev.log.append({"t": time.time(), "path": path, "method": req.get("method"), "id": req.get("id"),
+                            "session": req.get("session"), "params": req.get("params"),
+                            "result": answer.get("result"), "body": raw.decode("utf-8", "replace")})
+        print("RPC %s %s" % (req.get("method"), "true" if answer.get("result") else "false"), flush=True)
+        self.reply(200, answer)
+
+    def control(self, dev, path, raw):
+        with dev.lock:
+            if path == "/_control":
+                try:
+                    cmd = json.loads(raw or b"{}")
+                except ValueError:
+                    cmd = {}
+                if cmd.get("reboot"):
+                    dev.reboot()
+                for key in ("reject_zoom", "reject_all", "session_timeout"):
+                    if key in cmd:
+                        setattr(dev, key, cmd[key])
+                if "encryption" in cmd:
+                    dev.encryption = cmd["encryption"]
+                if cmd.get("clear_log"):
+                    dev.log.clear()
+                out = {"ok": True}
+            elif path == "/_log":
+                out = list(dev.log)
+            elif path == "/_state":
+                dev.expire(time.time())
+                out = dev.state()
+            else:
+                out = {"error": "unknown control path"}
+        self.reply(200, out)
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description="Simulated Dahua RPC2 camera")
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--user", default="admin")
+    p.add_argument("--password", default="secret")
+    p.add_argument("--session-timeout", type=float, default=60)
+    p.add_argument("--encryption", default="Default", help="the challenge's encryption ('none' leaves it out)")
+    p.add_argument("--reject-zoom", action="store_true")
+    args = p.parse_args(argv)
+    if args.encryption == "none":
+        args.encryption = None
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.device = Device(args)
+    print("READY %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
