@@ -1,5 +1,19 @@
 #include "core/control/control_transport.h"
 
-// Placeholder until the HTTP client and the SOAP layer are in place.
-Result<std::string> onvifCall(const OnvifTarget&, std::string_view) { return CoreError::Unexpected; }
-Result<JsonHttpReply> postJson(const std::string&, std::string_view) { return CoreError::Unexpected; }
+#include "core/connection/http_client.h"
+#include "core/connection/soap_client.h"
+
+Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operation) {
+    OnvifClient client;
+    client.service_url = target.url;
+    client.username = target.username;
+    client.password = target.password;
+    client.clock_offset_s = target.clock_offset_s;
+    return soapBodyRequest(client, operation);
+}
+
+Result<JsonHttpReply> postJson(const std::string& url, std::string_view body) {
+    HttpResponse r = httpPost(url, "application/json", body);
+    if (r.error) return *r.error;
+    return JsonHttpReply{r.status, std::move(r.body)};
+}

@@ -1,0 +1,287 @@
+// The Dahua RPC2 client and the command worker's Dahua back end, against the
+// simulated Dahua camera.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/control/control_text.h"
+#include "core/control/dahua_session.h"
+#include "core/control/ptz_probe.h"
+#include "tests/connection/sim_camera.h"
+#include "tests/control/control_fixture.h"
+#include "tests/support/recording_bridge.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+RecordingBridge& bridge() { return RecordingBridge::instance(); }
+
+int countLogs(const std::string& needle) {
+    int n = 0;
+    for (const auto& line : bridge().logLines()) n += line.find(needle) != std::string::npos;
+    return n;
+}
+
+nlohmann::json moving(DahuaSim& sim, const char* axis) { return sim.state()["moving"][axis]; }
+
+class DahuaWorker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bridge().reset();
+        ASSERT_GT(sim.port(), 0);
+        probe();
+    }
+    void probe(uint16_t onvif_port = 80) {
+        probePtz(&cam.object(), 0, "127.0.0.1", onvif_port, static_cast<uint16_t>(sim.port()), "admin", "secret", 0, 0,
+                 false, false, 2);
+    }
+    void reconnectStart() {  // what the start of a connect does to the control part
+        std::lock_guard<std::mutex> guard(cam.control().lock);
+        cam.control().accepting = false;
+        cam.control().queue.clear();
+    }
+    DahuaSim sim;
+    TestCamera cam;
+};
+}  // namespace
+
+TEST(DahuaSession, LoginKeepAliveLogout) {
+    bridge().reset();
+    DahuaSim sim;
+    DahuaSession client = newDahuaClient(sim.address(), "admin", "secret");
+    ASSERT_TRUE(dahuaLogin(client).ok());
+    auto reply = dahuaCall(client, "/RPC2", "global.keepAlive", "{\"timeout\":300,\"action\":true}");
+    ASSERT_TRUE(reply.ok());
+    EXPECT_TRUE(reply->result);
+    dahuaLogout(client);
+
+    auto log = sim.log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0]["body"], "{\"method\":\"global.login\",\"params\":{\"userName\":\"admin\",\"password\":\"\","
+                              "\"clientType\":\"Web3.0\",\"loginType\":\"Direct\"},\"id\":1}");
+    EXPECT_EQ(log[1]["id"], 2);
+    EXPECT_EQ(log[1]["session"], *client.session);
+    EXPECT_EQ(log[2]["id"], 3);
+    EXPECT_EQ(log[3]["method"], "global.logout");
+    EXPECT_EQ(sim.state()["sessions"], 0);
+    EXPECT_EQ(sim.state()["id_errors"], 0);
+}
+
+TEST(DahuaSession, RefusedLogins) {
+    bridge().reset();
+    DahuaSim sim;
+    DahuaSession wrong = newDahuaClient(sim.address(), "admin", "nope");
+    Status s = dahuaLogin(wrong);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), CoreError::LoginFailed);
+    EXPECT_FALSE(wrong.session.has_value());
+    EXPECT_TRUE(bridge().hasLog(": login rejected"));
+
+    ASSERT_TRUE(sim.control({{"encryption", "Basic"}}));
+    sim.control({{"clear_log", true}});
+    DahuaSession basic = newDahuaClient(sim.address(), "admin", "secret");
+    s = dahuaLogin(basic);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), CoreError::UnsupportedEncryption);
+    EXPECT_EQ(sim.log().size(), 1u);  // no digest was sent
+    EXPECT_TRUE(bridge().hasLog("unsupported password encryption \"Basic\""));
+
+    ASSERT_TRUE(sim.control({{"encryption", nullptr}}));
+    DahuaSession plain = newDahuaClient(sim.address(), "admin", "secret");
+    EXPECT_TRUE(dahuaLogin(plain).ok());
+}
+
+TEST(DahuaSession, UserNameIsEscapedButDigestUsesItRaw) {
+    bridge().reset();
+    DahuaSim sim({"--user", "ad\"min", "--password", "p:w"});
+    DahuaSession client = newDahuaClient(sim.address(), "ad\"min", "p:w");
+    ASSERT_TRUE(dahuaLogin(client).ok());
+    EXPECT_EQ(sim.state()["logins"], 1);
+}
+
+TEST(DahuaSession, UnreachableDeviceIsLogged) {
+    bridge().reset();
+    int port;
+    {
+        DahuaSim gone;
+        port = gone.port();
+    }
+    DahuaSession client = newDahuaClient("http://127.0.0.1:" + std::to_string(port), "admin", "secret");
+    EXPECT_FALSE(dahuaLogin(client).ok());
+    EXPECT_TRUE(bridge().hasLog("/RPC2_Login: request failed ("));
+}
+
+TEST_F(DahuaWorker, ProbePublishesPanTiltZoomWithNumberedOnvifPresets) {
+    SimCamera onvif;
+    ASSERT_TRUE(onvif.ready());
+    ASSERT_TRUE(onvif.setState({{"ptz_presets", {{{"token", "1"}, {"name", "Door"}},
+                                                 {{"token", "Gate"}, {"name", "Gate"}},
+                                                 {{"token", "3"}, {"name", "Yard"}}}}}));
+    cam.addProfile("Profile_1", "VideoSource_1", true);
+    bridge().reset();
+    probe(static_cast<uint16_t>(onvif.port()));
+    BridgePtz ptz = bridge().ptz(0);
+    ASSERT_TRUE(ptz.has);
+    EXPECT_EQ(ptz.caps.flags, 0x03u);
+    EXPECT_EQ(ptz.caps.max_presets, 2u);
+    ASSERT_EQ(ptz.presets.size(), 2u);
+    EXPECT_EQ(ptz.presets[0].second, "1");
+    EXPECT_EQ(ptz.presets[1].first, "Yard");
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: using Dahua RPC backend (pan/tilt/zoom)"));
+    std::lock_guard<std::mutex> guard(cam.control().lock);
+    EXPECT_TRUE(cam.control().dahua);
+    EXPECT_EQ(cam.control().ptz_address, sim.address());
+}
+
+TEST_F(DahuaWorker, NudgeStopsItselfAfterThePulse) {
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Right", 3s));
+    EXPECT_TRUE(sim.still());
+    auto starts = sim.calls("ptz.start");
+    auto stops = sim.calls("ptz.stop");
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(starts[0]["params"]["arg1"], 8);
+    double gap = stops[0]["t"].get<double>() - starts[0]["t"].get<double>();
+    EXPECT_GT(gap, 0.2);
+    EXPECT_LT(gap, 1.0);
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: Dahua RPC session established"));
+}
+
+TEST_F(DahuaWorker, HeldMoveIsRenewedWithoutRequestsAndStoppedAtRelease) {
+    for (int i = 0; i < 8; ++i) {
+        cam.push(moveCommand(0.5f, 0, 0));
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(moving(sim, "pan"), nlohmann::json({"Right", 5}));
+    EXPECT_EQ(sim.calls("ptz.start").size(), 1u);
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+    EXPECT_FALSE(bridge().hasLog("watchdog stop"));
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: dahua stop Right"));
+}
+
+TEST_F(DahuaWorker, SpeedChangeRestartsTheAxis) {
+    cam.push(moveCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 8", 2s));
+    cam.push(moveCommand(0.5f, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 5", 2s));
+    cam.push(moveCommand(0, 0, 0));
+    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+    EXPECT_EQ(sim.calls("ptz.stop").size(), 2u);
+}
+
+TEST_F(DahuaWorker, UnrenewedMoveIsStoppedByTheWatchdog) {
+    auto start = std::chrono::steady_clock::now();
+    cam.push(moveCommand(0, -1, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua watchdog stop Down", 5s));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(took, 1700ms);
+    EXPECT_LT(took, 3500ms);
+    EXPECT_TRUE(sim.still());
+}
+
+TEST_F(DahuaWorker, RefusedZoomIsDisabledWhilePanKeepsWorking) {
+    ASSERT_TRUE(sim.control({{"reject_zoom", true}}));
+    cam.push(moveCommand(0, 0, 1));
+    ASSERT_TRUE(bridge().waitForLog("Dahua zoom rejected (RpcFailed); disabling zoom for this session", 2s));
+    cam.push(moveCommand(0.5f, 0, 1));
+    ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 5", 2s));
+    EXPECT_EQ(countLogs("Dahua zoom rejected"), 1);
+    EXPECT_FALSE(bridge().hasLog("move failed"));
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+}
+
+TEST_F(DahuaWorker, PresetsByNumberAndUnsupportedKinds) {
+    cam.push(namedCommand(PtzCommandKind::goto_preset, "1_0"));
+    cam.push(namedCommand(PtzCommandKind::goto_preset, "Gate"));
+    cam.push(namedCommand(PtzCommandKind::goto_preset, "-0"));
+    cam.push(simpleCommand(PtzCommandKind::home));
+    ASSERT_TRUE(bridge().waitForLog("home not supported by the Dahua RPC backend", 3s));
+    EXPECT_EQ(sim.state()["presets_visited"], nlohmann::json({10, 0}));
+    EXPECT_TRUE(bridge().hasLog("preset token \"Gate\" is not an RPC2 preset number"));
+    EXPECT_TRUE(bridge().hasLog("dahua goto preset 10"));
+    EXPECT_FALSE(bridge().hasLog("failed ("));
+}
+
+TEST_F(DahuaWorker, ReconnectMidMoveLeavesNothingMoving) {
+    cam.push(moveCommand(1, 1, 0));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "tilt").is_null(); }, 2s));
+    reconnectStart();  // the camera is reconnecting and stays away
+    ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: Dahua RPC session closed", 5s));
+    EXPECT_TRUE(sim.still());
+    EXPECT_EQ(sim.state()["sessions"], 0);
+    // The next connect brings the camera back; commands work again.
+    probe();
+    cam.push(nudgeCommand(-1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Left", 3s));
+}
+
+TEST_F(DahuaWorker, NewAddressStopsTheOldMoveBeforeLoggingOut) {
+    DahuaSim other;
+    cam.push(moveCommand(-1, 0, 0));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "pan").is_null(); }, 2s));
+    {
+        std::lock_guard<std::mutex> guard(cam.control().lock);
+        cam.control().ptz_address = other.address();
+    }
+    cam.push(moveCommand(0, 1, 0));
+    ASSERT_TRUE(eventually([&] { return !moving(other, "tilt").is_null(); }, 2s));
+    EXPECT_TRUE(sim.still());
+    EXPECT_EQ(sim.state()["sessions"], 0);
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(eventually([&] { return other.still(); }, 1s));
+}
+
+TEST_F(DahuaWorker, RebootedDeviceIsLoggedInAgain) {
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Right", 3s));
+    ASSERT_TRUE(sim.control({{"reboot", true}}));
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: nudge failed (", 3s));
+    cam.push(nudgeCommand(0, 1, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Up", 3s));
+    EXPECT_EQ(sim.state()["logins"], 3);  // the probe's own login, then the worker's two
+    EXPECT_EQ(countLogs("Dahua RPC session established"), 2);
+    EXPECT_TRUE(sim.still());
+}
+
+TEST_F(DahuaWorker, FailedStopKeepsTheMoveAndIsTriedAgain) {
+    cam.push(moveCommand(1, 0, 0));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "pan").is_null(); }, 2s));
+    ASSERT_TRUE(sim.control({{"reject_all", true}}));
+    ASSERT_TRUE(bridge().waitForLog("watchdog stop failed (RpcFailed)", 4s));
+    EXPECT_FALSE(bridge().hasLog("dahua watchdog stop Right"));
+    ASSERT_TRUE(sim.control({{"reject_all", false}}));
+    ASSERT_TRUE(bridge().waitForLog("dahua watchdog stop Right", 4s));
+    EXPECT_TRUE(sim.still());
+    EXPECT_GE(sim.calls("ptz.stop").size(), 2u);
+}
+
+TEST_F(DahuaWorker, FailedLoginWaitsBeforeTheNextTry) {
+    {
+        std::lock_guard<std::mutex> guard(cam.control().lock);
+        cam.control().password = "wrong";
+    }
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("nudge failed (LoginFailed)", 3s));
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(eventually([&] { return countLogs("nudge failed (LoginFailed)") == 2; }, 3s));
+    EXPECT_EQ(sim.state()["login_failures"], 1);
+}
+
+TEST_F(DahuaWorker, ExitStillRunsAQueuedStopAndLogsOut) {
+    cam.push(moveCommand(0, 0, -1));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "zoom").is_null(); }, 2s));
+    {
+        std::lock_guard<std::mutex> guard(cam.control().lock);
+        cam.control().queue.push_back(simpleCommand(PtzCommandKind::stop));
+        cam.control().exit_requested = true;
+        cam.control().cond.notify_all();
+    }
+    cam.endWorker();
+    EXPECT_TRUE(sim.still());
+    EXPECT_EQ(sim.state()["sessions"], 0);
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: dahua stop ZoomWide"));
+}
