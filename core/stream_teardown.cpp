@@ -89,7 +89,7 @@ void freeStreamState(StreamState* state) {
     }
     const uint32_t out = state->frames_in_flight.load();
     if (out != 0) {
-        coreLog("[core] camera %d: %u frames still shown; stream state kept", state->camera, out);
+        coreLog("[core] camera %d: %u frames still out; stream state kept", state->camera, out);
         return;
     }
     delete state;

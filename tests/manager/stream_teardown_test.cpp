@@ -1,0 +1,69 @@
+// Stopping a camera stops its current stream and discards a pending switch
+// candidate and the retired ones, joining each thread once.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/camera_manager.h"
+#include "tests/manager/manager_fixture.h"
+
+namespace {
+
+class StreamTeardownTest : public ManagerTest {
+protected:
+    // A running state whose thread counts itself out in `ended` when stopped.
+    StreamState* runningState(int32_t cam, std::shared_ptr<std::atomic<int>> ended) {
+        auto* s = new StreamState(cam);
+        s->url = "rtsp://127.0.0.1:1/x";
+        std::lock_guard<std::mutex> guard(s->lock);
+        s->state = StreamRunState::Running;
+        EXPECT_TRUE(s->thread.start([s, ended] {
+            std::unique_lock<std::mutex> lock(s->lock);
+            s->cond.wait(lock, [s] { return s->state != StreamRunState::Running; });
+            ++*ended;
+        }));
+        return s;
+    }
+};
+
+TEST_F(StreamTeardownTest, StopStreamDiscardsPendingAndRetiredStates) {
+    const int32_t cam = addCameras(1);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    CameraObject* o = object(cam);
+    {
+        std::lock_guard<std::mutex> guard(o->lock);
+        o->pending = runningState(cam, ended);
+        o->retired.push_back(runningState(cam, ended));
+        o->retired.push_back(runningState(cam, ended));
+    }
+    startFakeStream(cam);
+    stopStream(o);
+    EXPECT_EQ(ended->load(), 3);
+    EXPECT_FALSE(streamRunning(cam));
+    EXPECT_FALSE(o->current.load()->thread.running());
+    std::lock_guard<std::mutex> guard(o->lock);
+    EXPECT_EQ(o->pending, nullptr);
+    EXPECT_TRUE(o->retired.empty());
+}
+
+TEST_F(StreamTeardownTest, StateWithFramesStillShownIsNotFreed) {
+    const int32_t cam = addCameras(1);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    StreamState* held = runningState(cam, ended);
+    held->frames_in_flight = 1;  // the GUI still shows one of its frames
+    {
+        std::lock_guard<std::mutex> guard(object(cam)->lock);
+        object(cam)->pending = held;
+    }
+    discardPendingStream(object(cam));
+    EXPECT_EQ(ended->load(), 1);
+    EXPECT_TRUE(bridge().hasLog("[core] camera " + std::to_string(cam) + ": 1 frames still out; stream state kept"));
+    // The late release still finds a valid state.
+    cb.on_release_frame(nullptr, cam, held, nullptr);
+    EXPECT_EQ(held->frames_in_flight.load(), 0u);
+    EXPECT_TRUE(held->url.empty());
+    delete held;
+}
+
+}  // namespace
