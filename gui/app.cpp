@@ -1,0 +1,78 @@
+#include "gui/app.h"
+
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/splash.h>
+
+#include "gui/bridge_state.h"
+#include "gui/gui_log.h"
+#include "gui/gui_queue.h"
+#include "gui/main_frame.h"
+#include "gui/render_link.h"
+#include "gui/resources.h"
+#include "gui/theme.h"
+
+namespace {
+// A failed wx assertion is logged; a modal assert dialog would hang an unattended run.
+void logAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    guiLog("[gui] wx assert: %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
+           cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+bool renderUp = false;
+}  // namespace
+
+App::App() {
+    wxSetAssertHandler(logAssert);
+    publishApp(this);
+}
+
+App::~App() { publishApp(nullptr); }
+
+bool App::OnInit() {
+    wxImage::AddHandler(new wxPNGHandler);
+    const wxBitmap splash = loadPngResource();
+    if (splash.IsOk()) {
+        auto* screen = new wxSplashScreen(splash, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2400, nullptr, wxID_ANY);
+        guiLog("[gui] splash: shown (%dx%d)\n", splash.GetWidth(), splash.GetHeight());
+        screen->Raise();
+    }
+    const bool dark = systemPrefersDark();
+    applyPalette(dark);
+    guiLog("[gui] OnInit: theme = %s\n", dark ? "dark" : "light");
+
+    guiLog("[gui] OnInit: shared OpenGL device\n");
+    if (!renderInit()) {
+        wxMessageBox("Failed to initialize OpenGL. Hardware-accelerated playback is unavailable.", "Halvorine Vivuvoz",
+                     wxOK | wxICON_ERROR);
+        return false;
+    }
+    renderUp = true;
+
+    guiLog("[gui] OnInit: creating main frame\n");
+    auto* frame = new MainFrame();
+    frame->Show();
+    applyDarkTitleBar(frame);
+    if (frame->startMaximized()) frame->Maximize();
+    frame->enterStartupFullScreen();
+
+    guiLog("[gui] OnInit: cell renderers init\n");
+    if (!frame->bindPresenters(0)) {
+        wxMessageBox("Failed to initialize the OpenGL cell renderers.", "Halvorine Vivuvoz", wxOK | wxICON_ERROR, frame);
+        renderRelease();
+        renderUp = false;
+        return false;
+    }
+    mainFrame.store(frame);
+    guiLog("[gui] OnInit: renderers up, calling on_ready\n");
+    if (guiCallbacks.on_ready) guiCallbacks.on_ready(coreContext);
+    guiLog("[gui] OnInit: done\n");
+    return true;
+}
+
+int App::OnExit() {
+    if (renderUp) renderRelease();
+    renderUp = false;
+    return wxApp::OnExit();
+}
+wxIMPLEMENT_APP_NO_MAIN(App);

@@ -1,0 +1,12 @@
+#pragma once
+// The application object: start-up (splash, theme, render device, main
+// window, presenters, on_ready) and exit.
+#include <wx/app.h>
+
+class App : public wxApp {
+public:
+    App();
+    ~App() override;
+    bool OnInit() override;
+    int OnExit() override;
+};

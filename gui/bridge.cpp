@@ -1,0 +1,200 @@
+// The bridge: the functions the core calls in the GUI. None of them touches a
+// window on the calling thread; frames, status texts and every other report
+// travel as closures queued to the application object.
+#include "boundary/bridge.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/app.h>
+
+#include "gui/app.h"
+#include "gui/bridge_state.h"
+#include "gui/frame_payload.h"
+#include "gui/gui_queue.h"
+#include "gui/log_link.h"
+#include "gui/main_frame.h"
+
+CoreCallbacks guiCallbacks{};
+void* coreContext = nullptr;
+StateSnapshot guiState{};
+std::vector<LayoutRecord> guiLayouts;
+std::mutex stateMutex;
+std::mutex layoutsMutex;
+std::atomic<bool> closing{false};
+std::atomic<MainFrame*> mainFrame{nullptr};
+std::atomic<App*> guiApp{nullptr};
+
+namespace {
+// Held while a closure is queued and while the application object is
+// published or withdrawn, so a queue call never meets a dying object.
+std::mutex& appGateMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string copyText(const char* text) { return text ? std::string(text) : std::string(); }
+
+// A null array is an empty list whatever the count says.
+std::vector<std::string> copyList(const char* const* items, int count) {
+    std::vector<std::string> out;
+    if (!items || count <= 0) return out;
+    out.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out.push_back(copyText(items[i]));
+    return out;
+}
+
+bool deliveryOpen() { return guiApp.load() && !closing.load() && mainFrame.load(); }
+
+int postFrame(std::shared_ptr<FramePayload> payload) {
+    if (!deliveryOpen()) return 0;  // the payload's destructor hands the frame back here
+    const bool queued = queueToGui([payload] {
+        if (MainFrame* frame = mainFrame.load()) frame->onFrame(*payload);
+    });
+    return queued ? 1 : 0;
+}
+}  // namespace
+
+void publishApp(App* app) {
+    std::lock_guard<std::mutex> lock(appGateMutex());
+    guiApp.store(app);
+}
+
+bool queueToGui(std::function<void()> closure) {
+    std::lock_guard<std::mutex> lock(appGateMutex());
+    App* app = guiApp.load();
+    if (!app) return false;
+    app->CallAfter(std::move(closure));
+    return true;
+}
+
+extern "C" {
+
+void gui_log(const char* line) {
+    if (line) sinkLogLine(line);
+}
+
+void gui_set_status(int camera, const char* text) {
+    if (!deliveryOpen()) return;
+    auto payload = std::make_shared<StatusPayload>(StatusPayload{camera, copyText(text)});
+    queueToGui([payload] {
+        if (MainFrame* frame = mainFrame.load()) frame->onStatus(*payload);
+    });
+}
+
+int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* texture, int slice, int width, int height,
+                       int new_stream) {
+    auto p = std::make_shared<FramePayload>();
+    p->camera = camera;
+    p->owner = owner;
+    p->frame = frame;
+    p->texture = texture;
+    p->slice = slice;
+    p->width = width;
+    p->height = height;
+    p->newStream = new_stream != 0;
+    p->hardware = true;
+    return postFrame(std::move(p));
+}
+
+int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, const uint8_t* nv12, int width, int height,
+                       int new_stream) {
+    auto p = std::make_shared<FramePayload>();
+    p->camera = camera;
+    p->owner = owner;
+    p->frame = buffer;
+    p->nv12 = nv12;
+    p->width = width;
+    p->height = height;
+    p->newStream = new_stream != 0;
+    p->hardware = false;
+    return postFrame(std::move(p));
+}
+
+void gui_audio_push(int, const float*, int) {
+    // No audio output in this build yet: samples are dropped.
+}
+
+void gui_stream_opening(int camera) {
+    queueToGui([camera] {
+        if (MainFrame* frame = mainFrame.load()) frame->streamOpening(camera);
+    });
+}
+
+void gui_set_recording(int camera, int state, const char* path) {
+    queueToGui([camera, state, p = copyText(path)] {
+        if (MainFrame* frame = mainFrame.load()) frame->setRecordingState(camera, state, p);
+    });
+}
+
+void gui_connect_failed(int camera) {
+    queueToGui([camera] {
+        if (MainFrame* frame = mainFrame.load()) frame->connectFailed(camera);
+    });
+}
+
+void gui_show_error(const char* title, const char* text) {
+    queueToGui([t = title ? std::string(title) : std::string("Error"), m = copyText(text)] {
+        wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        wxMessageBox(wxString::FromUTF8(m), wxString::FromUTF8(t), wxOK | wxICON_ERROR, top);
+    });
+}
+
+void gui_request_quit(void) {
+    queueToGui([] {
+        if (wxTheApp && wxTheApp->GetTopWindow()) wxTheApp->GetTopWindow()->Close(true);
+    });
+}
+
+void gui_set_profiles(int camera, const char* const* names, int count) {
+    queueToGui([camera, list = copyList(names, count)]() mutable {
+        if (MainFrame* frame = mainFrame.load()) frame->setProfiles(camera, std::move(list));
+    });
+}
+
+void gui_set_ptz(int camera, const PtzCaps* caps, const char* const* names, const char* const* tokens, int count) {
+    const bool has = caps != nullptr;
+    const PtzCaps c = has ? *caps : PtzCaps{};
+    std::vector<std::pair<std::string, std::string>> presets;
+    if (has && names && tokens && count > 0) {
+        for (int i = 0; i < count; ++i) presets.emplace_back(copyText(names[i]), copyText(tokens[i]));
+    }
+    queueToGui([camera, has, c, presets = std::move(presets)]() mutable {
+        if (MainFrame* frame = mainFrame.load()) frame->setPtz(camera, has, c, std::move(presets));
+    });
+}
+
+void gui_set_imaging(int camera, const ImagingCaps* caps) {
+    const bool has = caps != nullptr;
+    const ImagingCaps c = has ? *caps : ImagingCaps{};
+    queueToGui([camera, has, c] {
+        if (MainFrame* frame = mainFrame.load()) frame->setImaging(camera, has, c);
+    });
+}
+
+void gui_get_state(StateSnapshot* out) {
+    if (!out) return;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    *out = guiState;
+}
+
+void gui_set_layouts(const LayoutRecord* layouts, int count) {
+    std::lock_guard<std::mutex> lock(layoutsMutex);
+    guiLayouts.clear();
+    if (!layouts || count < 1) return;
+    const int n = std::min(count, MAX_LAYOUTS);
+    guiLayouts.assign(layouts, layouts + n);
+}
+
+int gui_get_layouts(LayoutRecord* out, int max) {
+    std::lock_guard<std::mutex> lock(layoutsMutex);
+    const int held = static_cast<int>(guiLayouts.size());
+    if (out && max > 0 && held > 0) std::copy_n(guiLayouts.begin(), std::min(max, held), out);
+    return held;
+}
+
+}  // extern "C"

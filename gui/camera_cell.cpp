@@ -1,0 +1,180 @@
+#include "gui/camera_cell.h"
+
+#include <gtk/gtk.h>
+#include <wx/wx.h>
+
+#include "gui/gui_log.h"
+#include "gui/ui_text.h"
+
+namespace {
+const wxColour CELL_BG(16, 16, 16);
+const wxColour CAPTION_TEXT(221, 221, 221);
+const wxColour SELECTED_BG(14, 99, 156);
+const wxColour STRIP_BG(24, 24, 24);
+const wxColour BAR(14, 99, 156);
+
+wxPanel* makeBar(wxWindow* parent) {
+    auto* p = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE);
+    p->SetBackgroundColour(BAR);
+    p->Hide();
+    return p;
+}
+
+// Children drawn over a video surface need their own native window, or the
+// next buffer swap of the surface paints over them.
+void keepNative(wxWindow* w) {
+    auto realize = [w] {
+        if (GtkWidget* widget = w->GetHandle())
+            if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_ensure_native(gw);
+    };
+    if (w->GetHandle() && gtk_widget_get_realized(w->GetHandle()))
+        realize();
+    else
+        w->Bind(wxEVT_CREATE, [realize](wxWindowCreateEvent& e) {
+            realize();
+            e.Skip();
+        });
+}
+}  // namespace
+
+CameraCell::CameraCell(wxWindow* parent, int index)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel"),
+      camera(index),
+      badgeTimer(this, 2),
+      hideTimer(this, 1) {
+    SetBackgroundColour(CELL_BG);
+    videoPanel = new VideoPanel(this, index);
+    caption = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                               wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE, "staticText");
+    caption->SetForegroundColour(CAPTION_TEXT);
+    caption->SetBackgroundColour(CELL_BG);
+    caption->SetMinSize(wxSize(-1, 20));
+
+    overlay = new wxPanel(videoPanel, wxID_ANY, wxDefaultPosition, wxSize(94, 30), wxBORDER_NONE);
+    overlay->SetBackgroundColour(STRIP_BG);
+    overlay->Hide();
+    snapshotButton = new OverlayButton(overlay, OverlayButton::Snapshot, 3, "Save a snapshot (PNG) of this camera");
+    recordButton = new OverlayButton(overlay, OverlayButton::Record, 33, "Record this camera to a video file");
+    audioButton = new OverlayButton(overlay, OverlayButton::Audio, 63, "Play this camera's audio (one at a time)");
+    snapshotButton->onClick = [this] {
+        if (onSnapshot) onSnapshot(camera);
+    };
+    recordButton->onClick = [this] {
+        if (onRecord) onRecord(camera);
+    };
+    audioButton->onClick = [this] {
+        if (onAudio) onAudio(camera);
+    };
+
+    selectionBar = makeBar(videoPanel);
+    layoutSelectionBar = makeBar(videoPanel);
+    for (wxPanel*& edge : dropEdges) edge = makeBar(videoPanel);
+    badge = new RecBadge(videoPanel);
+    badge->Hide();
+    keepNative(overlay);
+    keepNative(badge);
+    keepNative(selectionBar);
+
+    auto enter = [this](wxMouseEvent& e) {
+        showOverlay(true);
+        e.Skip();
+    };
+    auto leave = [this](wxMouseEvent& e) {
+        if (overlay->IsShown()) hideTimer.StartOnce(90);
+        e.Skip();
+    };
+    videoPanel->Bind(wxEVT_ENTER_WINDOW, enter);
+    overlay->Bind(wxEVT_ENTER_WINDOW, enter);
+    videoPanel->Bind(wxEVT_LEAVE_WINDOW, leave);
+    overlay->Bind(wxEVT_LEAVE_WINDOW, leave);
+    videoPanel->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        layoutOverlay();
+        e.Skip();
+    });
+    auto context = [this](wxMouseEvent&) {
+        if (onContextMenu) onContextMenu(camera);
+    };
+    overlay->Bind(wxEVT_RIGHT_DOWN, context);
+    for (OverlayButton* b : {snapshotButton, recordButton, audioButton}) b->Bind(wxEVT_RIGHT_DOWN, context);
+    Bind(wxEVT_TIMER, &CameraCell::onHideTimer, this, 1);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(videoPanel, 1, wxEXPAND);
+    captionRow = new wxBoxSizer(wxHORIZONTAL);
+    captionRow->Add(caption, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    column->Add(captionRow, 0, wxEXPAND);
+    SetSizer(column);
+    setSelected(false);
+}
+
+void CameraCell::setSelected(bool on) {
+    selected = on;
+    const wxColour bg = on ? SELECTED_BG : CELL_BG;
+    SetBackgroundColour(bg);
+    caption->SetBackgroundColour(bg);
+    caption->SetForegroundColour(on ? *wxWHITE : CAPTION_TEXT);
+    updateOverlayControls();
+    Refresh();
+}
+
+void CameraCell::setCaption(const std::string& text) {
+    const wxString label = wxString::FromUTF8(plainCaptionText(text));
+    if (caption->GetLabelText() != label) caption->SetLabelText(label);
+}
+
+void CameraCell::setCaptionsShown(bool on) {
+    if (captionsShown == on) return;
+    captionsShown = on;
+    GetSizer()->Show(captionRow, on);
+    Layout();
+    updateOverlayControls();
+}
+
+void CameraCell::updateOverlayControls() {
+    auto show = [](wxWindow* w, bool on) {
+        w->Show(on);
+        if (on) w->Raise();
+    };
+    show(selectionBar, selected && !captionsShown);
+    show(layoutSelectionBar, inLayoutSelection);
+    show(badge, recording);
+    for (wxPanel* edge : dropEdges) show(edge, dropTarget);
+}
+
+void CameraCell::layoutOverlay() {
+    const wxSize sz = videoPanel->GetClientSize();
+    const int w = sz.x, h = sz.y;
+    overlay->SetSize(w <= 100 ? 0 : w - 100, 6, 94, 30);
+    selectionBar->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
+    layoutSelectionBar->SetSize(0, 0, w, 2);
+    badge->SetSize(8, 8, 150, 22);
+    dropEdges[0]->SetSize(0, 0, w, 2);
+    dropEdges[1]->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
+    dropEdges[2]->SetSize(0, 2, 2, h < 5 ? 0 : h - 4);
+    dropEdges[3]->SetSize(w < 3 ? 0 : w - 2, 2, 2, h < 5 ? 0 : h - 4);
+}
+
+void CameraCell::showOverlay(bool on) {
+    hideTimer.Stop();
+    if (!on) {
+        overlay->Hide();
+        return;
+    }
+    if (overlay->IsShown()) return;
+    layoutOverlay();
+    overlay->Show();
+    overlay->Raise();
+    wxWindow* focus = wxWindow::FindFocus();
+    const bool inside = focus && (focus == overlay || overlay->IsDescendant(focus));
+    if (inside) guiLog("[gui] overlay anomaly: cam %d focus=%p inside=%d\n", camera, static_cast<void*>(focus), 1);
+}
+
+void CameraCell::onHideTimer(wxTimerEvent&) {
+    const wxRect screen(videoPanel->GetScreenPosition(), videoPanel->GetSize());
+    if (screen.Contains(wxGetMousePosition())) {
+        hideTimer.StartOnce(90);
+        return;
+    }
+    hideTimer.Stop();
+    overlay->Hide();
+}

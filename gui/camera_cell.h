@@ -1,0 +1,63 @@
+#pragma once
+// One camera's cell in the grid: the video surface, a caption line, the hover
+// overlay with its three buttons, the recording badge and the marking bars.
+#include <functional>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "boundary/core_callbacks.h"
+#include "gui/overlay_button.h"
+#include "gui/video_panel.h"
+
+class CameraCell : public wxPanel {
+public:
+    CameraCell(wxWindow* parent, int camera);
+
+    std::function<void(int)> onAudio;
+    std::function<void(int)> onSnapshot;
+    std::function<void(int)> onRecord;
+    std::function<void(int)> onContextMenu;
+
+    // Frame bookkeeping (used by the main window's frame handler).
+    void* heldFrame = nullptr;  // hardware frame on screen
+    StreamState* heldOwner = nullptr;
+    bool resetPending = false;
+    StreamState* streamOwner = nullptr;
+    const int camera;
+
+    bool selected = false;
+    bool inLayoutSelection = false;
+    bool dropTarget = false;
+    bool captionsShown = true;
+    bool recording = false;
+
+    VideoPanel* video() const { return videoPanel; }
+    void setSelected(bool on);
+    void setCaption(const std::string& text);
+    void setCaptionsShown(bool on);
+    void updateOverlayControls();
+    void showOverlay(bool on);
+    void layoutOverlay();
+    void setAudioActive(bool on) { audioButton->setActive(on); }
+
+private:
+    void onHideTimer(wxTimerEvent&);
+
+    VideoPanel* videoPanel;
+    wxStaticText* caption;
+    wxBoxSizer* captionRow;
+    wxPanel* overlay;
+    OverlayButton* snapshotButton;
+    OverlayButton* recordButton;
+    OverlayButton* audioButton;
+    wxPanel* selectionBar;
+    wxPanel* layoutSelectionBar;
+    wxPanel* dropEdges[4];
+    RecBadge* badge;
+    wxTimer badgeTimer;
+    wxTimer hideTimer;
+};

@@ -1,0 +1,33 @@
+// gui_run: the core hands the main thread to the GUI here.
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "boundary/bridge.h"
+#include "gui/app.h"
+#include "gui/bridge_state.h"
+#include "gui/gui_log.h"
+
+extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const StateSnapshot* state) {
+    guiLog("[gui] gui_run: entry\n");
+    if (callbacks) guiCallbacks = *callbacks;
+    coreContext = context;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (state) guiState = *state;
+    }
+    closing.store(false);
+    guiLog("[gui] settings file: %s\n", guiState.config_path);
+
+    // wxGLCanvas on this wx build speaks GLX only: keep GTK on X11 (XWayland too).
+    setenv("GDK_BACKEND", "x11", 1);
+
+    wxApp::SetInstance(new App());
+    char arg0[] = "halvorine-vivuvoz";
+    char* argv[] = {arg0, nullptr};
+    int argc = 1;
+    const int rc = wxEntry(argc, argv);
+    guiLog("[gui] gui_run: wxEntry returned %d\n", rc);
+    return rc;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What a named layout shows: which camera goes into which region, and which
+// regions stay empty (covered by placeholders while editing or dragging).
+// Pure functions over the shared layout record.
+
+#include <vector>
+
+#include "boundary/state_records.h"
+#include "gui/auto_grid.h"
+
+struct ViewItem {
+    int camera = -1;
+    GridRegion region;
+};
+
+// Cameras of a layout in region order: a camera named by several regions is
+// shown in its first region only; indices outside 0..cellCount-1 are skipped.
+std::vector<ViewItem> layoutViewItems(const LayoutRecord& layout, int cellCount);
+
+// Placeholder regions: every region without a camera, then every grid cell
+// that no region covers (row by row).
+std::vector<GridRegion> layoutPlaceholders(const LayoutRecord& layout);
+
+// Distinct camera indices of a layout's regions, in region order, within 0..cellCount-1.
+std::vector<int> layoutCameras(const LayoutRecord& layout, int cellCount);
+
+// Per-camera stream overrides of a layout (-1 none); the last region naming a camera wins.
+void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]);

@@ -1,0 +1,32 @@
+#pragma once
+// Texts of the status bar and of the reconnect notice. Pure functions.
+
+#include <string>
+
+struct StatusBarInputs {
+    bool focusView = false;
+    int selectedCamera = -1;
+    std::string selectedName;  // "?" when unknown
+    bool layoutShown = false;
+    int layoutFilled = 0;      // regions with a camera
+    int layoutRegions = 0;     // cell_count
+    int layoutStreaming = 0;   // distinct streaming cameras of the layout
+    bool allCamerasTab = false;
+    int cameras = 0;           // cameras not deleted
+    int layoutColumns = 0;
+    int pageIndex = 0;
+    int streaming = 0;
+    bool fullScreen = false;
+};
+
+std::string leftStatusText(const StatusBarInputs& in);
+std::string rightStatusText(const std::string& cameraName, const std::string& status);
+std::string reconnectNotice(const std::string& cameraName, int delaySeconds);
+
+// A status text that marks a streaming camera.
+bool isStreamingStatus(const std::string& status);
+
+// Reconnect back-off: 30 s first, then doubled up to 300 s.
+constexpr int RETRY_FIRST_S = 30;
+constexpr int RETRY_CEILING_S = 300;
+int nextRetryDelay(int previousSeconds);

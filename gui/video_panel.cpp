@@ -1,0 +1,34 @@
+#include "gui/video_panel.h"
+
+#include "gui/camera_cell.h"
+#include "gui/gui_log.h"
+
+VideoPanel::VideoPanel(CameraCell* owner, int index)
+    : wxPanel(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxCLIP_CHILDREN | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "panel"),
+      cell(owner),
+      camera(index) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(*wxBLACK);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { presenter.paint(); });
+    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        const wxSize sz = GetClientSize();
+        presenter.resize(sz.x, sz.y);
+        e.Skip();
+    });
+}
+
+VideoPanel::~VideoPanel() { presenter.destroy(); }
+
+bool VideoPanel::bindPresenter() { return presenter.create(this); }
+
+bool VideoPanel::presentSoftware(const uint8_t* nv12, int width, int height) {
+    return presenter.presentSoftwareFrame(nv12, width, height);
+}
+
+bool VideoPanel::presentHardware(void* texture, int slice, int width, int height) {
+    return presenter.presentHardwareFrame(texture, slice, width, height);
+}
+
+void VideoPanel::dropFrame() { presenter.dropFrame(); }

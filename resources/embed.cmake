@@ -1,0 +1,21 @@
+# Writes a C++ source that holds the bytes of every file in INPUTS as a named
+# array: resources/app-icon-16.png becomes hv_resource_app_icon_16_png.
+# Usage: cmake -DOUT_CPP=... -DOUT_H=... -DINPUTS="a|b" -P embed.cmake
+set(cpp "// Generated from resources/ at build time.\n#include \"gui/embedded_resources.h\"\n\n")
+set(hdr "#pragma once\n// Generated from resources/ at build time.\n#include <cstddef>\n\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(input ${INPUTS})
+  get_filename_component(name ${input} NAME)
+  string(MAKE_C_IDENTIFIER "hv_resource_${name}" id)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n  " bytes "${bytes}")
+  string(APPEND cpp "extern const unsigned char ${id}[] = {\n  ${bytes}\n};\nextern const std::size_t ${id}_size = ${size};\n\n")
+  string(APPEND hdr "extern const unsigned char ${id}[];\nextern const std::size_t ${id}_size;\n")
+endforeach()
+file(WRITE ${OUT_CPP}.tmp "${cpp}")
+file(WRITE ${OUT_H}.tmp "${hdr}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT_CPP}.tmp ${OUT_CPP})
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT_H}.tmp ${OUT_H})
