@@ -5,7 +5,7 @@
 #include <wx/splash.h>
 
 #include "gui/bridge_state.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "gui/render_link.h"

@@ -16,7 +16,7 @@
 #include "gui/bridge_state.h"
 #include "gui/frame_payload.h"
 #include "gui/gui_queue.h"
-#include "gui/log_link.h"
+#include "gui/diag/log_file.h"
 #include "gui/main_frame.h"
 
 CoreCallbacks guiCallbacks{};
@@ -75,7 +75,7 @@ bool queueToGui(std::function<void()> closure) {
 extern "C" {
 
 void gui_log(const char* line) {
-    if (line) sinkLogLine(line);
+    if (line) writeLogLine(line);
 }
 
 void gui_set_status(int camera, const char* text) {

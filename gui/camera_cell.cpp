@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/wx.h>
 
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 #include "gui/ui_text.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "boundary/bridge.h"
 #include "gui/app.h"
 #include "gui/bridge_state.h"
-#include "gui/gui_log.h"
+#include "gui/diag/crash_handler.h"
+#include "gui/diag/gui_log.h"
 
 extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const StateSnapshot* state) {
     guiLog("[gui] gui_run: entry\n");
@@ -19,6 +20,8 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     }
     closing.store(false);
     guiLog("[gui] settings file: %s\n", guiState.config_path);
+
+    installCrashHandler();
 
     // wxGLCanvas on this wx build speaks GLX only: keep GTK on X11 (XWayland too).
     setenv("GDK_BACKEND", "x11", 1);

@@ -10,7 +10,7 @@
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/command_ids.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/status_panel.h"

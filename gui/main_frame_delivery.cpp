@@ -7,7 +7,7 @@
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/frame_payload.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/render_link.h"
 #include "gui/status_texts.h"

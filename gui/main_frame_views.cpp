@@ -7,7 +7,7 @@
 
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"

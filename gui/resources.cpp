@@ -4,7 +4,7 @@
 #include <wx/mstream.h>
 
 #include "gui/embedded_resources.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
 
 namespace {
 wxImage decodePng(const unsigned char* data, size_t size) {

@@ -1,19 +1,34 @@
 #include "gui/video_panel.h"
 
+#include <wx/dcclient.h>
+
 #include "gui/camera_cell.h"
-#include "gui/gui_log.h"
+#include "gui/diag/gui_log.h"
+#include "gui/render/d3d_device.h"
+
+namespace {
+wxGLAttributes canvasAttributes() {
+    wxGLAttributes attrs;
+    D3DDevice::fillCanvasAttributes(attrs);
+    return attrs;
+}
+}  // namespace
 
 VideoPanel::VideoPanel(CameraCell* owner, int index)
-    : wxPanel(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxCLIP_CHILDREN | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "panel"),
+    : wxGLCanvas(owner, canvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxCLIP_CHILDREN | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "panel"),
       cell(owner),
       camera(index) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxBLACK);
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { presenter.paint(); });
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        presenter.redraw();
+    });
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         const wxSize sz = GetClientSize();
+        guiLog("[gui] cell %d: onSize %dx%d\n", camera, sz.x, sz.y);
         presenter.resize(sz.x, sz.y);
         e.Skip();
     });
@@ -21,7 +36,7 @@ VideoPanel::VideoPanel(CameraCell* owner, int index)
 
 VideoPanel::~VideoPanel() { presenter.destroy(); }
 
-bool VideoPanel::bindPresenter() { return presenter.create(this); }
+bool VideoPanel::bindPresenter() { return presenter.create(&sharedDevice(), this); }
 
 bool VideoPanel::presentSoftware(const uint8_t* nv12, int width, int height) {
     return presenter.presentSoftwareFrame(nv12, width, height);

@@ -1,15 +1,15 @@
 #pragma once
-// The video surface of a camera cell. It owns the cell's presenter; every
-// presenter call of the GUI goes through here.
+// The video surface of a camera cell: a GL canvas that owns the cell's
+// presenter. Every presenter call of the GUI goes through here.
 #include <cstdint>
 
-#include <wx/panel.h>
+#include <wx/glcanvas.h>
 
-#include "gui/standin/presenter_standin.h"
+#include "gui/render/cell_presenter.h"
 
 class CameraCell;
 
-class VideoPanel : public wxPanel {
+class VideoPanel : public wxGLCanvas {
 public:
     VideoPanel(CameraCell* cell, int camera);
     ~VideoPanel() override;
@@ -23,5 +23,5 @@ public:
     void dropFrame();
 
 private:
-    StandinPresenter presenter;
+    CellPresenter presenter;
 };
