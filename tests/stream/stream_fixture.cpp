@@ -1,0 +1,138 @@
+#include "tests/stream/stream_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/connection/ffmpeg_log_bridge.h"
+#include "core/connection/stream_frames.h"
+#include "core/connection/stream_switch.h"
+
+namespace {
+std::string runCapture(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+}  // namespace
+
+const std::string& testMedia() {
+    static TempDir* dir = new TempDir();  // kept to the end of the program
+    static std::once_flag made;
+    std::call_once(made, [] {
+        std::string cmd = "sh " + quoted(simScript("make_media.sh")) + " " + quoted(dir->path()) + " >/dev/null";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "make_media.sh failed";
+    });
+    return dir->path();
+}
+
+std::string mediaFile(const std::string& name) { return testMedia() + "/" + name; }
+
+bool RtspTestServer::start(const std::vector<std::string>& mounts, int port, const std::string& user,
+                           const std::string& password) {
+    std::vector<std::string> argv = {systemPython(), simScript("rtsp_server.py"), "--port", std::to_string(port)};
+    if (!user.empty()) {
+        argv.insert(argv.end(), {"--user", user, "--password", password});
+    }
+    for (const std::string& m : mounts) {
+        std::string name = m.substr(0, m.find('='));
+        std::string files = m.substr(m.find('=') + 1);
+        std::string full;
+        std::size_t start = 0;
+        while (start <= files.size()) {
+            std::size_t comma = files.find(',', start);
+            std::string one = files.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!one.empty()) full += (full.empty() ? "" : ",") + mediaFile(one);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        argv.push_back("--mount");
+        argv.push_back(name + "=" + full);
+    }
+    port_ = child_.startAndWaitReady(argv);
+    return port_ > 0;
+}
+
+std::string RtspTestServer::url(const std::string& mount, const std::string& credentials) const {
+    return "rtsp://" + (credentials.empty() ? "" : credentials + "@") + "127.0.0.1:" + std::to_string(port_) + mount;
+}
+
+void installReleaseCallbacks() {
+    installFfmpegLogBridge();
+    CoreCallbacks cb = RecordingBridge::instance().callbacks();
+    cb.on_release_buffer = [](void*, int32_t, StreamState* owner, FrameBuffer* buffer) {
+        releaseFrameBuffer(owner, buffer);
+    };
+    cb.on_release_frame = [](void*, int32_t, StreamState* owner, AVFrame* frame) {
+        releaseHardwareFrame(owner, frame);
+    };
+    RecordingBridge::instance().setCallbacks(cb);
+}
+
+EngineRun::EngineRun(int camera) : state_(std::make_unique<StreamState>(camera)) {}
+
+EngineRun::~EngineRun() { stop(); }
+
+bool EngineRun::start(const std::string& url) { return startEngine(state_.get(), url).ok(); }
+
+void EngineRun::stop() {
+    stopEngine(state_.get());
+    waitForFramesReturned(state_.get());
+}
+
+void EngineRun::requestRecording(const std::string& path, int format) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->record_path = path;
+    state_->record_format = format;
+    state_->record_requested = true;
+}
+
+std::vector<std::string> statusesOf(int camera) { return RecordingBridge::instance().statusesOf(camera); }
+
+int countLog(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : RecordingBridge::instance().logLines())
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+nlohmann::json probeFile(const std::string& path) {
+    std::string out = runCapture("ffprobe -v error -show_format -show_streams -of json " + quoted(path));
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    return j.is_discarded() ? nlohmann::json() : j;
+}
+
+std::string firstVideoPacketFlags(const std::string& path) {
+    std::string out = runCapture("ffprobe -v error -select_streams v:0 -show_entries packet=flags -read_intervals "
+                                 "%+#1 -of csv=p=0 " +
+                                 quoted(path));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out.substr(0, out.find('\n'));
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return pred();
+}

@@ -1,0 +1,212 @@
+// Playing real RTSP streams through the engine: statuses and log lines, NV12
+// content, audio format and rate, frames in flight, credentials, protocols.
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "core/connection/stream_engine.h"
+#include "tests/stream/stream_fixture.h"
+
+namespace {
+
+RtspTestServer* server = nullptr;
+
+class StreamPlayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new RtspTestServer;
+        ASSERT_TRUE(server->start({"/red=red_320x240.h264,tone_44k.aac", "/full=red_full_320x240.h264",
+                                   "/odd=red_321x241.h264", "/hevc=red_320x240.h265,tone.alaw",
+                                   "/pcmu=red_320x240.h264,tone.ulaw"}));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+    }
+    void TearDown() override { RecordingBridge::instance().reset(); }
+};
+
+struct Pixel {
+    int y, u, v;
+};
+
+Pixel centre(const BridgeFrame& f) {
+    int cx = f.width / 2 & ~1, cy = f.height / 2 & ~1;
+    const uint8_t* chroma = f.nv12 + static_cast<size_t>(f.width) * f.height;
+    const uint8_t* uv = chroma + static_cast<size_t>(cy / 2) * f.width + cx;
+    return {f.nv12[static_cast<size_t>(cy) * f.width + cx], uv[0], uv[1]};
+}
+
+TEST_F(StreamPlayTest, SoftwareStreamReportsItsPathInOrder) {
+    std::mutex mu;
+    std::vector<bool> marks;
+    RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+        std::lock_guard<std::mutex> g(mu);
+        marks.push_back(f.new_stream);
+        return true;
+    };
+    {
+        EngineRun run(3);
+        ASSERT_TRUE(run.start(server->url("/red")));
+        ASSERT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(3) >= 10; }, 10s));
+        ASSERT_TRUE(RecordingBridge::instance().waitForLog("[stream] first audio frame", 5s));
+    }
+    EXPECT_EQ(statusesOf(3), (std::vector<std::string>{"Streaming (software decode)", "Streaming (software)"}));
+    EXPECT_EQ(RecordingBridge::instance().streamOpeningCount(3), 1);
+    std::vector<std::string> expected = {"[stream] playOnce",
+                                         "[stream] opened input",
+                                         "[stream] software decode fallback",
+                                         "[stream] decoder open: h264",
+                                         "[stream] audio: aac 44100 Hz -> 48 kHz stereo",
+                                         "[stream] first frame submitted (cpu): 320x240"};
+    std::vector<std::string> lines = RecordingBridge::instance().logLines();
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at].find(want) == std::string::npos) ++at;
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << want;
+    }
+    EXPECT_EQ(countLog("[stream] first frame submitted"), 1);
+    std::lock_guard<std::mutex> g(mu);
+    ASSERT_GE(marks.size(), 2u);
+    EXPECT_TRUE(marks[0]);
+    for (size_t i = 1; i < marks.size(); ++i) EXPECT_FALSE(marks[i]);
+}
+
+struct PictureCase {
+    const char* mount;
+    int width, height;
+};
+
+TEST_F(StreamPlayTest, FramesAreNv12OfTheSourceColour) {
+    // Red in BT.601 limited range: Y 81, Cb 90, Cr 240 (full-range and odd-sized
+    // sources included: the full range is converted, the odd size cropped).
+    const PictureCase cases[] = {{"/red", 320, 240}, {"/full", 320, 240}, {"/odd", 320, 240}, {"/hevc", 320, 240}};
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.mount);
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+        std::mutex mu;
+        std::vector<std::pair<BridgeFrame, Pixel>> seen;
+        size_t sizeSeen = 0;
+        RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+            std::lock_guard<std::mutex> g(mu);
+            seen.push_back({f, centre(f)});
+            sizeSeen = static_cast<FrameBuffer*>(f.frame)->len;
+            return true;
+        };
+        EngineRun run(1);
+        ASSERT_TRUE(run.start(server->url(c.mount)));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> g(mu);
+                return seen.size() >= 6;
+            },
+            10s));
+        run.stop();
+        std::lock_guard<std::mutex> g(mu);
+        const auto& [frame, px] = seen[5];
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        EXPECT_EQ(sizeSeen, static_cast<size_t>(c.width * c.height * 3 / 2));
+        EXPECT_NEAR(px.y, 81, 4);
+        EXPECT_NEAR(px.u, 90, 4);
+        EXPECT_NEAR(px.v, 240, 4);
+    }
+}
+
+TEST_F(StreamPlayTest, AudioArrivesAs48kHzStereoFloat) {
+    for (const char* mount : {"/red", "/hevc", "/pcmu"}) {
+        SCOPED_TRACE(mount);
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+        std::atomic<uint64_t> samples{0};
+        std::atomic<bool> bad{false}, loud{false};
+        RecordingBridge::instance().audioObserver = [&](int, const float* s, int frames) {
+            for (int i = 0; i < frames; ++i) {
+                float l = s[2 * i], r = s[2 * i + 1];
+                if (!std::isfinite(l) || std::fabs(l) > 1.01f || std::fabs(l - r) > 1e-6f) bad = true;
+                if (std::fabs(l) > 0.05f) loud = true;
+            }
+            samples += static_cast<uint64_t>(frames);
+        };
+        EngineRun run(2);
+        ASSERT_TRUE(run.start(server->url(mount)));
+        ASSERT_TRUE(waitUntil([&] { return samples.load() > 0; }, 10s));
+        std::this_thread::sleep_for(500ms);
+        uint64_t first = samples.load();
+        auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(2s);
+        uint64_t got = samples.load() - first;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        run.stop();
+        EXPECT_NEAR(static_cast<double>(got) / seconds, 48000.0, 48000.0 * 0.15);
+        EXPECT_FALSE(bad.load());
+        EXPECT_TRUE(loud.load());
+    }
+}
+
+TEST_F(StreamPlayTest, AtMostFourFramesInFlight) {
+    std::mutex mu;
+    std::vector<BridgeFrame> held;
+    std::atomic<uint32_t> peak{0};
+    EngineRun run(4);
+    RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+        std::lock_guard<std::mutex> g(mu);
+        held.push_back(f);
+        peak = std::max(peak.load(), run.state().frames_in_flight.load());
+        return false;
+    };
+    ASSERT_TRUE(run.start(server->url("/red")));
+    ASSERT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(4) >= 4; }, 10s));
+    std::this_thread::sleep_for(600ms);  // about 15 more frames decoded and dropped
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(4), 4u);
+    EXPECT_EQ(run.state().frames_in_flight.load(), 4u);
+    {
+        std::lock_guard<std::mutex> g(mu);
+        for (const BridgeFrame& f : held) RecordingBridge::instance().releaseFrame(f);
+        held.clear();
+    }
+    RecordingBridge::instance().frameObserver = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(4) >= 8; }, 5s));
+    run.stop();
+    EXPECT_LE(peak.load(), 4u);
+    EXPECT_EQ(run.state().frames_in_flight.load(), 0u);
+}
+
+TEST_F(StreamPlayTest, CameraAddressesOnlyReachNetworkProtocols) {
+    for (const std::string& url : std::vector<std::string>{"file:" + mediaFile("red_320x240.h264"), "http://127.0.0.1:1/x.h264"}) {
+        SCOPED_TRACE(url);
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+        EngineRun run(5);
+        ASSERT_TRUE(run.start(url));
+        EXPECT_TRUE(RecordingBridge::instance().waitForStatus(5, "Connection lost - reconnecting...", 5s));
+        run.stop();
+        EXPECT_EQ(countLog("ffmpeg camera 5: open failed"), 1);
+        EXPECT_EQ(RecordingBridge::instance().framesPosted(5), 0u);
+        EXPECT_EQ(statusesOf(5).front(), "stream: AvError");
+    }
+}
+
+TEST_F(StreamPlayTest, CredentialsInTheAddressOpenAProtectedStream) {
+    RtspTestServer secured;
+    ASSERT_TRUE(secured.start({"/red=red_320x240.h264"}, 0, "viewer", "s3cr%t"));
+    {
+        EngineRun good(6);
+        ASSERT_TRUE(good.start(secured.url("/red", "viewer:s3cr%25t")));
+        EXPECT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(6) >= 3; }, 10s));
+    }
+    {
+        EngineRun bad(7);
+        ASSERT_TRUE(bad.start(secured.url("/red", "viewer:wrong")));
+        EXPECT_TRUE(RecordingBridge::instance().waitForStatus(7, "stream: AvError", 10s));
+    }
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(7), 0u);
+    EXPECT_EQ(countLog("s3cr"), 0);
+}
+
+}  // namespace
