@@ -70,6 +70,7 @@ void reconnectCamera(int32_t camera, bool keep) {
         previous = std::move(object->connect_worker);
     }
     previous.join();  // the attempt has ended: the camera is not connecting
+    if (object->connecting.load()) return;  // the ending worker began a new attempt itself
     drainRetiredStreams(object);
     if (!keep) stopStream(object);
     object->stop_requested = false;
