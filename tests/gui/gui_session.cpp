@@ -1,0 +1,121 @@
+#include "tests/gui/gui_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+}  // namespace
+
+GuiSession::GuiSession() {
+    dataDir_ = temp_.path() + "/HalvorineVivuvoz";
+    mkdir(dataDir_.c_str(), 0700);
+    const char* outer = std::getenv("DISPLAY");
+    if (!outer || !*outer) return;  // no X at all: the tests skip
+    // A private server keeps screenshots and keyboard focus free of other tests' windows.
+    if (haveProgram("Xvfb")) {
+        std::string number;
+        if (xvfb_.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}) &&
+            xvfb_.waitForLine("", &number, std::chrono::seconds(15)) && !number.empty()) {
+            display_ = ":" + number;
+            return;
+        }
+        xvfb_.stop();
+    }
+    display_ = outer;
+}
+
+GuiSession::~GuiSession() {
+    program_.stop();
+    xvfb_.stop();
+}
+
+void GuiSession::writeConfig(const std::string& settings, const std::string& elements) {
+    std::ofstream f(configPath());
+    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvorineVivuvoz version=\"1.0\">\n  <Settings " << settings
+      << " />\n" << elements << "</HalvorineVivuvoz>\n";
+}
+
+std::string GuiSession::envPrefix() const {
+    std::string prefix = "env DISPLAY=" + display_ + " ";
+    for (const std::string& e : env_) prefix += "'" + e + "' ";
+    return prefix;
+}
+
+int GuiSession::run(const std::string& command) const { return std::system((envPrefix() + command).c_str()); }
+
+bool GuiSession::start() {
+    std::vector<std::string> argv{"env", "DISPLAY=" + display_, "APPDATA=" + temp_.path(), "NO_AT_BRIDGE=1"};
+    for (const std::string& e : env_) argv.push_back(e);
+    argv.push_back(HV_PROGRAM);
+    return program_.start(argv);
+}
+
+std::string GuiSession::log() const { return readWholeFile(logPath()); }
+std::string GuiSession::config() const { return readWholeFile(configPath()); }
+
+bool GuiSession::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+std::string GuiSession::windowId() {
+    return capture(envPrefix() + "xdotool search --onlyvisible --name '^Halvorine Vivuvoz$' 2>/dev/null | head -1");
+}
+
+bool GuiSession::key(const std::string& keys) {
+    const std::string id = windowId();
+    if (id.empty()) return false;
+    return run("xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys + " >/dev/null 2>&1") == 0;
+}
+
+bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }
+
+Rgb GuiSession::pixel(const std::string& png, int x, int y) {
+    const std::string text = capture("convert '" + png + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                                     std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," +
+                                     std::to_string(y) + "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," +
+                                     std::to_string(y) + "}.b)]' info: 2>/dev/null");
+    Rgb c;
+    std::istringstream in(text);
+    in >> c.r >> c.g >> c.b;
+    return c;
+}
+
+bool GuiSession::waitForExit(std::chrono::milliseconds timeout) {
+    const bool ended = waitForLog("[gui] gui_run: wxEntry returned", timeout);
+    program_.stop();
+    return ended;
+}
+
+std::string attributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {
+    const size_t at = xml.find("<" + element + " ");
+    if (at == std::string::npos) return {};
+    const size_t end = xml.find('>', at);
+    const std::string tag = xml.substr(at, end - at);
+    const std::string needle = " " + attribute + "=\"";
+    const size_t a = tag.find(needle);
+    if (a == std::string::npos) return {};
+    const size_t from = a + needle.size();
+    return tag.substr(from, tag.find('"', from) - from);
+}

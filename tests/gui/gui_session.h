@@ -1,0 +1,56 @@
+#pragma once
+// Runs the real program in its own X server with a private data folder, and
+// reads what it leaves behind: the log, the saved configuration, screenshots.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tests/support/child_process.h"
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+
+class GuiSession {
+public:
+    GuiSession();
+    ~GuiSession();
+
+    // True when a display could be had (a private Xvfb when possible).
+    bool displayReady() const { return !display_.empty(); }
+    const std::string& dataDir() const { return dataDir_; }
+    std::string configPath() const { return dataDir_ + "/halvorine-vivuvoz.xml"; }
+    std::string logPath() const { return dataDir_ + "/halvorine-vivuvoz.log"; }
+
+    // Writes the configuration file: settings attributes and the elements after them.
+    void writeConfig(const std::string& settingsAttributes, const std::string& elements);
+    // Extra environment for the program ("NAME=value").
+    void addEnv(const std::string& assignment) { env_.push_back(assignment); }
+
+    bool start();
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::string log() const;
+    std::string config() const;
+    // Sends keys to the main window (xdotool syntax, e.g. "alt+F4").
+    bool key(const std::string& keys);
+    // Takes a screenshot of the whole screen into a PNG and reads one pixel.
+    bool screenshot(const std::string& path);
+    static Rgb pixel(const std::string& png, int x, int y);
+    // Waits for the program to end after a close; false on time-out.
+    bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::string windowId();
+
+private:
+    int run(const std::string& command) const;
+    std::string envPrefix() const;
+
+    TempDir temp_;
+    std::string dataDir_;
+    std::string display_;
+    std::vector<std::string> env_;
+    ChildProcess xvfb_;
+    ChildProcess program_;
+};
+
+std::string attributeOf(const std::string& xml, const std::string& element, const std::string& attribute);

@@ -1,0 +1,91 @@
+// The real program in a real window: start-up, placement, views, themes and exit.
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/gui_session.h"
+
+namespace {
+const char* const THREE_CAMERAS =
+    "  <Camera id=\"11111111-1111-4111-8111-111111111111\" name=\"Front Door\" host=\"127.0.0.1\" onvif_port=\"9\" "
+    "username=\"admin\" password=\"x\" connect=\"0\" />\n"
+    "  <Camera id=\"22222222-2222-4222-8222-222222222222\" name=\"Yard &amp; Gate\" host=\"127.0.0.1\" "
+    "onvif_port=\"9\" username=\"admin\" password=\"x\" connect=\"0\" />\n"
+    "  <Camera id=\"33333333-3333-4333-8333-333333333333\" name=\"Garage\" host=\"127.0.0.1\" onvif_port=\"9\" "
+    "username=\"admin\" password=\"x\" connect=\"0\" />\n";
+
+#define REQUIRE_DISPLAY(session)                                                   \
+    if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
+
+bool near(const Rgb& c, int r, int g, int b, int tolerance = 12) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+}  // namespace
+
+TEST(GuiWindow, StartsShowsTheGridAndSavesPlacementAndTabsOnExit) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("layout_columns=\"0\" show_captions=\"1\" window_x=\"60\" window_y=\"40\" window_w=\"1000\" "
+                  "window_h=\"640\" open_tabs=\"all\"",
+                  THREE_CAMERAS);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    const std::string log = s.log();
+    EXPECT_NE(log.find("[gui] gui_run: entry"), std::string::npos);
+    EXPECT_NE(log.find("[gui] splash: shown (640x400)"), std::string::npos);
+    EXPECT_NE(log.find("[gui] startup: restored placement 60,40 1000x640"), std::string::npos) << log;
+    EXPECT_NE(log.find("[gui] relayout: n=3 cols=2 rows=2"), std::string::npos) << log;
+
+    // Focus view shows one camera; Escape brings the grid back.
+    ASSERT_TRUE(s.key("F12"));
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_NE(s.log().find("[gui] close: placement 60,40 1000x640 max=0"), std::string::npos) << s.log();
+    const std::string saved = s.config();
+    EXPECT_EQ(attributeOf(saved, "Settings", "window_x"), "60");
+    EXPECT_EQ(attributeOf(saved, "Settings", "window_w"), "1000");
+    EXPECT_EQ(attributeOf(saved, "Settings", "window_h"), "640");
+    EXPECT_EQ(attributeOf(saved, "Settings", "open_tabs"), "all");
+}
+
+TEST(GuiWindow, OffScreenPlacementFallsBackAndNoTabsShowsTheEmptyView) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("window_x=\"5000\" window_y=\"0\" window_w=\"1600\" window_h=\"1000\" open_tabs=\"none\"",
+                  THREE_CAMERAS);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    EXPECT_NE(s.log().find("[gui] startup: saved placement off-screen, using default"), std::string::npos);
+    EXPECT_EQ(s.log().find("[gui] relayout: n="), std::string::npos) << "no view is open";
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "open_tabs"), "none");
+}
+
+TEST(GuiWindow, FollowsTheDesktopThemeInBothSchemes) {
+    for (const bool dark : {false, true}) {
+        GuiSession s;
+        REQUIRE_DISPLAY(s);
+        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"600\" open_tabs=\"all\"", THREE_CAMERAS);
+        s.addEnv(dark ? "GTK_THEME=Adwaita:dark" : "GTK_THEME=Adwaita");
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+        EXPECT_NE(s.log().find(dark ? "theme = dark" : "theme = light"), std::string::npos) << s.log();
+        // Wait out the splash, then look at the status bar (bottom rows of the window).
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        const std::string shot = s.dataDir() + "/shot.png";
+        ASSERT_TRUE(s.screenshot(shot));
+        const Rgb status = GuiSession::pixel(shot, 500, 590);
+        EXPECT_TRUE(dark ? near(status, 30, 30, 30) : near(status, 240, 240, 240))
+            << "status bar " << status.r << "," << status.g << "," << status.b;
+        const Rgb grid = GuiSession::pixel(shot, 990, 300);
+        EXPECT_TRUE(near(grid, 17, 17, 17, 20) || near(grid, 16, 16, 16, 20) || near(grid, 0, 0, 0, 20))
+            << "grid " << grid.r << "," << grid.g << "," << grid.b;
+        ASSERT_TRUE(s.key("alt+F4"));
+        ASSERT_TRUE(s.waitForExit()) << s.log();
+    }
+}

@@ -1,0 +1,71 @@
+#include "gui/layout_view.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+LayoutRecord layout(int rows, int cols, std::initializer_list<LayoutCell> cells) {
+    LayoutRecord l{};
+    std::strcpy(l.id, "l1");
+    l.rows = rows;
+    l.cols = cols;
+    for (const LayoutCell& c : cells) l.cells[l.cell_count++] = c;
+    return l;
+}
+LayoutCell cell(int x, int y, int w, int h, int camera, int stream = -1) {
+    LayoutCell c{};
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.camera_index = camera;
+    c.stream = stream;
+    return c;
+}
+}  // namespace
+
+TEST(LayoutView, ACameraNamedTwiceIsShownInItsFirstRegionOnly) {
+    const LayoutRecord l = layout(2, 2, {cell(0, 0, 1, 1, 3), cell(1, 0, 1, 1, 3), cell(0, 1, 2, 1, 1)});
+    const auto items = layoutViewItems(l, 4);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].camera, 3);
+    EXPECT_EQ(items[0].region, (GridRegion{0, 0, 1, 1}));
+    EXPECT_EQ(items[1].camera, 1);
+    EXPECT_EQ(items[1].region, (GridRegion{0, 1, 2, 1}));
+    // The second region names a camera, so it gets no placeholder either.
+    EXPECT_TRUE(layoutPlaceholders(l).empty());
+}
+
+TEST(LayoutView, CamerasWithoutACellAreSkipped) {
+    const LayoutRecord l = layout(1, 3, {cell(0, 0, 1, 1, 7), cell(1, 0, 1, 1, -1), cell(2, 0, 1, 1, 0)});
+    const auto items = layoutViewItems(l, 2);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].camera, 0);
+    EXPECT_EQ(layoutCameras(l, 2), std::vector<int>{0});
+}
+
+TEST(LayoutView, PlaceholdersCoverEmptyRegionsAndUncoveredCells) {
+    const LayoutRecord l = layout(2, 2, {cell(0, 0, 1, 1, 0), cell(1, 0, 1, 2, -1)});
+    const auto holes = layoutPlaceholders(l);
+    ASSERT_EQ(holes.size(), 2u);
+    EXPECT_EQ(holes[0], (GridRegion{1, 0, 1, 2}));
+    EXPECT_EQ(holes[1], (GridRegion{0, 1, 1, 1}));
+}
+
+TEST(LayoutView, HostileRegionsStayInsideTheGrid) {
+    const LayoutRecord l = layout(2, 2, {cell(-5, -5, 100, 100, 0), cell(1, 1, -3, 0, 1)});
+    EXPECT_TRUE(layoutPlaceholders(l).empty());
+    LayoutRecord broken = layout(1, 1, {});
+    broken.cell_count = 100000;
+    EXPECT_NO_FATAL_FAILURE(layoutViewItems(broken, 128));
+}
+
+TEST(LayoutView, StreamOverridesTakeTheLastRegion) {
+    const LayoutRecord l = layout(1, 3, {cell(0, 0, 1, 1, 3, 1), cell(1, 0, 1, 1, 3, 0), cell(2, 0, 1, 1, 5)});
+    int ov[MAX_CAMERAS];
+    layoutStreamOverrides(l, ov);
+    EXPECT_EQ(ov[3], 0);
+    EXPECT_EQ(ov[5], -1);
+    EXPECT_EQ(ov[0], -1);
+}
