@@ -12,6 +12,11 @@ namespace {
 
 class LifecycleTest : public ManagerTest {};
 
+TEST_F(LifecycleTest, EveryOneOfTheTwentySixSlotsIsFilled) {
+    const auto* slots = reinterpret_cast<void* const*>(&cb);
+    for (size_t i = 0; i < sizeof cb / sizeof(void*); ++i) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+}
+
 TEST_F(LifecycleTest, OnReadyMarksConnectCamerasWantedAndStartsThem) {
     ASSERT_FALSE(coreState().view_set.load());
     ASSERT_EQ(cameraObjectCount(), 0);
