@@ -55,6 +55,7 @@ bool App::OnInit() {
     applyDarkTitleBar(frame);
     if (frame->startMaximized()) frame->Maximize();
     frame->enterStartupFullScreen();
+    frame->ensureKeyboardFocus();
 
     guiLog("[gui] OnInit: cell renderers init\n");
     if (!frame->bindPresenters(0)) {

@@ -59,8 +59,6 @@ MainFrame::MainFrame()
         videoStretch = guiState.video_stretch != 0;
         cellAspect = guiState.cell_aspect;
         showCaptions = guiState.show_captions != 0;
-        for (int i = 0; i < guiState.camera_count && i < MAX_CAMERAS; ++i)
-            wanted[static_cast<size_t>(i)] = guiState.cameras[i].connect != 0 && guiState.cameras[i].deleted == 0;
     }
     renderSetVideoStretch(videoStretch);
     buildCells();
@@ -154,9 +152,16 @@ void MainFrame::bindEvents() {
         onMoveOrSize();
         e.Skip();
     });
-    // Escape has no menu item; the other keys travel with their menu labels.
-    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, ID_ESCAPE)};
-    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    // Escape has no menu item: it is taken before any child sees it. The other
+    // keys travel with their menu labels (GTK keeps them working in full screen).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
+            wxCommandEvent command(wxEVT_MENU, ID_ESCAPE);
+            onEscape(command);
+            return;
+        }
+        e.Skip();
+    });
 }
 
 void MainFrame::onMoveOrSize() {
@@ -236,6 +241,16 @@ void MainFrame::toggleFullScreen() {
     relayout();
     syncMenuChecks();
     updateStatusBar();
+    ensureKeyboardFocus();
+}
+
+void MainFrame::ensureKeyboardFocus() {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && (focus == this || IsDescendant(focus)) && focus->IsShownOnScreen()) return;
+    if (selectedCamera >= 0 && selectedCamera < cellCount() && cells[static_cast<size_t>(selectedCamera)]->IsShown())
+        cells[static_cast<size_t>(selectedCamera)]->video()->SetFocus();
+    else
+        gridPanel->SetFocus();
 }
 
 void MainFrame::toggleFocusFullScreen() {

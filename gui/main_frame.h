@@ -59,6 +59,8 @@ public:
     bool bindPresenters(int firstCell);
     void enterStartupFullScreen();
     bool startMaximized() const { return windowMaximized; }
+    // Puts the keyboard focus on the selected camera's video (or the grid) when no child has it.
+    void ensureKeyboardFocus();
 
     // Views, tabs and selection.
     void relayout();

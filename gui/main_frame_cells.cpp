@@ -32,6 +32,9 @@ int MainFrame::buildCells() {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         count = std::clamp(guiState.camera_count, 0, MAX_CAMERAS);
+        // A new camera starts with the wish its record holds.
+        for (int i = cellCount(); i < count; ++i)
+            wanted[static_cast<size_t>(i)] = guiState.cameras[i].connect != 0 && guiState.cameras[i].deleted == 0;
     }
     const int kept = std::min(cellCount(), count);
     while (cellCount() > count) {

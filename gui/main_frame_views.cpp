@@ -290,7 +290,7 @@ void MainFrame::relayout() {
     const std::string key = activeKey();
     focusCamera = -1;
     if (focusView) {
-        if (selectedCamera >= 0 && selectedCamera < cellCount()) {
+        if (validCamera(selectedCamera)) {
             view.push_back({selectedCamera, {0, 0, 1, 1}});
             focusCamera = selectedCamera;
         }
@@ -362,7 +362,7 @@ void MainFrame::relayout() {
         guiLog("[gui] relayout: n=%d cols=%d rows=%d area=%dx%d cell=%.0fx%.0f at %.0f,%.0f\n", n, grid.columns,
                grid.rows, W, H, gridGeom.cellW, gridGeom.cellH, gridGeom.originX, gridGeom.originY);
         const wxPoint mouse = wxGetMousePosition();
-        for (const ViewEntry& v : view) {
+        for (const ViewEntry& v : IsShownOnScreen() ? view : std::vector<ViewEntry>{}) {
             CameraCell* cell = cells[static_cast<size_t>(v.camera)];
             if (wxRect(cell->video()->GetScreenPosition(), cell->video()->GetSize()).Contains(mouse)) {
                 cell->showOverlay(true);

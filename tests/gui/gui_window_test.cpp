@@ -19,6 +19,12 @@ const char* const THREE_CAMERAS =
 #define REQUIRE_DISPLAY(session)                                                   \
     if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
 
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 bool near(const Rgb& c, int r, int g, int b, int tolerance = 12) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
 }
@@ -38,7 +44,14 @@ TEST(GuiWindow, StartsShowsTheGridAndSavesPlacementAndTabsOnExit) {
     EXPECT_NE(log.find("[gui] startup: restored placement 60,40 1000x640"), std::string::npos) << log;
     EXPECT_NE(log.find("[gui] relayout: n=3 cols=2 rows=2"), std::string::npos) << log;
 
-    // Focus view shows one camera; Escape brings the grid back.
+    // Full screen and back, then focus view shows one camera.
+    ASSERT_TRUE(s.key("F11"));
+    EXPECT_TRUE(s.waitForLog("[gui] full screen ON", std::chrono::seconds(10))) << s.log();
+    const size_t normalLayouts = occurrences(s.log(), "area=1000x");
+    ASSERT_TRUE(s.key("Escape"));
+    for (int i = 0; i < 100 && occurrences(s.log(), "area=1000x") == normalLayouts; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(occurrences(s.log(), "area=1000x"), normalLayouts) << "Escape leaves full screen\n" << s.log();
     ASSERT_TRUE(s.key("F12"));
     EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
 
