@@ -156,9 +156,9 @@ TEST_F(DahuaWorker, HeldMoveIsRenewedWithoutRequestsAndStoppedAtRelease) {
     EXPECT_EQ(moving(sim, "pan"), nlohmann::json({"Right", 5}));
     EXPECT_EQ(sim.calls("ptz.start").size(), 1u);
     cam.push(simpleCommand(PtzCommandKind::stop));
-    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+    ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: dahua stop Right", 1s));
+    EXPECT_TRUE(sim.still());
     EXPECT_FALSE(bridge().hasLog("watchdog stop"));
-    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: dahua stop Right"));
 }
 
 TEST_F(DahuaWorker, SpeedChangeRestartsTheAxis) {
