@@ -56,7 +56,10 @@ Status mapStreams(Recorder* rec, AVFormatContext* input, int videoIndex, int aud
 
 Recorder::~Recorder() {
     for (AVPacket* p : queue) av_packet_free(&p);
-    for (RecordStream& st : streams) avcodec_parameters_free(&st.params);
+    for (RecordStream& st : streams) {
+        avcodec_parameters_free(&st.params);
+        av_packet_free(&st.held);
+    }
 }
 
 Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int video_index, int audio_index,

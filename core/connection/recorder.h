@@ -29,6 +29,7 @@ struct RecordStream {
     AVCodecParameters* params = nullptr;
     AVRational time_base{0, 1};
     int64_t base = AV_NOPTS_VALUE;  // dts of the stream's first written packet
+    AVPacket* held = nullptr;       // the last packet, written once the next one differs
 };
 
 struct Recorder {

@@ -45,7 +45,7 @@ void syncRecording(Recorder* rec) {
     if (rec->output && rec->output->pb) avio_flush(rec->output->pb);
     if (rec->fd < 0 || ::fdatasync(rec->fd) == 0) return;
     int err = errno;
-    if (err == 0) return;
+    if (err == 0 || err == EINVAL) return;  // EINVAL: a file that cannot be synced (a pipe)
     coreLog("[record] camera %d: sync to disk failed (%s)", rec->camera,
             err == EACCES || err == EPERM ? "AccessDenied" : "InputOutput");
 }

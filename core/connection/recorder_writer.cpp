@@ -1,6 +1,7 @@
 // The recorder's writer thread: opens the file at the first queued packet (a
 // video keyframe), writes packets in queue order and finishes the file.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,12 +85,14 @@ Status openSteps(Recorder* rec) {
     return writeHeader(rec);
 }
 
-void writeOne(Recorder* rec, AVPacket* pkt) {
+void writeHeld(Recorder* rec, RecordStream& st) {
+    AVPacket* pkt = st.held;
+    st.held = nullptr;
+    if (!pkt) return;
+    Status written = rec->write_failed ? Status(CoreError::WriteFrame) : writeRecordPacket(rec, pkt);
+    av_packet_free(&pkt);
     if (rec->write_failed) return;
-    if (pkt->pts == AV_NOPTS_VALUE || pkt->dts == AV_NOPTS_VALUE) return;  // never opens nor counts
-    if (!rec->output && !openRecordOutput(rec)) return;
-    if (!rebaseTimestamps(rec->streams[pkt->stream_index], pkt)) return;
-    if (!writeRecordPacket(rec, pkt)) {
+    if (!written) {
         if (++rec->consecutive_failures >= RECORD_MAX_WRITE_FAILURES) {
             coreLog("[record] camera %d: %d consecutive write failures; finalizing partial file %s", rec->camera,
                     rec->consecutive_failures, rec->path.c_str());
@@ -106,7 +109,37 @@ void writeOne(Recorder* rec, AVPacket* pkt) {
     }
 }
 
+// Slices of one picture can arrive as several packets with the same time
+// stamps; a file sample is the whole picture, so they are joined.
+bool joinSlice(AVPacket* held, const AVPacket* pkt) {
+    int oldSize = held->size;
+    if (av_packet_make_writable(held) < 0 || av_grow_packet(held, pkt->size) < 0) return false;
+    std::memcpy(held->data + oldSize, pkt->data, static_cast<std::size_t>(pkt->size));
+    held->flags |= pkt->flags & AV_PKT_FLAG_KEY;
+    return true;
+}
+
+void writeOne(Recorder* rec, AVPacket* pkt) {
+    if (rec->write_failed) return;
+    if (pkt->pts == AV_NOPTS_VALUE || pkt->dts == AV_NOPTS_VALUE) return;  // never opens nor counts
+    if (!rec->output && !openRecordOutput(rec)) return;
+    RecordStream& st = rec->streams[pkt->stream_index];
+    if (!rebaseTimestamps(st, pkt)) return;
+    if (st.held && pkt->dts <= st.held->dts) {
+        if (pkt->dts == st.held->dts) joinSlice(st.held, pkt);
+        return;  // an older packet would break the muxer's order
+    }
+    writeHeld(rec, st);
+    st.held = av_packet_alloc();
+    if (st.held) av_packet_move_ref(st.held, pkt);
+}
+
+void writeAllHeld(Recorder* rec) {
+    for (RecordStream& st : rec->streams) writeHeld(rec, st);
+}
+
 int finish(Recorder* rec) {
+    if (rec->output) writeAllHeld(rec);
     if (rec->wrote_something) {
         int rc = av_write_trailer(rec->output);
         if (rc < 0) {

@@ -1,0 +1,151 @@
+// Recordings of real RTSP streams in every format, checked with ffprobe; a
+// server that dies while recording still leaves a playable file.
+#include <thread>
+
+#include "tests/stream/stream_fixture.h"
+
+namespace {
+
+RtspTestServer* server = nullptr;
+TempDir* out = nullptr;
+
+class RecorderRtspTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        out = new TempDir;
+        server = new RtspTestServer;
+        ASSERT_TRUE(server->start({"/aac=red_320x240.h264,tone_44k.aac", "/pcma=red_320x240.h265,tone.alaw",
+                                   "/pcmu=red_320x240.h264,tone.ulaw", "/video=red_320x240.h264"}));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete out;
+        server = nullptr;
+    }
+    void SetUp() override {
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+    }
+    void TearDown() override { RecordingBridge::instance().reset(); }
+};
+
+int finalState(int camera) {
+    int state = 99;
+    for (const BridgeRecording& r : RecordingBridge::instance().recordings())
+        if (r.camera == camera && r.state != 1) state = r.state;
+    return state;
+}
+
+struct FormatCase {
+    const char* mount;
+    int format;
+    const char* extension;
+    const char* container;  // what ffprobe names first
+    const char* brand;      // major brand, "" for Matroska
+    std::vector<std::string> codecs;
+};
+
+TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
+    const std::vector<FormatCase> cases = {
+        {"/aac", 0, ".mp4", "mov,mp4", "iso5", {"h264", "aac"}},
+        {"/aac", 1, ".mp4", "mov,mp4", "isom", {"h264", "aac"}},
+        {"/aac", 2, ".mkv", "matroska", "", {"h264", "aac"}},
+        {"/pcma", 0, ".mp4", "mov,mp4", "qt  ", {"hevc", "pcm_alaw"}},
+        {"/pcmu", 1, ".mp4", "mov,mp4", "qt  ", {"h264", "pcm_mulaw"}},
+        {"/pcma", 2, ".mkv", "matroska", "", {"hevc"}},
+        {"/video", 0, ".mp4", "mov,mp4", "iso5", {"h264"}},
+    };
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int camera = static_cast<int>(10 + i);
+        runs.push_back(std::make_unique<EngineRun>(camera));
+        paths.push_back(out->path() + "/rec" + std::to_string(i) + cases[i].extension);
+        ASSERT_TRUE(runs.back()->start(server->url(cases[i].mount)));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (size_t i = 0; i < cases.size(); ++i)
+                if (RecordingBridge::instance().framesPosted(static_cast<int>(10 + i)) < 3) return false;
+            return true;
+        },
+        15s));
+    for (size_t i = 0; i < cases.size(); ++i) runs[i]->requestRecording(paths[i], cases[i].format);
+    std::this_thread::sleep_for(3500ms);
+    for (auto& run : runs) run->requestStopRecording();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (size_t i = 0; i < cases.size(); ++i)
+                if (finalState(static_cast<int>(10 + i)) == 99) return false;
+            return true;
+        },
+        10s));
+    runs.clear();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const FormatCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.mount) + " format " + std::to_string(c.format));
+        EXPECT_EQ(finalState(static_cast<int>(10 + i)), 0);
+        nlohmann::json probe = probeFile(paths[i]);
+        ASSERT_TRUE(probe.contains("format"));
+        EXPECT_EQ(probe["format"]["format_name"].get<std::string>().rfind(c.container, 0), 0u);
+        if (*c.brand) {
+            EXPECT_EQ(probe["format"]["tags"]["major_brand"], c.brand);
+        }
+        std::vector<std::string> codecs;
+        for (const auto& s : probe["streams"]) codecs.push_back(s["codec_name"]);
+        EXPECT_EQ(codecs, c.codecs);
+        EXPECT_NEAR(std::stod(probe["format"]["start_time"].get<std::string>()), 0.0, 0.05);
+        double duration = std::stod(probe["format"]["duration"].get<std::string>());
+        EXPECT_GT(duration, 1.5);
+        EXPECT_LT(duration, 4.5);
+        EXPECT_EQ(firstVideoPacketFlags(paths[i]).substr(0, 1), "K");
+    }
+    EXPECT_EQ(countLog("has no ISO-MP4 mapping; muxing QuickTime-style to keep audio"), 2);
+    EXPECT_EQ(countLog("audio codec pcm_alaw not supported by the container; recording video only"), 1);
+}
+
+TEST_F(RecorderRtspTest, ServerDeathFinishesTheFileAndTheRecordingDoesNotResume) {
+    RtspTestServer dying;
+    ASSERT_TRUE(dying.start({"/aac=red_320x240.h264,tone_44k.aac"}));
+    EngineRun run(30);
+    ASSERT_TRUE(run.start(dying.url("/aac")));
+    ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(30) >= 3; }, 10s));
+    std::string path = out->path() + "/dying.mp4";
+    run.requestRecording(path, 1);  // plain MP4: playable only with its trailer
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("[record] camera 30: first keyframe", 5s));
+    std::this_thread::sleep_for(2s);
+    dying.stop();
+    ASSERT_TRUE(waitUntil([] { return finalState(30) != 99; }, 10s));
+    EXPECT_EQ(finalState(30), 0);
+    nlohmann::json probe = probeFile(path);
+    ASSERT_TRUE(probe.contains("format"));
+    EXPECT_GT(std::stod(probe["format"]["duration"].get<std::string>()), 1.0);
+    EXPECT_EQ(probe["streams"].size(), 2u);
+    run.stop();
+    int recordings = 0;
+    for (const BridgeRecording& r : RecordingBridge::instance().recordings()) recordings += r.camera == 30;
+    EXPECT_EQ(recordings, 2);  // started, saved: nothing after the reconnect attempts
+}
+
+TEST_F(RecorderRtspTest, StopBeforeTheFirstKeyframeLeavesNoFile) {
+    // Stopping the stream right after the request was taken: the engine ends
+    // the recording on its way out, before a keyframe came (one per second).
+    EngineRun run(31);
+    ASSERT_TRUE(run.start(server->url("/video")));
+    std::string path = out->path() + "/early.mp4";
+    ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(31) >= 1; }, 10s));
+    std::this_thread::sleep_for(100ms);  // just past a keyframe
+    run.requestRecording(path, 0);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            for (const BridgeRecording& r : RecordingBridge::instance().recordings())
+                if (r.camera == 31 && r.state == 1) return true;
+            return false;
+        },
+        5s));
+    run.stop();
+    EXPECT_EQ(finalState(31), -2);
+    EXPECT_FALSE(fileExists(path));
+}
+
+}  // namespace
