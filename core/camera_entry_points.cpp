@@ -11,7 +11,6 @@ extern "C" {
 #include "core/camera_manager.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
-#include "core/frame_buffer.h"
 
 namespace entry_points {
 
@@ -106,13 +105,20 @@ namespace {
 
 // One frame came back: count it down (never below zero, so a stray double
 // release cannot wrap the counter and block the stream) and wake a teardown
-// that waits for the last one.
+// that waits for the last one. The count changes under the release lock, so a
+// waiter cannot free the state while this still touches it.
 void frameReturned(StreamState* owner) {
+    std::lock_guard<std::mutex> guard(owner->release_lock);
     uint32_t out = owner->frames_in_flight.load();
     while (out != 0 && !owner->frames_in_flight.compare_exchange_weak(out, out - 1)) {
     }
-    std::lock_guard<std::mutex> guard(owner->release_lock);
     owner->release_cond.notify_all();
+}
+
+// A software picture and its holder, as the stream allocated them (new[] and new).
+void freePicture(FrameBuffer* buffer) {
+    delete[] buffer->data;  // null for an empty picture
+    delete buffer;
 }
 
 }  // namespace
@@ -124,7 +130,7 @@ void on_release_frame(void*, int32_t, StreamState* owner, AVFrame* frame) {
 
 void on_release_buffer(void*, int32_t, StreamState* owner, FrameBuffer* buffer) {
     if (!owner || !buffer) return;
-    freeFrameBuffer(buffer);
+    freePicture(buffer);
     frameReturned(owner);
 }
 
