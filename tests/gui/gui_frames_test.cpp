@@ -1,0 +1,266 @@
+// The GUI half alone, driven the way the core drives it: frames of four
+// cameras posted from a stream thread, reconnect reports, then a quit request.
+// Every frame must come back exactly once, the cameras must show in the right
+// cells, and the back-off must follow the camera's wish.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "boundary/bridge.h"
+#include "tests/support/child_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr int CAMERAS = 4;
+constexpr int FRAME_W = 320, FRAME_H = 180;
+
+struct Recorder {
+    std::mutex mu;
+    std::map<void*, int> released;  // handle -> release count
+    std::set<void*> posted;
+    std::set<void*> hardware;
+    std::vector<uint32_t> lastActiveView;
+    std::vector<int> connects;
+    std::atomic<int> quits{0};
+    std::atomic<int> settingsSaves{0};
+    std::atomic<bool> stop{false};
+    std::string logPath;
+    std::string shotPath;
+    std::string relayoutLine;
+    bool screenshotTaken = false;
+} rec;
+
+std::thread driver;
+
+std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v) {
+    std::vector<uint8_t> img(static_cast<size_t>(FRAME_W) * FRAME_H * 3 / 2, y);
+    for (size_t i = static_cast<size_t>(FRAME_W) * FRAME_H; i + 1 < img.size(); i += 2) {
+        img[i] = u;
+        img[i + 1] = v;
+    }
+    return img;
+}
+
+const std::vector<uint8_t> PICTURES[CAMERAS] = {
+    solidNv12(63, 102, 240),   // red
+    solidNv12(173, 42, 26),    // green
+    solidNv12(32, 240, 118),   // blue
+    solidNv12(235, 128, 128),  // white
+};
+
+void countRelease(void* handle) {
+    std::lock_guard<std::mutex> lock(rec.mu);
+    ++rec.released[handle];
+}
+
+void* newHandle(bool hw) {
+    void* h = new char[1];
+    std::lock_guard<std::mutex> lock(rec.mu);
+    rec.posted.insert(h);
+    if (hw) rec.hardware.insert(h);
+    return h;
+}
+
+StreamState* owner(int camera, int generation = 0) {
+    return reinterpret_cast<StreamState*>(static_cast<uintptr_t>(0x1000 + camera * 16 + generation));
+}
+
+void postCpu(int camera, StreamState* from, bool newStream = false) {
+    void* h = newHandle(false);
+    gui_post_frame_cpu(camera, from, static_cast<FrameBuffer*>(h), PICTURES[camera].data(), FRAME_W, FRAME_H,
+                       newStream ? 1 : 0);
+}
+
+void postGpu(int camera, StreamState* from) {
+    void* h = newHandle(true);
+    gui_post_frame_gpu(camera, from, static_cast<AVFrame*>(h), reinterpret_cast<void*>(0x5000), 0, FRAME_W, FRAME_H, 0);
+}
+
+std::string readLog() { return readWholeFile(rec.logPath); }
+
+bool waitLog(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (readLog().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void streamFor(std::chrono::milliseconds span, int hwCamera = -1) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end && !rec.stop) {
+        for (int c = 0; c < CAMERAS; ++c) {
+            if (c == hwCamera)
+                postGpu(c, owner(c));
+            else
+                postCpu(c, owner(c));
+        }
+        std::this_thread::sleep_for(40ms);
+    }
+}
+
+void drive() {
+    // Pictures first: past the splash, then a screenshot while they flow.
+    for (int c = 0; c < CAMERAS; ++c) postCpu(c, owner(c), true);
+    streamFor(3500ms);
+    {
+        std::string cmd = "import -window root '" + rec.shotPath + "' >/dev/null 2>&1";
+        rec.screenshotTaken = std::system(cmd.c_str()) == 0;
+    }
+    // A seamless switch on camera 2: frames of the replaced stream go back unseen.
+    postCpu(2, owner(2, 1), true);
+    for (int i = 0; i < 5; ++i) postCpu(2, owner(2, 0));
+    // Hardware frames on camera 1 are held one at a time.
+    streamFor(600ms, 1);
+
+    // Reconnect back-off: 30 s, then doubled; a stream opening cancels it.
+    gui_connect_failed(0);
+    waitLog("[gui] camera 0: connect retry in 30s");
+    gui_connect_failed(0);
+    waitLog("[gui] camera 0: connect retry in 60s");
+    gui_stream_opening(0);
+    waitLog("[gui] camera 0: connect retry cancelled");
+    gui_connect_failed(1);  // camera 1 is not meant to connect: no retry
+    // Hostile inputs from the core side.
+    gui_set_profiles(0, nullptr, 5);
+    gui_set_ptz(0, nullptr, nullptr, nullptr, 5);
+    gui_set_status(0, nullptr);
+    gui_set_status(999, "ignored");
+    streamFor(300ms);
+
+    gui_request_quit();
+    // Frames posted while and after the window closes come straight back.
+    while (!rec.stop) {
+        postCpu(3, owner(3));
+        std::this_thread::sleep_for(20ms);
+    }
+    for (int i = 0; i < 3; ++i) postCpu(0, owner(0));
+}
+
+CoreCallbacks callbacks() {
+    CoreCallbacks cb{};
+    cb.on_ready = [](void*) { driver = std::thread(drive); };
+    cb.on_quit = [](void*) { ++rec.quits; };
+    cb.on_settings_changed = [](void*) { ++rec.settingsSaves; };
+    cb.on_connect = [](void*, int32_t camera) {
+        std::lock_guard<std::mutex> lock(rec.mu);
+        rec.connects.push_back(camera);
+    };
+    cb.on_active_view = [](void*, const uint32_t* cameras, int32_t count) {
+        std::lock_guard<std::mutex> lock(rec.mu);
+        rec.lastActiveView.assign(cameras, cameras + count);
+    };
+    cb.on_release_frame = [](void*, int32_t, StreamState*, AVFrame* f) { countRelease(f); };
+    cb.on_release_buffer = [](void*, int32_t, StreamState*, FrameBuffer* b) { countRelease(b); };
+    return cb;
+}
+
+StateSnapshot fourCameras() {
+    static StateSnapshot s{};
+    s.camera_count = CAMERAS;
+    s.show_captions = 1;
+    s.window_x = 0;
+    s.window_y = 0;
+    s.window_w = 1000;
+    s.window_h = 700;
+    s.window_screen = -1;
+    for (int i = 0; i < CAMERAS; ++i) {
+        CameraRecord& c = s.cameras[i];
+        std::snprintf(c.id, sizeof c.id, "0000000%d-0000-4000-8000-000000000000", i);
+        std::snprintf(c.name, sizeof c.name, "Camera %d", i + 1);
+        std::snprintf(c.host, sizeof c.host, "127.0.0.1");
+        c.connect = i == 1 ? 0 : 1;
+        c.grid_profile = -1;
+        c.focus_profile = -1;
+    }
+    return s;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+[[maybe_unused]] Rgb pixelAt(const std::string& png, int x, int y) {
+    const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    const std::string cmd = "convert '" + png + "' -format '%[fx:int(255*" + p + ".r)] %[fx:int(255*" + p +
+                            ".g)] %[fx:int(255*" + p + ".b)]' info: 2>/dev/null";
+    Rgb c{-1, -1, -1};
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(f, "%d %d %d", &c.r, &c.g, &c.b) != 3) c = {-1, -1, -1};
+        pclose(f);
+    }
+    return c;
+}
+}  // namespace
+
+TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
+    TempDir temp;
+    ChildProcess xvfb;
+    std::string number;
+    ASSERT_TRUE(xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
+    ASSERT_TRUE(xvfb.waitForLine("", &number, 15s) && !number.empty());
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("APPDATA", temp.path().c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
+    rec.shotPath = temp.path() + "/grid.png";
+
+    const CoreCallbacks cb = callbacks();
+    const StateSnapshot state = fourCameras();
+    const int rc = gui_run(&cb, nullptr, &state);
+    rec.stop = true;
+    if (driver.joinable()) driver.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rec.quits.load(), 1);
+    EXPECT_GE(rec.settingsSaves.load(), 1);
+
+    std::lock_guard<std::mutex> lock(rec.mu);
+    EXPECT_GT(rec.posted.size(), 200u);
+    int missing = 0, twice = 0;
+    for (void* h : rec.posted) {
+        const int n = rec.released.count(h) ? rec.released[h] : 0;
+        if (n == 0) ++missing;
+        if (n > 1) ++twice;
+    }
+    EXPECT_EQ(missing, 0) << "frames never returned";
+    EXPECT_EQ(twice, 0) << "frames returned more than once";
+    EXPECT_EQ(rec.released.size(), rec.posted.size());
+    EXPECT_EQ(rec.lastActiveView, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(rec.connects.empty()) << "no retry fires within the test";
+
+    const std::string log = readLog();
+    EXPECT_NE(log.find("[gui] camera 0: connect retry in 30s"), std::string::npos) << log;
+    EXPECT_NE(log.find("[gui] camera 0: connect retry in 60s"), std::string::npos);
+    EXPECT_NE(log.find("[gui] camera 0: connect retry cancelled"), std::string::npos);
+    EXPECT_EQ(log.find("[gui] camera 1: connect retry"), std::string::npos) << "camera 1 does not want to connect";
+    EXPECT_NE(log.find("[gui] camera 0 first frame rendered: cpu=1"), std::string::npos);
+    EXPECT_NE(log.find("[gui] relayout: n=4 cols=2 rows=2"), std::string::npos) << log;
+
+#if HV_GL_PRESENTER
+    ASSERT_TRUE(rec.screenshotTaken);
+    // Window at 0,0, 1000 x 700; the grid is 2 x 2 below the menu and tab strip.
+    const int rowY[2] = {200, 480};
+    const int colX[2] = {250, 750};
+    const Rgb expect[CAMERAS] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int c = 0; c < CAMERAS; ++c) {
+        const Rgb got = pixelAt(rec.shotPath, colX[c % 2], rowY[c / 2]);
+        EXPECT_NEAR(got.r, expect[c].r, 40) << "camera " << c;
+        EXPECT_NEAR(got.g, expect[c].g, 40) << "camera " << c;
+        EXPECT_NEAR(got.b, expect[c].b, 40) << "camera " << c;
+    }
+#endif
+}
