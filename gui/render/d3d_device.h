@@ -5,16 +5,19 @@
 // programs are shared while each cell keeps its own VAO. It also hands FFmpeg a
 // VAAPI device context for hardware decoding when the machine has one.
 //
-// Every presenter operation holds mutex() for its whole duration; the VAAPI
-// lock callbacks take the same recursive mutex.
+// Every presenter operation holds mutex() for its whole duration; the lock
+// bridge functions take the same recursive mutex.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 struct AVBufferRef;
 class wxGLAttributes;
 class wxGLCanvas;
 class wxGLContext;
+struct GlShared;
 
 class D3DDevice {
 public:
@@ -23,18 +26,18 @@ public:
     D3DDevice(const D3DDevice&) = delete;
     D3DDevice& operator=(const D3DDevice&) = delete;
 
-    // Creates the root context. Needs the wx application (runs on the GUI
-    // thread at start-up). Logs "[d3d] device ok (generation %u)" or
-    // "[d3d] createDevice FAILED".
+    // Creates the root context (needs the wx application; GUI thread, at
+    // start-up). Logs "[d3d] device ok (generation %u)" or "[d3d] createDevice FAILED".
     bool init();
-    // The device was lost: logs, drops the VAAPI device and the root context,
-    // creates a new root; on success generation() += 1 and takeRecreated() reports it.
-    bool recreate();
+    // The device was lost: logs, drops the VAAPI device and the root context and
+    // creates a new root (from canvas when given); on success generation() += 1
+    // and takeRecreated() reports it once.
+    bool recreate(wxGLCanvas* canvas = nullptr);
     // True once after every successful recreate(); the main window then returns
     // every frame it holds and calls on_device_reset.
     bool takeRecreated();
     // A new reference to the cached VAAPI device context (the caller owns it),
-    // or null: decoding then stays in software. Callable from any thread.
+    // or null: decoding then stays in software. Any thread.
     AVBufferRef* ffmpegHwDevice();
     // Lock callbacks (holder = this device).
     static void lock(void* holder);
@@ -44,24 +47,24 @@ public:
 
     uint32_t generation() const { return generation_; }
     bool hasDevice() const { return root_ != nullptr; }
+    wxGLContext* rootContext() const { return root_; }
     std::recursive_mutex& mutex() { return mutex_; }
 
     // The attributes every video canvas must be created with (identical for
     // all cells, so every context of the group fits every canvas).
     static void fillCanvasAttributes(wxGLAttributes& attrs);
-    // A new context for canvas in the share group, or null (logged).
-    // Caller holds mutex(); the caller owns the context.
+    // A new context for canvas in the share group, or null. Caller holds
+    // mutex() and owns the context.
     wxGLContext* createCellContext(wxGLCanvas* canvas);
-    // GL programs shared by the group, built by the first cell that renders.
-    struct SharedPrograms {
-        unsigned video = 0;
-        unsigned rect = 0;
-    };
-    SharedPrograms& programs() { return programs_; }
+    // Objects shared by the group (programs, textures waiting for deletion);
+    // only touched with a context of the group current.
+    GlShared& shared() { return *shared_; }
 
 private:
-    bool createDevice();
+    bool createDevice(wxGLCanvas* canvas);
+    wxGLContext* makeContext(wxGLCanvas* canvas, const wxGLContext* share, bool robust);
     void dropRoot();
+    void dropHwDevice();
 
     wxGLContext* root_ = nullptr;
     bool robust_ = false;
@@ -69,7 +72,7 @@ private:
     bool hw_probed_ = false;
     uint32_t generation_ = 0;
     bool recreated_ = false;
-    SharedPrograms programs_;
+    std::unique_ptr<GlShared> shared_;
     std::recursive_mutex mutex_;
 };
 

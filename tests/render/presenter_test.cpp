@@ -1,0 +1,369 @@
+// The presenter on a real X server: a frame of video canvases, known NV12
+// colours, and a screenshot of what the server shows.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/dcclient.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/evtloop.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <X11/Xlib.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "gui/diag/log_file.h"
+#include "gui/render/cell_presenter.h"
+#include "gui/render/d3d_device.h"
+#include "tests/support/child_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+struct Color {
+    int r, g, b;
+};
+struct Yuv {
+    uint8_t y, cb, cr;
+};
+// Limited-range BT.709 codes.
+constexpr Yuv RED{63, 102, 240}, GREEN{173, 42, 26}, BLUE{32, 240, 118}, WHITE{235, 128, 128},
+    YELLOW{219, 16, 138}, BLACK{16, 128, 128};
+
+std::vector<uint8_t> solidNv12(int w, int h, Yuv c) {
+    std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 3 / 2);
+    std::fill(buf.begin(), buf.begin() + w * h, c.y);
+    for (size_t i = static_cast<size_t>(w) * h; i < buf.size(); i += 2) {
+        buf[i] = c.cb;
+        buf[i + 1] = c.cr;
+    }
+    return buf;
+}
+
+int assertsSeen = 0;
+
+// Starts "Xvfb -displayfd" (it dies with this process) and returns its display
+// number, or "" when it could not start.
+std::string startPrivateXvfb(pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(fds[1], 3);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    return number;
+}
+
+// The whole wx application and a private X server for this program.
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) return;
+        logDir_ = new TempDir;
+        setenv("APPDATA", logDir_->path().c_str(), 1);
+        // A server of our own, so windows of other tests cannot cover ours.
+        std::string number = startPrivateXvfb(xvfbPid_);
+        display_ = number.empty() ? std::getenv("DISPLAY") : ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+        std::fprintf(stderr, "presenter test on display %s\n", display_.c_str());
+        setenv("GDK_BACKEND", "x11", 1);
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                              const wxString& msg) {
+            ++assertsSeen;
+            std::fprintf(stderr, "wx assert %s:%d %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(),
+                         msg.utf8_str().data());
+        });
+        static int argc = 1;
+        static char name[] = "test_presenter";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        ready_ = wxEntryStart(argc, argv);
+        if (!ready_) return;
+        wxImage::AddHandler(new wxPNGHandler);
+        loop_ = new wxGUIEventLoop;
+        wxEventLoopBase::SetActive(loop_);
+    }
+    void TearDown() override {
+        if (ready_) {
+            wxEventLoopBase::SetActive(nullptr);
+            delete loop_;
+            wxEntryCleanup();
+        }
+        if (xvfbPid_ > 0) {
+            kill(xvfbPid_, SIGTERM);
+            waitpid(xvfbPid_, nullptr, 0);
+        }
+        delete logDir_;
+    }
+    static bool ready() { return ready_; }
+    static const std::string& display() { return display_; }
+    static std::string logText() { return readWholeFile(logFilePath()); }
+
+private:
+    static inline bool ready_ = false;
+    static inline std::string display_;
+    TempDir* logDir_ = nullptr;
+    pid_t xvfbPid_ = -1;
+    wxGUIEventLoop* loop_ = nullptr;
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void pump(std::chrono::milliseconds span) {
+    auto end = std::chrono::steady_clock::now() + span;
+    do {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool waitShown(const std::vector<wxGLCanvas*>& canvases) {
+    for (int i = 0; i < 400; ++i) {
+        bool all = true;
+        for (wxGLCanvas* c : canvases) all = all && c->IsShownOnScreen();
+        if (all) return true;
+        pump(10ms);
+    }
+    return false;
+}
+
+// A screenshot of the whole X screen, as the user would see it.
+wxImage screenshot(const std::string& name) {
+    XSync(wxGetX11Display(), False);
+    pump(100ms);
+    std::string path = std::string(HV_TEST_BINARY_DIR) + "/" + name + ".png";
+    std::string cmd = "import -display " + WxEnvironment::display() + " -window root " + path;
+    if (std::system(cmd.c_str()) != 0) return wxImage();
+    return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+Color pixel(const wxImage& img, wxWindow* w, int x, int y) {
+    wxPoint p = w->ClientToScreen(wxPoint(x, y));
+    return {img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y)};
+}
+
+::testing::AssertionResult near(Color got, Color want, int tol = 4) {
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want ("
+                                         << want.r << "," << want.g << "," << want.b << ")";
+}
+
+// A frame with a 2x2 grid of 320x240 video canvases, one presenter each.
+class Grid {
+public:
+    // paints: bind each canvas's paint to its presenter's redraw (as the
+    // program does); off where a test wants to see only its own presents.
+    explicit Grid(D3DDevice& device, bool paints = true) {
+        frame = new wxFrame(nullptr, wxID_ANY, "presenter test", wxPoint(0, 0), wxDefaultSize);
+        wxGLAttributes attrs;
+        D3DDevice::fillCanvasAttributes(attrs);
+        auto* sizer = new wxGridSizer(2, 2, 4, 4);
+        for (int i = 0; i < 4; ++i) {
+            auto* c = new wxGLCanvas(frame, attrs, wxID_ANY, wxDefaultPosition, wxSize(320, 240));
+            c->SetMinSize(wxSize(320, 240));
+            c->SetBackgroundStyle(wxBG_STYLE_PAINT);
+            sizer->Add(c, 0);
+            canvases.push_back(c);
+        }
+        frame->SetSizerAndFit(sizer);
+        // Presenters are made before the frame is shown: nothing may touch GL yet.
+        for (wxGLCanvas* c : canvases) {
+            presenters.push_back(std::make_unique<CellPresenter>());
+            created = created && presenters.back()->create(&device, c);
+        }
+        for (size_t i = 0; paints && i < canvases.size(); ++i) {
+            CellPresenter* p = presenters[i].get();
+            canvases[i]->Bind(wxEVT_PAINT, [c = canvases[i], p](wxPaintEvent&) {
+                wxPaintDC dc(c);
+                p->redraw();
+            });
+        }
+        frame->Show();
+        shown = waitShown(canvases);
+        pump(100ms);
+    }
+    ~Grid() {
+        presenters.clear();
+        frame->Destroy();
+        pump(50ms);
+    }
+    wxFrame* frame = nullptr;
+    std::vector<wxGLCanvas*> canvases;
+    std::vector<std::unique_ptr<CellPresenter>> presenters;
+    bool created = true;
+    bool shown = false;
+};
+
+class PresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(WxEnvironment::ready());
+        if (!device.hasDevice()) {
+            ASSERT_TRUE(device.init());
+        }
+        setVideoStretch(0);
+        assertsSeen = 0;
+    }
+    void TearDown() override { EXPECT_EQ(assertsSeen, 0); }
+    void present(CellPresenter& p, int w, int h, Yuv c) {
+        std::vector<uint8_t> buf = solidNv12(w, h, c);
+        std::this_thread::sleep_for(40ms);  // past the present throttle
+        EXPECT_TRUE(p.presentSoftwareFrame(buf.data(), w, h));
+    }
+    static inline D3DDevice device;
+};
+}  // namespace
+
+TEST_F(PresenterTest, SolidColoursLetterboxedInFourCells) {
+    Grid grid(device);
+    ASSERT_TRUE(grid.created);
+    ASSERT_TRUE(grid.shown);
+    present(*grid.presenters[0], 320, 180, RED);    // 16:9 in 4:3: bars above and below
+    present(*grid.presenters[1], 160, 120, GREEN);  // 4:3: the whole cell
+    present(*grid.presenters[2], 120, 240, BLUE);   // 1:2: bars left and right
+    present(*grid.presenters[3], 64, 48, WHITE);
+    grid.presenters[3]->setRubberBand(300, 200, 100, 50);  // dragged from bottom right
+    wxImage img = screenshot("presenter_grid");
+    ASSERT_TRUE(img.IsOk());
+    const auto& c = grid.canvases;
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 10), {0, 0, 0}));  // bar
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 32), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 120), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 207), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 230), {0, 0, 0}));  // bar
+    EXPECT_TRUE(near(pixel(img, c[1], 2, 2), {0, 255, 0}));
+    EXPECT_TRUE(near(pixel(img, c[1], 317, 237), {0, 255, 0}));
+    EXPECT_TRUE(near(pixel(img, c[2], 98, 120), {0, 0, 0}));  // bar
+    EXPECT_TRUE(near(pixel(img, c[2], 102, 120), {0, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, c[2], 217, 120), {0, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, c[2], 222, 120), {0, 0, 0}));  // bar
+    // The band over white: outer ring at 0.90, inside a second pass at 0.28.
+    EXPECT_TRUE(near(pixel(img, c[3], 10, 10), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(img, c[3], 100, 50), {(int)(255 * (0.9 * 0.16 + 0.1)), (int)(255 * (0.9 * 0.55 + 0.1)),
+                                                 (int)(255 * (0.9 * 0.87 + 0.1))}, 6));
+    double in = 0.28, keep = 1 - in;
+    auto inner = [&](double col) { return static_cast<int>(255 * (in * col + keep * (0.9 * col + 0.1))); };
+    EXPECT_TRUE(near(pixel(img, c[3], 200, 120), {inner(0.16), inner(0.55), inner(0.87)}, 6));
+    // Stretch fills the whole cell.
+    setVideoStretch(1);
+    grid.presenters[0]->redraw();
+    grid.presenters[3]->clearRubberBand();
+    img = screenshot("presenter_stretch");
+    EXPECT_TRUE(near(pixel(img, c[0], 160, 5), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(img, c[3], 200, 120), {255, 255, 255}));
+}
+
+TEST_F(PresenterTest, ThrottleKeepsTheFirstOfTwoQuickFrames) {
+    Grid grid(device, false);
+    ASSERT_TRUE(grid.shown);
+    CellPresenter& p = *grid.presenters[1];
+    std::vector<uint8_t> yellow = solidNv12(160, 120, YELLOW);
+    std::vector<uint8_t> blue = solidNv12(160, 120, BLUE);
+    std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(p.presentSoftwareFrame(yellow.data(), 160, 120));
+    ASSERT_TRUE(p.presentSoftwareFrame(blue.data(), 160, 120));  // accepted, not yet shown
+    wxImage img = screenshot("presenter_throttle");
+    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
+    p.redraw();  // the next paint shows the bound frame
+    img = screenshot("presenter_throttle_after");
+    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {0, 0, 255}));
+}
+
+TEST_F(PresenterTest, ReadbackGivesTheSnapshotColours) {
+    Grid grid(device);
+    ASSERT_TRUE(grid.shown);
+    present(*grid.presenters[0], 64, 36, GREEN);
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(grid.presenters[0]->readbackRgb(rgb, w, h));
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 36);
+    ASSERT_EQ(rgb.size(), 64u * 36 * 3);
+    EXPECT_TRUE(near({rgb[0], rgb[1], rgb[2]}, {0, 255, 0}, 3));
+    EXPECT_TRUE(near({rgb[rgb.size() - 3], rgb[rgb.size() - 2], rgb[rgb.size() - 1]}, {0, 255, 0}, 3));
+    grid.presenters[0]->dropFrame();
+    EXPECT_FALSE(grid.presenters[0]->readbackRgb(rgb, w, h));
+}
+
+TEST_F(PresenterTest, HiddenAndZeroSizeCellsAreHarmless) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
+    wxGLAttributes attrs;
+    D3DDevice::fillCanvasAttributes(attrs);
+    auto* hiddenCanvas = new wxGLCanvas(frame, attrs, wxID_ANY, wxDefaultPosition, wxSize(100, 100));
+    CellPresenter hidden;
+    EXPECT_TRUE(hidden.create(&device, hiddenCanvas));  // frame never shown
+    std::vector<uint8_t> buf = solidNv12(64, 48, RED);
+    EXPECT_FALSE(hidden.presentSoftwareFrame(buf.data(), 64, 48));
+    hidden.redraw();
+    hidden.resize(100, 100);
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    EXPECT_FALSE(hidden.readbackRgb(rgb, w, h));
+    hidden.destroy();
+
+    Grid grid(device);
+    ASSERT_TRUE(grid.shown);
+    grid.canvases[2]->SetSize(0, 0);
+    grid.presenters[2]->resize(0, 0);
+    grid.presenters[2]->redraw();
+    // Odd sizes are not NV12 pictures of this program.
+    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(buf.data(), 63, 48));
+    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(nullptr, 64, 48));
+    frame->Destroy();
+    pump(20ms);
+}
+
+TEST_F(PresenterTest, EveryCellRebuildsAfterARecreatedDevice) {
+    Grid grid(device);
+    ASSERT_TRUE(grid.shown);
+    present(*grid.presenters[0], 64, 48, RED);
+    uint32_t before = device.generation();
+    ASSERT_TRUE(device.recreate());
+    EXPECT_EQ(device.generation(), before + 1);
+    EXPECT_TRUE(device.takeRecreated());
+    EXPECT_FALSE(device.takeRecreated());
+    // The old picture is gone with the old device; new frames show.
+    present(*grid.presenters[0], 64, 48, BLUE);
+    present(*grid.presenters[1], 64, 48, YELLOW);
+    wxImage img = screenshot("presenter_recreated");
+    EXPECT_TRUE(near(pixel(img, grid.canvases[0], 160, 120), {0, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
+    std::string log = WxEnvironment::logText();
+    char line[96];
+    std::snprintf(line, sizeof line, "[d3d] cell rebuild for device generation %u\n", before + 1);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("[d3d] device lost; recreating"), std::string::npos);
+}
+
+TEST_F(PresenterTest, NoVaapiMeansSoftwareDecodeAndOneLogLine) {
+    AVBufferRef* first = device.ffmpegHwDevice();
+    AVBufferRef* second = device.ffmpegHwDevice();
+    if (first) GTEST_SKIP() << "this machine has a VAAPI device";
+    EXPECT_EQ(second, nullptr);
+    std::string log = WxEnvironment::logText();
+    size_t at = log.find("[d3d] no VAAPI device");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("[d3d] no VAAPI device", at + 1), std::string::npos);
+}
