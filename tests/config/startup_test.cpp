@@ -3,6 +3,7 @@
 // the child's assertion failures print there and make its exit code non-zero.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -229,4 +230,40 @@ TEST(CoreStartup, ExitCodes) {
             EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] gui_run returned " + std::to_string(c.gui)));
         });
     }
+}
+
+TEST(CoreStartup, FatalSignalWritesACrashLine) {
+    TempDir dir;
+    writeConfigFile(dir.path(), "<HalvorineVivuvoz/>");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        setenv("APPDATA", dir.path().c_str(), 1);
+        RecordingBridge::instance().reset();
+        RecordingBridge::instance().runHook = [](const CoreCallbacks&, const StateSnapshot&) {
+            raise(SIGILL);
+            return 0;
+        };
+        char name[] = "halvorine-vivuvoz";
+        char* argv[] = {name, nullptr};
+        coreMain(1, argv);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGILL);
+    EXPECT_NE(err.find("[core] main: entry\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("PANIC: fatal signal 4 at 0x"), std::string::npos) << err;
 }
