@@ -1,0 +1,13 @@
+#pragma once
+// One connect attempt of a camera over ONVIF: clock offset, identity and model
+// database match, profiles, profile choice, stream address, the stream engine
+// start (or seamless switch), then the PTZ and imaging probes.
+
+#include <cstdint>
+
+#include "core/core_error.h"
+#include "core/runtime_records.h"
+
+// Runs on the camera's connect worker. ConnectStopped when the camera's stop
+// was requested during the attempt.
+Status connectCamera(CameraObject* object, int32_t camera);

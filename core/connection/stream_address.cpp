@@ -1,0 +1,100 @@
+#include "core/connection/stream_address.h"
+
+#include <algorithm>
+
+#include "core/connection/url_helpers.h"
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string lowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
+// The configured host as it stands in a URL's authority (IPv6 literals bracketed).
+std::string authorityHost(std::string_view host) {
+    if (!host.empty() && host.find(':') != std::string_view::npos && host.front() != '[') return "[" + std::string(host) + "]";
+    return std::string(host);
+}
+
+}  // namespace
+
+std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port) {
+    std::string url = "http://";
+    url += host;
+    if (onvif_port != 80) {
+        url += ':';
+        url += std::to_string(onvif_port);
+    }
+    url += "/onvif/device_service";
+    return url;
+}
+
+HostFixup fixStreamHost(std::string_view advertised, std::string_view configured_host) {
+    HostFixup out;
+    const std::size_t sep = advertised.find("://");
+    if (sep == std::string_view::npos) {
+        out.address = std::string(advertised);
+        return out;
+    }
+    out.has_scheme = true;
+    const std::size_t auth_start = sep + 3;
+    std::size_t auth_end = advertised.find('/', auth_start);
+    if (auth_end == std::string_view::npos) auth_end = advertised.size();
+    std::string_view host_port = advertised.substr(auth_start, auth_end - auth_start);
+    // User information ends at the last '@' (a password may hold an unencoded '@').
+    if (std::size_t at = host_port.rfind('@'); at != std::string_view::npos) host_port.remove_prefix(at + 1);
+    std::size_t host_end = host_port.find(':');
+    if (!host_port.empty() && host_port.front() == '[') {
+        std::size_t close = host_port.find(']');
+        host_end = close == std::string_view::npos ? host_port.size() : close + 1;
+    }
+    if (host_end == std::string_view::npos) host_end = host_port.size();
+    const std::string_view host = host_port.substr(0, host_end);
+    const std::string_view port_part = host_port.substr(host_end);
+    const std::string_view rest = advertised.substr(auth_end);
+
+    out.address = std::string(advertised.substr(0, auth_start));
+    if (equalsIgnoreCase(host, configured_host)) {
+        out.address += host;
+    } else {
+        out.address += authorityHost(configured_host);
+        out.host_replaced = true;
+    }
+    out.address += port_part;
+    out.address += rest;
+    return out;
+}
+
+Result<StreamAddress> streamAddressFor(const HostFixup& fixed, std::string_view username, std::string_view password,
+                                       std::string* scheme) {
+    if (scheme) scheme->clear();
+    if (!fixed.has_scheme) return CoreError::NoStreamUri;
+    const std::size_t sep = fixed.address.find("://");
+    const std::string name = lowerCopy(std::string_view(fixed.address).substr(0, sep));
+    if (name != "rtsp" && name != "rtsps") {
+        if (scheme) *scheme = fixed.address.substr(0, std::min<std::size_t>(sep, 32));
+        return CoreError::NoStreamUri;
+    }
+    const std::string_view after = std::string_view(fixed.address).substr(sep + 3);
+    StreamAddress out;
+    out.address = name + "://" + std::string(after);
+    out.url = name + "://";
+    percentEncodeUserinfo(out.url, username);
+    out.url += ':';
+    percentEncodeUserinfo(out.url, password);
+    out.url += '@';
+    out.url += after;
+    return out;
+}

@@ -1,0 +1,159 @@
+// The connect worker as the camera manager starts it: failure texts, restarts
+// for changed settings, stops in the middle of a request.
+#include <gtest/gtest.h>
+
+#include "boundary/bridge.h"
+#include "tests/connection/connect_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> simOptions() {
+    return {"--stream-uri", "rtsp://192.168.1.10:" + std::to_string(closedLocalPort()) + "/stream/{token}"};
+}
+
+// What the settings apply does for a camera that is connecting.
+void settingsChangedWhileConnecting(CameraObject* object, int32_t camera) {
+    object->stop_requested = true;
+    object->config_changed = true;
+    gui_set_status(camera, "Settings changed - reconnecting");
+}
+
+}  // namespace
+
+TEST_F(ConnectTest, FailureStatusTable) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    const int refused = closedLocalPort();
+    struct Case {
+        std::string name;
+        std::function<void(CameraRecord&)> edit;
+        nlohmann::json rule;  // null: none
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {"no host", [](CameraRecord& r) { r.host[0] = 0; }, nullptr,
+         {"No host configured", "Connection failed: NoHost"}},
+        {"no password", [](CameraRecord& r) { r.password[0] = 0; }, nullptr,
+         {"No password configured", "Connection failed: NoPassword"}},
+        {"wrong password", [](CameraRecord& r) { std::snprintf(r.password, sizeof r.password, "nope"); }, nullptr,
+         {"ONVIF: querying profiles...", "Connection failed: SoapFault"}},
+        {"refused", [&](CameraRecord& r) { r.onvif_port = static_cast<uint16_t>(refused); }, nullptr,
+         {"ONVIF: querying profiles...", "Connection failed: ConnectFailed"}},
+        {"profiles 500", [](CameraRecord&) {}, {{"op", "GetProfiles"}, {"mode", "http500"}, {"count", 1}},
+         {"ONVIF: querying profiles...", "Connection failed: UnexpectedHttpStatus"}},
+        {"no profiles", [](CameraRecord&) {}, nullptr,
+         {"ONVIF: querying profiles...", "Connection failed: NoProfiles"}},
+        {"stream uri fault", [](CameraRecord&) {}, {{"op", "GetStreamUri"}, {"mode", "fault500"}, {"count", 1}},
+         {"ONVIF: querying profiles...", "ONVIF: resolving stream URI...", "Connection failed: SoapFault"}},
+    };
+    for (const Case& c : cases) {
+        RecordingBridge::instance().reset();
+        ASSERT_TRUE(cam.setState({{"profiles", c.name == "no profiles" ? nlohmann::json::array()
+                                                                        : nlohmann::json::array({{{"token", "P1"},
+                                                                                                  {"name", "Main"}}})}}));
+        if (!c.rule.is_null()) {
+            ASSERT_TRUE(cam.addRule(c.rule));
+        }
+        CameraRecord r = simRecord(cam.port());
+        c.edit(r);
+        addCameraWith(r);
+        reconnectCamera(camera_, false);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] { return RecordingBridge::instance().connectFailedCount(camera_) > 0; }, 10s))
+            << c.name;
+        ASSERT_TRUE(waitIdle()) << c.name;
+        EXPECT_EQ(statuses(), c.statuses) << c.name;
+        EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 1) << c.name;
+    }
+}
+
+TEST_F(ConnectTest, SettingsChangeMidConnectBeginsAgainWithTheNewPassword) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "GetSystemDateAndTime"}, {"mode", "stall"}, {"seconds", 20}, {"count", 1}}));
+    addCameraWith(simRecord(cam.port(), "admin", "old-password"));
+    reconnectCamera(camera_, false);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return !cam.log().empty(); }, 10s));
+
+    editRecord([](CameraRecord& r) { std::snprintf(r.password, sizeof r.password, "secret"); });
+    const auto t0 = std::chrono::steady_clock::now();
+    settingsChangedWhileConnecting(object_, camera_);
+
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("engine started", 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // the stalled request was cut short
+    ASSERT_TRUE(waitIdle());
+    const std::string tag = "[core] camera " + std::to_string(camera_) + ": ";
+    EXPECT_TRUE(anyLogContains(tag + "settings changed mid-connect; reconnecting"));
+    EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+    for (const auto& st : statuses()) EXPECT_EQ(st.rfind("Connection failed", 0), std::string::npos) << st;
+    std::vector<std::string> st = statuses();
+    ASSERT_GE(st.size(), 2u);
+    EXPECT_EQ(st[0], "ONVIF: querying profiles...");
+    EXPECT_EQ(st[1], "Settings changed - reconnecting");
+    for (const auto& e : cam.log()) {
+        if (e["signed"] == true && e["auth"] != "unknown operation") {
+            EXPECT_EQ(e["auth"], "ok") << e;
+        }
+    }
+    EXPECT_FALSE(anyLogContains("old-password"));
+}
+
+TEST_F(ConnectTest, StopDuringAStalledRequestEndsQuietly) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}}));
+    addCameraWith(simRecord(cam.port()));
+    reconnectCamera(camera_, false);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor(
+        [&] {
+            for (const auto& op : cam.operations())
+                if (op == "GetProfiles") return true;
+            return false;
+        },
+        10s));
+    // What a disconnect does.
+    const auto t0 = std::chrono::steady_clock::now();
+    object_->wanted = false;
+    object_->stop_requested = true;
+    ASSERT_TRUE(waitIdle(5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms);
+    EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+    for (const auto& st : statuses()) EXPECT_EQ(st.rfind("Connection failed", 0), std::string::npos) << st;
+}
+
+TEST_F(ConnectTest, FailureOfAnUnwantedCameraIsNotReported) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "delay"}, {"seconds", 1}, {"count", 1}}));
+    ASSERT_TRUE(cam.addRule({{"op", "GetStreamUri"}, {"mode", "http500"}, {"count", 1}}));
+    addCameraWith(simRecord(cam.port()));
+    reconnectCamera(camera_, false);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return !cam.log().empty(); }, 10s));
+    object_->wanted = false;  // no stop request: the attempt runs on and fails
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("unexpected HTTP status 500", 10s));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+    for (const auto& st : statuses()) EXPECT_EQ(st.rfind("Connection failed", 0), std::string::npos) << st;
+}
+
+TEST_F(ConnectTest, CameraBackInViewAfterAStoppedAttemptConnectsAgain) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}, {"count", 1}}));
+    addCameraWith(simRecord(cam.port()));
+    reconnectCamera(camera_, false);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor(
+        [&] {
+            for (const auto& op : cam.operations())
+                if (op == "GetProfiles") return true;
+            return false;
+        },
+        10s));
+    // Paused, then back in view while the first attempt is still being stopped.
+    object_->in_view = false;
+    object_->stop_requested = true;
+    object_->in_view = true;
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("engine started", 10s));
+    EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+}
