@@ -38,11 +38,18 @@ CameraRecord simRecord(int port, const std::string& user, const std::string& pas
 void ConnectTest::SetUp() { RecordingBridge::instance().reset(); }
 
 void ConnectTest::TearDown() {
-    if (!object_) return;
-    object_->wanted = false;
-    object_->stop_requested = true;
-    waitIdle();
-    stopStream(object_);
+    for (CameraObject* object : objects_) {
+        object->wanted = false;
+        object->stop_requested = true;
+        waitIdle(object, std::chrono::seconds(15));
+        stopStream(object);
+        ThreadHandle worker;
+        {
+            std::lock_guard<std::mutex> guard(object->lock);
+            worker = std::move(object->connect_worker);
+        }
+        worker.join();
+    }
 }
 
 int32_t ConnectTest::addCameraWith(const CameraRecord& record) {
@@ -50,6 +57,7 @@ int32_t ConnectTest::addCameraWith(const CameraRecord& record) {
     EXPECT_TRUE(added.ok());
     if (!added) return -1;
     object_ = *added;
+    objects_.push_back(object_);
     camera_ = cameraObjectCount() - 1;
     RecordingBridge::instance().editState([&](StateSnapshot& s) {
         s.cameras[camera_] = record;
@@ -64,10 +72,10 @@ void ConnectTest::editRecord(const std::function<void(CameraRecord&)>& edit) {
     RecordingBridge::instance().editState([&](StateSnapshot& s) { edit(s.cameras[camera_]); });
 }
 
-bool ConnectTest::waitIdle(std::chrono::milliseconds timeout) {
+bool ConnectTest::waitIdle(CameraObject* object, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-        if (!object_->connecting.load()) return true;
+        if (!object->connecting.load()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

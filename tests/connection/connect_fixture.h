@@ -28,7 +28,8 @@ protected:
     int32_t addCameraWith(const CameraRecord& record);
     void editRecord(const std::function<void(CameraRecord&)>& edit);
     // Waits until the camera's attempt is over.
-    bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(15)) { return waitIdle(object_, timeout); }
+    static bool waitIdle(CameraObject* object, std::chrono::milliseconds timeout);
     // The URL handed to the stream engine (current stream state).
     std::string engineUrl();
     std::vector<std::string> statuses() { return RecordingBridge::instance().statusesOf(camera_); }
@@ -36,4 +37,5 @@ protected:
 
     int32_t camera_ = -1;
     CameraObject* object_ = nullptr;
+    std::vector<CameraObject*> objects_;  // every object this test added
 };

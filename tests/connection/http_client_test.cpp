@@ -217,3 +217,15 @@ TEST(HttpClient, StopEndsAStall) {
     EXPECT_EQ(errName(r), "ConnectStopped");
     EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
+
+TEST(HttpClient, SilentPeerTimesOutAfterTheIoWait) {
+    SimCamera cam;
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "stall"}, {"seconds", 20}}));
+    auto t0 = std::chrono::steady_clock::now();
+    HttpResponse r = httpPost(cam.deviceUrl(), "application/soap+xml", "<x/>");
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(errName(r), "Timeout");
+    EXPECT_GT(took, std::chrono::milliseconds(7500));
+    EXPECT_LT(took, std::chrono::milliseconds(11000));
+}
