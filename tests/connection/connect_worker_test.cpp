@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "boundary/bridge.h"
+#include "core/connection/connect_worker.h"
 #include "tests/connection/connect_fixture.h"
 
 using namespace std::chrono_literals;
@@ -155,5 +156,43 @@ TEST_F(ConnectTest, CameraBackInViewAfterAStoppedAttemptConnectsAgain) {
     object_->stop_requested = true;
     object_->in_view = true;
     ASSERT_TRUE(RecordingBridge::instance().waitForLog("engine started", 10s));
+    EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+}
+
+TEST_F(ConnectTest, SettingsChangeOutOfViewIsConsumedWithoutANewAttempt) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}, {"count", 1}}));
+    addCameraWith(simRecord(cam.port()));
+    reconnectCamera(camera_, false);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor(
+        [&] {
+            for (const auto& op : cam.operations())
+                if (op == "GetProfiles") return true;
+            return false;
+        },
+        10s));
+    object_->in_view = false;
+    settingsChangedWhileConnecting(object_, camera_);
+    ASSERT_TRUE(waitIdle(5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(object_->config_changed.load());
+    EXPECT_FALSE(object_->connecting.load());
+    int clock_requests = 0;
+    for (const auto& op : cam.operations()) clock_requests += op == "GetSystemDateAndTime";
+    EXPECT_EQ(clock_requests, 1);
+    EXPECT_FALSE(anyLogContains("settings changed mid-connect"));
+}
+
+TEST_F(ConnectTest, FailureWhileQuittingIsSilent) {
+    CameraRecord r = simRecord(closedLocalPort());
+    r.host[0] = 0;
+    addCameraWith(r);
+    coreState().quitting = true;
+    object_->connecting = true;
+    connectWorkerMain(camera_);  // on this thread, as the spawned worker would run it
+    coreState().quitting = false;
+    EXPECT_FALSE(object_->connecting.load());
+    EXPECT_EQ(statuses(), std::vector<std::string>{"No host configured"});
     EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
 }
