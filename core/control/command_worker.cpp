@@ -73,7 +73,13 @@ void commandWorker(CameraObject* object, int32_t camera) {
             c.queue.pop_front();
             PtzSession s = c.accepting ? buildPtzSession(c) : PtzSession{};
             lock.unlock();
-            if (s.valid) executeCommand(object, camera, s, cmd, st);
+            if (s.valid) {
+                executeCommand(object, camera, s, cmd, st);
+            } else if (isStop(cmd) && st.anyActiveMove()) {
+                // The camera takes no commands, but a running Dahua move is
+                // stopped at once rather than by the watchdog.
+                (void)dahuaStopMoves(camera, st);
+            }
             lock.lock();
             continue;
         }

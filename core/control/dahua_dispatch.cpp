@@ -189,6 +189,14 @@ void dahuaStopActiveMoves(int32_t camera, CommandWorkerState& st, const char* la
     }
 }
 
+Status dahuaStopMoves(int32_t camera, CommandWorkerState& st) {
+    if (!st.session_open) {
+        Status s = login(camera, st);
+        if (!s) return s;
+    }
+    return stopAll(camera, st);
+}
+
 void dahuaKeepAlive(int32_t camera, CommandWorkerState& st) {
     Status s = keepAliveCall(st);
     if (s) return;

@@ -16,6 +16,9 @@ Status runDahuaCommand(int32_t camera, const PtzSession& session, const PtzComma
 // a move whose stop fails stays recorded. Logs in again first when the
 // session was dropped and a login is allowed.
 void dahuaStopActiveMoves(int32_t camera, CommandWorkerState& state, const char* label);
+// Stops every recorded move now (a stop that arrives while the camera takes
+// no commands); the session is the worker's own.
+Status dahuaStopMoves(int32_t camera, CommandWorkerState& state);
 // Sends the keep-alive; a failure closes the session.
 void dahuaKeepAlive(int32_t camera, CommandWorkerState& state);
 // Stops every recorded move (best effort), logs out and forgets all Dahua state.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/command_queue.h"
 #include "core/connection/http_client.h"
 
 nlohmann::json simControl(int port, const std::string& path, const nlohmann::json& body) {
@@ -60,26 +61,7 @@ void TestCamera::endWorker() {
     object_.control.worker.join();
 }
 
-void TestCamera::push(const PtzCommand& c) {
-    std::lock_guard<std::mutex> guard(object_.control.lock);
-    ControlState& s = object_.control;
-    if (!s.accepting || s.exit_requested) return;
-    auto kind = c.kind;
-    if (kind == PtzCommandKind::move || kind == PtzCommandKind::nudge || kind == PtzCommandKind::stop) {
-        s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
-                                     [](const PtzCommand& q) {
-                                         return q.kind == PtzCommandKind::move || q.kind == PtzCommandKind::nudge;
-                                     }),
-                      s.queue.end());
-    }
-    if (kind == PtzCommandKind::focus_move || kind == PtzCommandKind::focus_stop) {
-        s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
-                                     [](const PtzCommand& q) { return q.kind == PtzCommandKind::focus_move; }),
-                      s.queue.end());
-    }
-    s.queue.push_back(c);
-    s.cond.notify_all();
-}
+void TestCamera::push(const PtzCommand& c) { pushPtzCommand(object_.control, c); }
 
 void TestCamera::addProfile(const std::string& token, const std::string& video_source, bool has_ptz) {
     std::lock_guard<std::mutex> guard(object_.lock);

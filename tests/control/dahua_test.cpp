@@ -218,6 +218,18 @@ TEST_F(DahuaWorker, ReconnectMidMoveLeavesNothingMoving) {
     ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Left", 3s));
 }
 
+TEST_F(DahuaWorker, StopDuringReconnectIsSentAtOnce) {
+    cam.push(moveCommand(1, 0, 0, 10));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "pan").is_null(); }, 2s));
+    reconnectStart();
+    auto released = std::chrono::steady_clock::now();
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: dahua stop Right", 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - released, 1500ms);
+    EXPECT_TRUE(sim.still());
+    EXPECT_FALSE(bridge().hasLog("watchdog stop"));
+}
+
 TEST_F(DahuaWorker, NewAddressStopsTheOldMoveBeforeLoggingOut) {
     DahuaSim other;
     cam.push(moveCommand(-1, 0, 0));
