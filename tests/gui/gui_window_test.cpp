@@ -102,3 +102,30 @@ TEST(GuiWindow, FollowsTheDesktopThemeInBothSchemes) {
         ASSERT_TRUE(s.waitForExit()) << s.log();
     }
 }
+
+TEST(GuiWindow, LayoutTabsShowTheirRegionsAndPageDownCyclesLayouts) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    const std::string l1 = "aaaaaaaa-0000-4000-8000-000000000001";
+    const std::string l2 = "aaaaaaaa-0000-4000-8000-000000000002";
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"640\" open_tabs=\"all," + l1 +
+                      "\" active_tab=\"" + l1 + "\"",
+                  std::string(THREE_CAMERAS) + "  <Layout id=\"" + l1 +
+                      "\" name=\"Entrances\" rows=\"2\" cols=\"2\">\n"
+                      "    <Cell x=\"0\" y=\"0\" w=\"1\" h=\"1\" camera=\"11111111-1111-4111-8111-111111111111\" />\n"
+                      "    <Cell x=\"1\" y=\"0\" w=\"1\" h=\"2\" camera=\"33333333-3333-4333-8333-333333333333\" />\n"
+                      "  </Layout>\n  <Layout id=\"" + l2 +
+                      "\" name=\"Yard\" rows=\"1\" cols=\"1\">\n"
+                      "    <Cell x=\"0\" y=\"0\" w=\"1\" h=\"1\" camera=\"22222222-2222-4222-8222-222222222222\" />\n"
+                      "  </Layout>\n");
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    EXPECT_NE(s.log().find("[gui] relayout: n=2 cols=2 rows=2"), std::string::npos) << s.log();
+    ASSERT_TRUE(s.key("Next"));
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    const std::string saved = s.config();
+    EXPECT_EQ(attributeOf(saved, "Settings", "open_tabs"), "all," + l1 + "," + l2);
+    EXPECT_EQ(attributeOf(saved, "Settings", "active_tab"), l2);
+}
