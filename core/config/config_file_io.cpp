@@ -1,6 +1,7 @@
 #include "core/config/config_file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,8 +85,20 @@ void syncFolder(const std::string& folder) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// A symbolic link is followed, so the file it names is replaced and the link stays.
+std::string replacementTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 template <typename Fill>
-Status replaceSafely(const std::string& path, Fill fill) {
+Status replaceSafely(const std::string& requested, Fill fill) {
+    const std::string path = replacementTarget(requested);
     std::string folder = folderOf(path);
     if (Status made = makeFolders(folder); !made) return made;
     TemporaryFile temp(path);

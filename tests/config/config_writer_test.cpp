@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/config/config_ids.h"
 #include "core/config/config_reader.h"
@@ -242,4 +243,19 @@ TEST(ConfigIds, GivenOnlyWhereMissingAndSavedOnce) {
     ASSERT_TRUE(writeWholeFile(path, "untouched"));
     ASSERT_TRUE(assignMissingIds(path, doc).ok());
     EXPECT_EQ(readWholeFile(path), "untouched");
+}
+
+TEST(ConfigSave, ALinkedFileIsReplacedAndTheLinkKept) {
+    TempDir dir;
+    std::string real = dir.path() + "/real.xml";
+    std::string link = dir.path() + "/halvorine-vivuvoz.xml";
+    ASSERT_TRUE(writeWholeFile(real, "old"));
+    ASSERT_EQ(symlink("real.xml", link.c_str()), 0);
+    auto state = std::make_unique<StateSnapshot>();
+    state->window_screen = 4;
+    ASSERT_TRUE(writeConfigurationFile(link, *state, {}).ok());
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(parsed(readWholeFile(real)).settings.window_screen, 4);
 }
