@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/control/control_text.h"
+#include "core/control/dahua_dispatch.h"
 #include "core/control/dahua_session.h"
 #include "core/control/ptz_probe.h"
 #include "tests/connection/sim_camera.h"
@@ -296,4 +297,55 @@ TEST_F(DahuaWorker, ExitStillRunsAQueuedStopAndLogsOut) {
     EXPECT_TRUE(sim.still());
     EXPECT_EQ(sim.state()["sessions"], 0);
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: dahua stop ZoomWide"));
+}
+
+namespace {
+PtzSession dahuaSession(const DahuaSim& sim) {
+    PtzSession s;
+    s.valid = true;
+    s.dahua = true;
+    s.address = sim.address();
+    s.user_name = "admin";
+    s.password = "secret";
+    return s;
+}
+}  // namespace
+
+TEST(DahuaDispatch, FailedKeepAliveClosesTheSessionAndTheNextCommandLogsIn) {
+    bridge().reset();
+    DahuaSim sim;
+    CommandWorkerState st;
+    PtzSession s = dahuaSession(sim);
+    ASSERT_TRUE(runDahuaCommand(0, s, simpleCommand(PtzCommandKind::stop), st).ok());
+    ASSERT_TRUE(st.session_open);
+    dahuaKeepAlive(0, st);
+    EXPECT_TRUE(st.session_open);
+    ASSERT_TRUE(sim.control({{"reboot", true}}));
+    dahuaKeepAlive(0, st);
+    EXPECT_FALSE(st.session_open);
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: Dahua keepalive failed (RpcFailed)"));
+    ASSERT_TRUE(runDahuaCommand(0, s, nudgeCommand(0, 0, 1), st).ok());
+    EXPECT_EQ(sim.state()["logins"], 2);
+    EXPECT_EQ(moving(sim, "zoom"), nlohmann::json({"ZoomTele", 8}));
+    dahuaShutdown(0, st, true);
+    EXPECT_TRUE(sim.still());
+    EXPECT_EQ(sim.state()["sessions"], 0);
+}
+
+TEST(DahuaDispatch, ZoomRefusedByADeadSessionIsNotDisabled) {
+    bridge().reset();
+    DahuaSim sim;
+    CommandWorkerState st;
+    PtzSession s = dahuaSession(sim);
+    ASSERT_TRUE(runDahuaCommand(0, s, simpleCommand(PtzCommandKind::stop), st).ok());
+    ASSERT_TRUE(sim.control({{"reboot", true}}));
+    Status zoom = runDahuaCommand(0, s, moveCommand(0, 0, 1), st);
+    EXPECT_FALSE(zoom.ok());
+    EXPECT_FALSE(st.dahua_zoom_disabled);
+    EXPECT_FALSE(st.session_open);
+    EXPECT_FALSE(bridge().hasLog("Dahua zoom rejected"));
+    ASSERT_TRUE(runDahuaCommand(0, s, moveCommand(0, 0, 1), st).ok());
+    EXPECT_EQ(moving(sim, "zoom"), nlohmann::json({"ZoomTele", 8}));
+    dahuaShutdown(0, st, false);
+    EXPECT_TRUE(sim.still());
 }
