@@ -104,7 +104,19 @@ struct CellPresenter::State {
     void drawBandQuad(const PixelRect& r, int width, int height, float alpha);
     void checkDeviceLoss();
     void logBlankPresent(int width, int height);
+    void announceGl();
 };
+
+// One line per device generation naming the GL implementation in use.
+void CellPresenter::State::announceGl() {
+    GlShared& shared = owner->shared();
+    if (shared.announced) return;
+    shared.announced = true;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    guiLog("[d3d] OpenGL %s on %s (%s context)\n", version ? version : "?", renderer ? renderer : "?",
+           owner->robust() ? "robust" : "plain");
+}
 
 // Every paint of an empty cell presents blank; the line is written once per
 // cell and size, so a grid of empty cells does not flood the log.
@@ -167,6 +179,7 @@ bool CellPresenter::State::makeCurrent() {
         }
         setSwapIntervalZero(canvas);
         glGenVertexArrays(1, &vao);
+        announceGl();
     }
     owner->shared().deleteOrphans();
     return true;

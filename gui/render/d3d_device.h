@@ -47,6 +47,8 @@ public:
 
     uint32_t generation() const { return generation_; }
     bool hasDevice() const { return root_ != nullptr; }
+    // The group's contexts report resets (robust, lose on reset).
+    bool robust() const { return robust_; }
     wxGLContext* rootContext() const { return root_; }
     std::recursive_mutex& mutex() { return mutex_; }
 

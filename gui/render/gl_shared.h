@@ -8,6 +8,7 @@ struct GlShared {
     VideoProgram video;
     RectProgram rect;
     bool programsFailed = false;
+    bool announced = false;  // the GL version line was logged for this group
     // Textures of presenters destroyed while their canvas could not be made
     // current; deleted by the next presenter that renders.
     std::vector<GLuint> orphanTextures;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "gui/diag/log_file.h"
@@ -51,4 +54,30 @@ TEST(GuiLog, LongLinesAreCutTo1023BytesOnACharacterBoundary) {
     std::string expected = std::string(1022, 'y') + "\n";
     EXPECT_NE(text.find(expected), std::string::npos);
     EXPECT_EQ(text.find(big), std::string::npos);
+}
+
+TEST(GuiLog, LinesFromManyThreadsNeverInterleave) {
+    constexpr int THREADS = 8;
+    constexpr int LINES = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t] {
+            std::string body(100 + t * 37, static_cast<char>('a' + t));
+            for (int i = 0; i < LINES; ++i) writeLogLine(("[mt] " + body).c_str());
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    std::string text = readWholeFile(TempAppData::logPath());
+    std::istringstream lines(text);
+    std::string line;
+    int counted = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("[mt] ", 0) != 0) continue;
+        ++counted;
+        std::string body = line.substr(5);
+        ASSERT_FALSE(body.empty());
+        int t = body[0] - 'a';
+        ASSERT_EQ(body, std::string(100 + t * 37, body[0]));
+    }
+    EXPECT_EQ(counted, THREADS * LINES);
 }
