@@ -1,6 +1,8 @@
 #include "tests/stream/stream_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -22,21 +24,41 @@ std::string runCapture(const std::string& command) {
     return out;
 }
 
-std::string quoted(const std::string& s) {
+std::string shellQuoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 }  // namespace
 
+// Made once per version of make_media.sh and kept in the build folder;
+// programs running in parallel make it in private folders and the first
+// rename wins.
 const std::string& testMedia() {
-    static TempDir* dir = new TempDir();  // kept to the end of the program
+    static std::string* dir = nullptr;
     static std::once_flag made;
     std::call_once(made, [] {
-        std::string cmd = "sh " + quoted(simScript("make_media.sh")) + " " + quoted(dir->path()) + " >/dev/null";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "make_media.sh failed";
+        std::string script = readWholeFile(simScript("make_media.sh"));
+        std::string target = std::string(HV_TEST_BINARY_DIR) + "/stream-media-" +
+                             std::to_string(std::hash<std::string>{}(script));
+        dir = new std::string(target);
+        if (fileExists(target + "/complete")) return;
+        std::string tmpl = target + ".XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            ADD_FAILURE() << "no temporary media folder";
+            return;
+        }
+        std::string cmd = "sh " + shellQuoted(simScript("make_media.sh")) + " " + shellQuoted(tmpl) + " >/dev/null";
+        if (std::system(cmd.c_str()) != 0 || !writeWholeFile(tmpl + "/complete", "yes")) {
+            ADD_FAILURE() << "make_media.sh failed";
+            return;
+        }
+        if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(tmpl, ec);  // another program was first
+        }
     });
-    return dir->path();
+    return *dir;
 }
 
 std::string mediaFile(const std::string& name) { return testMedia() + "/" + name; }
@@ -110,7 +132,7 @@ int countLog(const std::string& text) {
 }
 
 nlohmann::json probeFile(const std::string& path) {
-    std::string out = runCapture("ffprobe -v error -show_format -show_streams -of json " + quoted(path));
+    std::string out = runCapture("ffprobe -v error -show_format -show_streams -of json " + shellQuoted(path));
     nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
     return j.is_discarded() ? nlohmann::json() : j;
 }
@@ -118,7 +140,7 @@ nlohmann::json probeFile(const std::string& path) {
 std::string firstVideoPacketFlags(const std::string& path) {
     std::string out = runCapture("ffprobe -v error -select_streams v:0 -show_entries packet=flags -read_intervals "
                                  "%+#1 -of csv=p=0 " +
-                                 quoted(path));
+                                 shellQuoted(path));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out.substr(0, out.find('\n'));
 }
