@@ -81,11 +81,16 @@ std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std
 
 HttpResponse httpPost(std::string_view url, std::string_view content_type, std::string_view body,
                       const std::atomic<bool>* stop) {
+    return httpPostWithin(url, content_type, body, stop, HTTP_REQUEST_DEADLINE_MS);
+}
+
+HttpResponse httpPostWithin(std::string_view url, std::string_view content_type, std::string_view body,
+                            const std::atomic<bool>* stop, int deadline_ms) {
     Result<HttpUrl> parsed = parseHttpUrl(url);
     if (!parsed) return failed(parsed.error());
     WaitLimits limits;
     limits.stop = stop;
-    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HTTP_REQUEST_DEADLINE_MS);
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
 
     Result<std::vector<ResolvedAddress>> addresses = resolveHost(parsed->host, parsed->port);
     if (!addresses) return failed(addresses.error());

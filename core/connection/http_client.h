@@ -46,3 +46,6 @@ std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std
 // waiting), and with Timeout once it has run for HTTP_REQUEST_DEADLINE_MS.
 HttpResponse httpPost(std::string_view url, std::string_view content_type, std::string_view body,
                       const std::atomic<bool>* stop = nullptr);
+// The same with another overall limit (for tests of the limit itself).
+HttpResponse httpPostWithin(std::string_view url, std::string_view content_type, std::string_view body,
+                            const std::atomic<bool>* stop, int deadline_ms);

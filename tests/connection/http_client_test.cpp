@@ -229,3 +229,16 @@ TEST(HttpClient, SilentPeerTimesOutAfterTheIoWait) {
     EXPECT_GT(took, std::chrono::milliseconds(7500));
     EXPECT_LT(took, std::chrono::milliseconds(11000));
 }
+
+TEST(HttpClient, OverallLimitEndsAnAnswerThatNeverFinishes) {
+    SimCamera cam;
+    ASSERT_TRUE(cam.ready());
+    // Every byte comes well within the per-receive wait; the whole answer never does.
+    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "trickle"}, {"interval", 0.1}}));
+    auto t0 = std::chrono::steady_clock::now();
+    HttpResponse r = httpPostWithin(cam.deviceUrl(), "application/soap+xml", "<x/>", nullptr, 1500);
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(errName(r), "Timeout");
+    EXPECT_GT(took, std::chrono::milliseconds(1300));
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+}

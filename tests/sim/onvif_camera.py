@@ -41,7 +41,8 @@ element_text(local_name)), xml_escape()/xml_unescape(), check_security().
 
 `camera` (Camera below) holds: state (a dict; every module may keep its own
 keys there; read and change it under camera.lock), now() (the camera clock,
-seconds since 1970), args (command-line options), log (the request log).
+seconds since 1970), args (command-line options), log (the request log),
+address ("127.0.0.1:<port>", for service addresses).
 
 Control endpoints (any method, answered with JSON; never logged):
     /_log      the request log: a list of {"t", "op", "ns", "path", "signed",
@@ -86,6 +87,7 @@ class Camera:
         self.log = []
         self.rules = []
         self.seen_nonces = set()
+        self.address = ""  # "127.0.0.1:<port>" once listening
 
     def now(self):
         with self.lock:
@@ -328,6 +330,7 @@ def main(argv):
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.sim = sim
+    camera.address = "127.0.0.1:%d" % server.server_address[1]
     print("READY %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

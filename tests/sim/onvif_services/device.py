@@ -29,7 +29,9 @@ def get_device_information(camera, req):
 
 def make_services(sim):
     def get_services(camera, req):
-        host = req.headers.get("host", "127.0.0.1")
+        # The camera's own address, as a real camera reports it (the Host line
+        # of a request may leave the port out).
+        host = camera.address or req.headers.get("host", "127.0.0.1")
         items = "".join("<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>http://%s%s</tds:XAddr>"
                         "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>"
                         % (ns, host, path) for ns, path in sim.services)
