@@ -193,7 +193,7 @@ struct Rgb {
     int r, g, b;
 };
 
-[[maybe_unused]] Rgb pixelAt(const std::string& png, int x, int y) {
+Rgb pixelAt(const std::string& png, int x, int y) {
     const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
     const std::string cmd = "convert '" + png + "' -format '%[fx:int(255*" + p + ".r)] %[fx:int(255*" + p +
                             ".g)] %[fx:int(255*" + p + ".b)]' info: 2>/dev/null";
@@ -217,7 +217,9 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     setenv("APPDATA", temp.path().c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
-    rec.shotPath = temp.path() + "/grid.png";
+    // HV_GUI_SHOT_DIR keeps the screenshot for a human to look at.
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");
+    rec.shotPath = (keep && *keep ? std::string(keep) : temp.path()) + "/grid.png";
 
     const CoreCallbacks cb = callbacks();
     const StateSnapshot state = fourCameras();
@@ -250,7 +252,6 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     EXPECT_NE(log.find("[gui] camera 0 first frame rendered: cpu=1"), std::string::npos);
     EXPECT_NE(log.find("[gui] relayout: n=4 cols=2 rows=2"), std::string::npos) << log;
 
-#if HV_GL_PRESENTER
     ASSERT_TRUE(rec.screenshotTaken);
     // Window at 0,0, 1000 x 700; the grid is 2 x 2 below the menu and tab strip.
     const int rowY[2] = {200, 480};
@@ -262,5 +263,4 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
         EXPECT_NEAR(got.g, expect[c].g, 40) << "camera " << c;
         EXPECT_NEAR(got.b, expect[c].b, 40) << "camera " << c;
     }
-#endif
 }
