@@ -108,8 +108,10 @@ bool cellFits(const ConfigCell& cell, const ConfigLayout& layout) {
 }
 
 void readCells(std::string_view body, ConfigLayout& layout) {
+    const uint64_t squares = uint64_t{layout.rows} * layout.cols;
+    uint64_t covered = 0;  // kept regions never overlap, so their areas add up
     size_t pos = 0;
-    for (;;) {
+    while (covered < squares) {  // a full grid takes no further region
         StartTag tag = xmlFindStartTag(body, pos, "Cell");
         if (!tag.found) return;
         pos = tag.end;
@@ -119,9 +121,11 @@ void readCells(std::string_view body, ConfigLayout& layout) {
         a.u32("y", cell.y, 0);
         a.u32("w", cell.w, 1);
         a.u32("h", cell.h, 1);
+        if (!cellFits(cell, layout)) continue;
         a.text("camera", cell.camera);
         a.i32("stream", cell.stream, -1);
-        if (cellFits(cell, layout)) layout.cells.push_back(std::move(cell));
+        covered += uint64_t{cell.w} * cell.h;
+        layout.cells.push_back(std::move(cell));
     }
 }
 
