@@ -7,7 +7,7 @@
 
 #include "gui/diag/log_file_writer.h"
 #include "gui/diag/log_text.h"
-#include "platform/paths.h"
+#include "gui/diag/config_folder.h"
 
 namespace {
 constexpr const char* LOG_FILE_NAME = "halvorine-vivuvoz.log";
@@ -29,7 +29,7 @@ LogSink& sink() {
 // Caller holds logMutex.
 LogFileWriter* resolvedFile(LogSink& s) {
     if (s.file) return s.file.get();
-    Result<std::string> folder = dataFolder();
+    Result<std::string> folder = configurationFolder();
     if (!folder) return nullptr;  // tried again with the next line
     s.file = std::make_unique<LogFileWriter>(*folder + "/" + LOG_FILE_NAME);
     return s.file.get();

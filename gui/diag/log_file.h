@@ -1,6 +1,6 @@
 #pragma once
-// The program's one log sink and its file "halvorine-vivuvoz.log" in the data
-// folder (the configuration folder). Lines are appended one write(2) each;
+// The program's one log sink and its file "halvorine-vivuvoz.log" in the
+// configuration folder (see config_folder.h). Lines are appended one write(2) each;
 // control bytes are replaced by '?' so no text can forge a line; a file grown
 // past 4 MiB is moved to ".old" before the next line. The descriptor stays open
 // so the crash handler can write to it without locks or allocation.

@@ -1,0 +1,23 @@
+#include "gui/diag/config_folder.h"
+
+#include <sys/stat.h>
+
+#include "platform/paths.h"
+
+namespace {
+constexpr const char* CONFIG_FILE_NAME = "halvorine-vivuvoz.xml";
+}
+
+Result<std::string> configurationFolderFor(const std::string& exeFolder) {
+    if (!exeFolder.empty()) {
+        std::string beside = (exeFolder == "/" ? "" : exeFolder) + "/" + CONFIG_FILE_NAME;
+        struct stat st {};
+        if (::lstat(beside.c_str(), &st) == 0) return exeFolder;
+    }
+    return dataFolder();
+}
+
+Result<std::string> configurationFolder() {
+    Result<std::string> exe = executableFolder();
+    return configurationFolderFor(exe ? *exe : std::string());
+}
