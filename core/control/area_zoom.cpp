@@ -7,7 +7,7 @@ namespace {
 float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The calibrated zoom range, or the uncalibrated 1..10 when it is unusable.
-void zoomRange(const AreaZoomCalibration& cal, float* zmin, float* zmax) {
+void zoomRange(const AreaZoomCal& cal, float* zmin, float* zmax) {
     float lo = (cal.zoom_min >= 0) ? cal.zoom_min : 1.0f;
     float hi = (cal.zoom_max > lo) ? cal.zoom_max : 10.0f;
     if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) {
@@ -26,7 +26,7 @@ float clampPtz(float x, float lo, float hi) {
     return std::max(std::min(x, hi), lo);
 }
 
-AreaZoomTarget computeAreaZoom(PtzPosition s, AreaZoomCalibration cal, AreaZoomRegion region, bool invert_pan,
+AreaZoomTarget computeAreaZoom(PtzPosition s, AreaZoomCal cal, AreaZoomRegion region, bool invert_pan,
                                bool invert_tilt) {
     s.pan = finiteOr0(s.pan);
     s.tilt = finiteOr0(s.tilt);

@@ -4,7 +4,7 @@
 
 #include "core/control/onvif_ptz_requests.h"
 
-struct AreaZoomCalibration {
+struct AreaZoomCal {
     float pan_span = 0, tilt_span = 0, zoom_min = -1.0f, zoom_max = 0;
 };
 
@@ -27,5 +27,5 @@ constexpr float AREA_ZOOM_MAX_STEP = 8.0f;
 // max(min(x, hi), lo); NaN gives hi.
 float clampPtz(float x, float lo, float hi);
 
-AreaZoomTarget computeAreaZoom(PtzPosition status, AreaZoomCalibration cal, AreaZoomRegion region, bool invert_pan,
+AreaZoomTarget computeAreaZoom(PtzPosition status, AreaZoomCal cal, AreaZoomRegion region, bool invert_pan,
                                bool invert_tilt);

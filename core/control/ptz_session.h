@@ -28,7 +28,7 @@ struct PtzSession {
     std::string imaging_user_name, imaging_password;
     int64_t imaging_clock_offset = 0;
     PtzCapabilityRecord caps;
-    AreaZoomCalibration calibration;
+    AreaZoomCal calibration;
     float iris_level = 0.5f;
     bool dahua = false, invert_pan = false, invert_tilt = false;
     bool focus_move = false, relative_focus = false, auto_focus_mode = false, iris = false, auto_focus_on = false;

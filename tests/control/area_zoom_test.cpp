@@ -8,13 +8,13 @@ namespace {
 struct Case {
     const char* name;
     PtzPosition status;
-    AreaZoomCalibration cal;
+    AreaZoomCal cal;
     AreaZoomRegion region;
     bool invert_pan, invert_tilt;
     PtzPosition expect;
     bool with_zoom;
 };
-const AreaZoomCalibration kUncal{0, 0, -1, 0};
+const AreaZoomCal kUncal{0, 0, -1, 0};
 }  // namespace
 
 TEST(AreaZoom, TableOfCases) {
