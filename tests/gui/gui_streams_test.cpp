@@ -1,0 +1,116 @@
+// End to end: the program against simulated ONVIF cameras and the RTSP test
+// server. Four cameras of four colours land in their cells; a camera nobody
+// answers for is retried after the first back-off step.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/gui_session.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+#define REQUIRE_DISPLAY(session)                                                   \
+    if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
+
+// A loopback port nobody listens on.
+int closedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return 9;
+    }
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool makeColourClip(const std::string& path, const std::string& colour) {
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour +
+                            ":size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
+                            "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string camera(int i, int onvifPort, int rtspPort, int connect) {
+    return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
+           "\" name=\"Camera " + std::to_string(i + 1) + "\" host=\"127.0.0.1\" onvif_port=\"" +
+           std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
+           "\" username=\"admin\" password=\"secret\" connect=\"" + std::to_string(connect) + "\" />\n";
+}
+
+bool near(const Rgb& c, const Rgb& want) {
+    return std::abs(c.r - want.r) <= 45 && std::abs(c.g - want.g) <= 45 && std::abs(c.b - want.b) <= 45;
+}
+}  // namespace
+
+TEST(GuiStreams, FourCamerasStreamTheirColoursIntoTheirCells) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    const char* colours[4] = {"0xFF0000", "0x00FF00", "0x0000FF", "0xFFFFFF"};
+    const Rgb expect[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
+    for (int i = 0; i < 4; ++i) {
+        const std::string clip = s.dataDir() + "/c" + std::to_string(i) + ".h264";
+        ASSERT_TRUE(makeColourClip(clip, colours[i]));
+        serverArgs.push_back("--mount");
+        serverArgs.push_back("/c" + std::to_string(i) + "=" + clip);
+    }
+    ChildProcess rtsp;
+    const int rtspPort = rtsp.startAndWaitReady(serverArgs);
+    ASSERT_GT(rtspPort, 0);
+    std::vector<std::unique_ptr<ChildProcess>> cams;
+    std::string elements;
+    for (int i = 0; i < 4; ++i) {
+        cams.push_back(std::make_unique<ChildProcess>());
+        const int port = cams.back()->startAndWaitReady(
+            {systemPython(), simScript("onvif_camera.py"), "--stream-uri",
+             "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c" + std::to_string(i)});
+        ASSERT_GT(port, 0);
+        elements += camera(i, port, rtspPort, 1);
+    }
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"1\" open_tabs=\"all\"",
+                  elements);
+    ASSERT_TRUE(s.start());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(s.waitForLog("[gui] camera " + std::to_string(i) + " first frame rendered: cpu=1 ok=1", 60s))
+            << s.log();
+    std::this_thread::sleep_for(1500ms);
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
+    const std::string shot = (keep && *keep ? std::string(keep) : s.dataDir()) + "/streams.png";
+    ASSERT_TRUE(s.screenshot(shot));
+    // Window at 0,0, 1000 x 700: a 2 x 2 grid under the menu bar and the tab strip.
+    const int colX[2] = {250, 750};
+    const int rowY[2] = {200, 480};
+    for (int i = 0; i < 4; ++i) {
+        const Rgb got = GuiSession::pixel(shot, colX[i % 2], rowY[i / 2]);
+        EXPECT_TRUE(near(got, expect[i])) << "camera " << i << " shows " << got.r << "," << got.g << "," << got.b;
+    }
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+TEST(GuiStreams, ACameraThatCannotBeReachedIsRetriedAfterThirtySeconds) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" open_tabs=\"all\"",
+                  camera(0, closedPort(), 554, 1) + camera(1, closedPort(), 554, 0));
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0: connect retry in 30s", 30s)) << s.log();
+    EXPECT_EQ(s.log().find("[gui] camera 1: connect retry"), std::string::npos) << "camera 1 is not meant to connect";
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
