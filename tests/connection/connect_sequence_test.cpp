@@ -1,7 +1,10 @@
 // The ONVIF connect sequence against the simulated camera, through the recording bridge.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/connection/onvif_connect.h"
+#include "core/connection/soap_client.h"
 #include "tests/connection/connect_fixture.h"
 
 namespace {
@@ -189,4 +192,54 @@ TEST_F(ConnectTest, SameProfileWhileStreamingIsLeftAlone) {
     EXPECT_TRUE(anyLogContains("profile 1 already streaming; nothing to switch"));
     EXPECT_FALSE(anyLogContains("starting engine"));
     for (const auto& st : statuses()) EXPECT_EQ(st.rfind("ONVIF:", 0), std::string::npos) << st;
+}
+
+namespace {
+
+// The Body element of a signed envelope (what follows the Header).
+std::string bodyOf(const std::string& envelope) {
+    std::size_t at = envelope.find("</s:Header>");
+    if (at == std::string::npos) return {};
+    std::string rest = envelope.substr(at + 11);
+    const std::string close = "</s:Envelope>";
+    if (rest.size() < close.size() || rest.compare(rest.size() - close.size(), close.size(), close) != 0) return {};
+    return rest.substr(0, rest.size() - close.size());
+}
+
+}  // namespace
+
+TEST_F(ConnectTest, RequestsCarryTheExactEnvelopes) {
+    SimCamera cam(simOptions(closedLocalPort(), {"--profiles", "Main,Sub"}));
+    ASSERT_TRUE(cam.ready());
+    addCameraWith(simRecord(cam.port()));
+    ASSERT_TRUE(connectCamera(object_, camera_).ok());
+    auto log = cam.log();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0]["body"], std::string(GET_SYSTEM_DATE_AND_TIME_ENVELOPE));
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
+        "<s:Header><Security xmlns=\"http://docs.oasis-open.org/wss/2004/01/"
+        "oasis-200401-wss-wssecurity-secext-1.0.xsd\"><UsernameToken><Username>admin</Username>";
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(log[i]["body"].get<std::string>().rfind(head, 0), 0u) << log[i]["body"];
+    }
+    EXPECT_EQ(bodyOf(log[1]["body"]),
+              "<s:Body><tds:GetDeviceInformation xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body>");
+    EXPECT_EQ(bodyOf(log[2]["body"]),
+              "<s:Body><trt:GetProfiles xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\"/></s:Body>");
+    EXPECT_EQ(bodyOf(log[3]["body"]),
+              "<s:Body><trt:GetStreamUri xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\"><trt:StreamSetup>"
+              "<tt:Stream xmlns:tt=\"http://www.onvif.org/ver10/schema\">RTP-Unicast</tt:Stream>"
+              "<tt:Transport xmlns:tt=\"http://www.onvif.org/ver10/schema\"><tt:Protocol>RTSP</tt:Protocol>"
+              "</tt:Transport></trt:StreamSetup><trt:ProfileToken>Profile_2</trt:ProfileToken>"
+              "</trt:GetStreamUri></s:Body>");
+    // Every signed request has its own nonce.
+    std::set<std::string> nonces;
+    for (const auto& e : log) {
+        const std::string b = e["body"];
+        std::size_t n = b.find("#Base64Binary\">");
+        if (n != std::string::npos) {
+            EXPECT_TRUE(nonces.insert(b.substr(n, 40)).second);
+        }
+    }
 }

@@ -167,3 +167,16 @@ TEST_F(SoapTest, UnreadableClockUsesLocalTime) {
     EXPECT_TRUE(RecordingBridge::instance().hasLog(
         ": GetSystemDateAndTime failed (UnexpectedHttpStatus); using local time"));
 }
+
+TEST(SoapEnvelope, SignedEnvelopeBytes) {
+    OnvifClient c;
+    c.username = "u";
+    c.password = "p";
+    const std::string nonce(16, '\0');
+    const std::string env = buildSignedEnvelope(c, "<s:Body><x/></s:Body>", nonce, "2024-01-01T00:00:00Z");
+    EXPECT_EQ(env, std::string(SOAP_ENVELOPE_HEAD) + "<s:Header>" +
+                       wsseSecurityHeader("u", "p", nonce, "2024-01-01T00:00:00Z") +
+                       "</s:Header><s:Body><x/></s:Body></s:Envelope>");
+    EXPECT_EQ(env.find("<Password"), env.rfind("<Password"));
+    EXPECT_EQ(env.find(">p<"), std::string::npos);  // the password itself is never sent
+}

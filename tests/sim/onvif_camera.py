@@ -46,7 +46,7 @@ address ("127.0.0.1:<port>", for service addresses).
 
 Control endpoints (any method, answered with JSON; never logged):
     /_log      the request log: a list of {"t", "op", "ns", "path", "signed",
-               "auth", "username", "created", "status", "mode"}
+               "auth", "username", "created", "status", "mode", "body"}
     /_state    the camera state
     /_control  POST a JSON object with any of:
                "state": {key: value} merged into the state,
@@ -159,7 +159,7 @@ class Handler(BaseHTTPRequestHandler):
         entry = {"t": req.arrival, "op": req.operation, "ns": req.op_namespace, "path": self.path,
                  "signed": req.security is not None, "auth": "", "status": 0, "mode": "",
                  "username": (req.security or {}).get("username", ""),
-                 "created": (req.security or {}).get("created", "")}
+                 "created": (req.security or {}).get("created", ""), "body": req.text}
         reply = self.answer(sim, camera, req, entry)
         rule = take_rule(camera, req.operation)
         entry["mode"] = rule["mode"] if rule else ""
