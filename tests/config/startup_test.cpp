@@ -14,6 +14,7 @@
 
 #include "core/config/config_reader.h"
 #include "core/core_main.h"
+#include "core/core_state.h"
 #include "platform/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_bridge.h"
@@ -266,4 +267,28 @@ TEST(CoreStartup, FatalSignalWritesACrashLine) {
     EXPECT_EQ(WTERMSIG(status), SIGILL);
     EXPECT_NE(err.find("[core] main: entry\n"), std::string::npos) << err;
     EXPECT_NE(err.find("PANIC: fatal signal 4 at 0x"), std::string::npos) << err;
+}
+
+TEST(CoreStartup, ShutdownFreesCamerasUnlessTheGuiQuitTheCore) {
+    for (bool quit : {false, true}) {
+        TempDir dir;
+        writeConfigFile(dir.path(), "<HalvorineVivuvoz><Camera id=\"a\" host=\"127.0.0.1\" connect=\"0\"/></HalvorineVivuvoz>");
+        runInChild([&] {
+            setenv("APPDATA", dir.path().c_str(), 1);
+            auto& bridge = RecordingBridge::instance();
+            bridge.reset();
+            int objectsDuringRun = -1;
+            bridge.runHook = [&](const CoreCallbacks& cb, const StateSnapshot&) {
+                objectsDuringRun = cameraObjectCount();
+                if (quit) cb.on_quit(nullptr);
+                return 0;
+            };
+            char name[] = "halvorine-vivuvoz";
+            char* argv[] = {name, nullptr};
+            EXPECT_EQ(coreMain(1, argv), 0);
+            EXPECT_EQ(objectsDuringRun, 1);
+            EXPECT_EQ(coreState().quitting.load(), quit);
+            EXPECT_EQ(cameraObjectCount(), quit ? 1 : 0) << "quit " << quit;
+        });
+    }
 }
