@@ -146,13 +146,15 @@ void CellPresenter::State::releaseObjects() {
 
 bool CellPresenter::State::checkGeneration() {
     if (!owner) return false;
-    if (generation == owner->generation()) return owner->hasDevice();
+    // A recreation that failed is tried again from here, now and then.
+    if (!owner->hasDevice() && !owner->recoverIfLost(canvas)) return false;
+    if (generation == owner->generation()) return true;
     guiLog("[d3d] cell rebuild for device generation %u\n", owner->generation());
     // The old group is gone: its names are not ours to delete any more.
     luma = chroma = 0;
     releaseObjects();
     generation = owner->generation();
-    return owner->hasDevice();
+    return true;
 }
 
 // Makes the cell's context current, creating it and its GL objects on the

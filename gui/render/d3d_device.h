@@ -8,6 +8,7 @@
 // Every presenter operation holds mutex() for its whole duration; the lock
 // bridge functions take the same recursive mutex.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ public:
     // creates a new root (from canvas when given); on success generation() += 1
     // and takeRecreated() reports it once.
     bool recreate(wxGLCanvas* canvas = nullptr);
+    // After a failed recreation: tries again (from canvas), at most every 5 s.
+    // True when a device exists afterwards.
+    bool recoverIfLost(wxGLCanvas* canvas);
     // True once after every successful recreate(); the main window then returns
     // every frame it holds and calls on_device_reset.
     bool takeRecreated();
@@ -74,6 +78,8 @@ private:
     bool hw_probed_ = false;
     uint32_t generation_ = 0;
     bool recreated_ = false;
+    bool released_ = false;  // release() ran: no recovery until init()
+    std::chrono::steady_clock::time_point lastRecovery_{};
     std::unique_ptr<GlShared> shared_;
     std::recursive_mutex mutex_;
 };

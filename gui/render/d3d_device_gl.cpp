@@ -15,6 +15,8 @@ extern "C" {
 #include "gui/render/vaapi_device.h"
 
 namespace {
+constexpr auto RECOVERY_INTERVAL = std::chrono::seconds(5);
+
 wxGLContextAttrs contextAttributes(bool robust) {
     wxGLContextAttrs attrs;
     attrs.PlatformDefaults().CoreProfile().OGLVersion(3, 3);
@@ -87,6 +89,7 @@ bool D3DDevice::createDevice(wxGLCanvas* canvas) {
 }
 
 bool D3DDevice::init() {
+    released_ = false;
     bool ok = createDevice(nullptr);
     if (ok) {
         guiLog("[d3d] device ok (generation %u)\n", generation_);
@@ -126,6 +129,17 @@ bool D3DDevice::recreate(wxGLCanvas* canvas) {
     return true;
 }
 
+bool D3DDevice::recoverIfLost(wxGLCanvas* canvas) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (root_) return true;
+    if (released_) return false;
+    auto now = std::chrono::steady_clock::now();
+    if (lastRecovery_ != std::chrono::steady_clock::time_point{} && now - lastRecovery_ < RECOVERY_INTERVAL)
+        return false;
+    lastRecovery_ = now;
+    return recreate(canvas);
+}
+
 bool D3DDevice::takeRecreated() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     bool was = recreated_;
@@ -160,6 +174,7 @@ void D3DDevice::unlock(void* holder) { static_cast<D3DDevice*>(holder)->mutex_.u
 
 void D3DDevice::release() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    released_ = true;
     dropHwDevice();
     dropRoot();
 }
