@@ -111,9 +111,13 @@ void writeHeld(Recorder* rec, RecordStream& st) {
 
 // Slices of one picture can arrive as several packets with the same time
 // stamps; a file sample is the whole picture, so they are joined.
-bool joinSlice(AVPacket* held, const AVPacket* pkt) {
+// Both packets are first made private to this thread: their buffers can still
+// be shared with the demuxer of the stream thread.
+bool joinSlice(AVPacket* held, AVPacket* pkt) {
     int oldSize = held->size;
-    if (av_packet_make_writable(held) < 0 || av_grow_packet(held, pkt->size) < 0) return false;
+    if (av_packet_make_writable(pkt) < 0 || av_packet_make_writable(held) < 0 ||
+        av_grow_packet(held, pkt->size) < 0)
+        return false;
     std::memcpy(held->data + oldSize, pkt->data, static_cast<std::size_t>(pkt->size));
     held->flags |= pkt->flags & AV_PKT_FLAG_KEY;
     return true;

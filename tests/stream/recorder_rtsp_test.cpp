@@ -15,7 +15,8 @@ protected:
         out = new TempDir;
         server = new RtspTestServer;
         ASSERT_TRUE(server->start({"/aac=red_320x240.h264,tone_44k.aac", "/pcma=red_320x240.h265,tone.alaw",
-                                   "/pcmu=red_320x240.h264,tone.ulaw", "/video=red_320x240.h264"}));
+                                   "/pcmu=red_320x240.h264,tone.ulaw", "/video=red_320x240.h264",
+                                   "/longgop=red_longgop_320x240.h264"}));
     }
     static void TearDownTestSuite() {
         delete server;
@@ -128,13 +129,12 @@ TEST_F(RecorderRtspTest, ServerDeathFinishesTheFileAndTheRecordingDoesNotResume)
 }
 
 TEST_F(RecorderRtspTest, StopBeforeTheFirstKeyframeLeavesNoFile) {
-    // Stopping the stream right after the request was taken: the engine ends
-    // the recording on its way out, before a keyframe came (one per second).
+    // One keyframe every 10 s: the recording starts after it and the stream
+    // stops before the next; the engine ends the recording on its way out.
     EngineRun run(31);
-    ASSERT_TRUE(run.start(server->url("/video")));
+    ASSERT_TRUE(run.start(server->url("/longgop")));
     std::string path = out->path() + "/early.mp4";
-    ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(31) >= 1; }, 10s));
-    std::this_thread::sleep_for(100ms);  // just past a keyframe
+    ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(31) >= 5; }, 10s));
     run.requestRecording(path, 0);
     ASSERT_TRUE(waitUntil(
         [] {
@@ -143,9 +143,11 @@ TEST_F(RecorderRtspTest, StopBeforeTheFirstKeyframeLeavesNoFile) {
             return false;
         },
         5s));
+    std::this_thread::sleep_for(500ms);
     run.stop();
     EXPECT_EQ(finalState(31), -2);
     EXPECT_FALSE(fileExists(path));
+    EXPECT_EQ(countLog("[record] camera 31: stopped before the first keyframe; nothing recorded (no file): " + path), 1);
 }
 
 }  // namespace

@@ -158,3 +158,11 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
     }
     return pred();
 }
+
+#if defined(__SANITIZE_THREAD__)
+// FFmpeg is not built with ThreadSanitizer, so the atomic reference counts of
+// its shared packet buffers are invisible to it: a buffer read on the
+// recorder's thread and freed by the last unref on the stream thread looks
+// like a race. Only that pattern is left out.
+extern "C" const char* __tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+#endif
