@@ -71,9 +71,10 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     for (wxPanel*& edge : dropEdges) edge = makeBar(videoPanel);
     badge = new RecBadge(videoPanel);
     badge->Hide();
-    keepNative(overlay);
-    keepNative(badge);
-    keepNative(selectionBar);
+    for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar),
+                        static_cast<wxWindow*>(layoutSelectionBar)})
+        keepNative(w);
+    for (wxPanel* edge : dropEdges) keepNative(edge);
 
     auto enter = [this](wxMouseEvent& e) {
         showOverlay(true);

@@ -11,6 +11,7 @@
 #include "gui/camera_cell.h"
 #include "gui/command_ids.h"
 #include "gui/diag/gui_log.h"
+#include "gui/power_resume.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/status_panel.h"
@@ -66,6 +67,7 @@ MainFrame::MainFrame()
     bindEvents();
     restorePlacement();
     syncMenuChecks();
+    resumeWatch = std::make_unique<PowerResumeWatch>([this] { onPowerResume(); });
 }
 
 MainFrame::~MainFrame() {
@@ -388,6 +390,11 @@ void MainFrame::onAbout(wxCommandEvent&) {
     applyDarkTitleBar(&dlg);
     dlg.CentreOnParent();
     dlg.ShowModal();
+}
+
+void MainFrame::onPowerResume() {
+    guiLog("[gui] power resume: restarting streams\n");
+    if (guiCallbacks.on_device_reset) guiCallbacks.on_device_reset(coreContext);
 }
 
 void MainFrame::onThemeChange(wxSysColourChangedEvent& e) {

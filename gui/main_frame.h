@@ -18,6 +18,7 @@
 #include "gui/auto_grid.h"
 
 class CameraCell;
+class PowerResumeWatch;
 class PlaceholderCell;
 class StatusPanel;
 class TabStrip;
@@ -107,6 +108,7 @@ private:
     void onAbout(wxCommandEvent&);
     void onClose(wxCloseEvent&);
     void onThemeChange(wxSysColourChangedEvent&);
+    void onPowerResume();
     void onMoveOrSize();
 
     // Delivery helpers.
@@ -193,4 +195,5 @@ private:
     wxTimer ptzKeyStopTimer;
     wxTimer ptzKeyWatchTimer;
     wxTimer wheelStopTimer;
+    std::unique_ptr<PowerResumeWatch> resumeWatch;
 };
