@@ -4,26 +4,53 @@
 
 namespace {
 
-MediaProfile readProfile(std::string_view body, const StartTag& tag, std::string_view token, std::size_t extent_end) {
+// The first Name element at or after a position. Profiles are visited in
+// order, so the last answer is reused while it still lies ahead: a hostile
+// answer of many profiles without names costs one scan, not one per profile.
+class NameFinder {
+public:
+    explicit NameFinder(std::string_view body) : body_(body) {}
+    std::optional<std::string_view> firstAfter(std::size_t from) {
+        if (!searched_ || (found_.found && found_.end <= from)) {
+            found_ = xmlFindStartTag(body_, from, "Name");
+            text_ = std::nullopt;
+            // Once no end tag follows some position, none follows any later one.
+            if (found_.found && (found_.self_closing || found_.end < no_end_tag_from_)) {
+                text_ = xmlElementText(body_, found_.end, found_.self_closing, "Name");
+                if (!text_) no_end_tag_from_ = found_.end;
+            }
+            searched_ = true;
+        }
+        return text_;
+    }
+
+private:
+    std::string_view body_;
+    StartTag found_;
+    std::optional<std::string_view> text_;
+    std::size_t no_end_tag_from_ = std::string_view::npos;
+    bool searched_ = false;
+};
+
+// One profile; `extent` is the text up to the end of the next Profiles tag,
+// so every search inside it stops there.
+MediaProfile readProfile(std::string_view extent, const StartTag& tag, std::string_view token, NameFinder& names) {
     MediaProfile p;
     p.token = std::string(token);
-    StartTag name = xmlFindStartTag(body, tag.end, "Name");
-    std::optional<std::string_view> name_text;
-    if (name.found) name_text = xmlElementText(body, name.end, name.self_closing, "Name");
+    std::optional<std::string_view> name_text = names.firstAfter(tag.end);
     p.name = name_text ? xmlUnescape(*name_text) : p.token;
 
-    StartTag ptz = xmlFindStartTag(body, tag.end, "PTZConfiguration");
-    p.has_ptz = ptz.found && ptz.end <= extent_end;
+    p.has_ptz = xmlFindStartTag(extent, tag.end, "PTZConfiguration").found;
 
-    StartTag vsc = xmlFindStartTag(body, tag.end, "VideoSourceConfiguration");
-    if (vsc.found && vsc.end <= extent_end) {
+    StartTag vsc = xmlFindStartTag(extent, tag.end, "VideoSourceConfiguration");
+    if (vsc.found) {
         if (std::optional<std::string_view> t = xmlAttr(vsc.attributes, "token")) {
             p.video_source_token = std::string(*t);
             p.has_video_source_token = true;
         }
-        StartTag src = xmlFindStartTag(body, vsc.end, "SourceToken");
-        if (src.found && src.end <= extent_end) {
-            std::optional<std::string_view> text = xmlElementText(body, src.end, src.self_closing, "SourceToken");
+        StartTag src = xmlFindStartTag(extent, vsc.end, "SourceToken");
+        if (src.found) {
+            std::optional<std::string_view> text = xmlElementText(extent, src.end, src.self_closing, "SourceToken");
             if (text) {
                 p.video_source_token = std::string(*text);
                 p.has_video_source_token = true;
@@ -48,6 +75,7 @@ bool inRange(int32_t index, std::size_t count) { return index >= 0 && static_cas
 
 std::vector<MediaProfile> parseProfiles(std::string_view body) {
     std::vector<MediaProfile> out;
+    NameFinder names(body);
     StartTag tag = xmlFindStartTag(body, 0, "Profiles");
     while (tag.found) {
         StartTag next = xmlFindStartTag(body, tag.end, "Profiles");
@@ -55,7 +83,7 @@ std::vector<MediaProfile> parseProfiles(std::string_view body) {
         // bounds every tag that starts before it.
         const std::size_t extent_end = next.found ? next.end : body.size();
         if (std::optional<std::string_view> token = xmlAttr(tag.attributes, "token")) {
-            out.push_back(readProfile(body, tag, *token, extent_end));
+            out.push_back(readProfile(body.substr(0, extent_end), tag, *token, names));
         }
         tag = next;
     }

@@ -1,6 +1,7 @@
 // The pure rules of a connect: profiles, profile choice, stream address, model table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "core/connection/camera_models.h"
@@ -183,4 +184,14 @@ TEST(CameraModels, CalibrationAndBackend) {
     EXPECT_EQ(ptzProtocolFor(0, &CAMERA_MODELS[0], &suggested), 0);
     EXPECT_FALSE(suggested);
     EXPECT_EQ(ptzProtocolFor(7, nullptr, &suggested), 0);
+}
+
+TEST(OnvifProfiles, HostileAnswerOfManyBareProfilesParsesQuickly) {
+    std::string body;
+    for (int i = 0; i < 60000; ++i) body += "<Profiles token=\"t" + std::to_string(i) + "\"><Name>x";
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<MediaProfile> p = parseProfiles(body);
+    EXPECT_EQ(p.size(), 60000u);
+    EXPECT_EQ(p[5].name, "t5");  // unclosed names fall back to the token
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
