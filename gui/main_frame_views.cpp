@@ -233,6 +233,7 @@ void MainFrame::stepPage(int delta) {
     relayout();
     updateVisibleCameras();
     updateStatusBar();
+    syncMenuChecks();
 }
 
 void MainFrame::cycleTab(int direction) {
