@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "boundary/bridge.h"
+#include "gui/bridge_state.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -205,6 +206,35 @@ Rgb pixelAt(const std::string& png, int x, int y) {
     return c;
 }
 }  // namespace
+
+TEST(GuiBridge, LayoutsAreCutToTheLimitAndReportTheirCount) {
+    std::vector<LayoutRecord> many(70);
+    for (size_t i = 0; i < many.size(); ++i) std::snprintf(many[i].id, sizeof many[i].id, "L%zu", i);
+    gui_set_layouts(many.data(), -3);
+    EXPECT_EQ(gui_get_layouts(nullptr, 0), 0);
+    gui_set_layouts(many.data(), 70);
+    EXPECT_EQ(gui_get_layouts(nullptr, 5), 64);
+    std::vector<LayoutRecord> out(11);
+    std::strcpy(out[10].id, "untouched");
+    EXPECT_EQ(gui_get_layouts(out.data(), 10), 64);
+    EXPECT_STREQ(out[9].id, "L9");
+    EXPECT_STREQ(out[10].id, "untouched");
+    gui_set_layouts(nullptr, 0);
+}
+
+TEST(GuiBridge, FramesBeforeTheWindowExistsComeBackOnTheCallingThread) {
+    static std::atomic<int> buffers{0}, frames{0};
+    guiCallbacks.on_release_buffer = [](void*, int32_t, StreamState*, FrameBuffer*) { ++buffers; };
+    guiCallbacks.on_release_frame = [](void*, int32_t, StreamState*, AVFrame*) { ++frames; };
+    int token = 0;
+    gui_post_frame_cpu(0, nullptr, reinterpret_cast<FrameBuffer*>(&token), PICTURES[0].data(), FRAME_W, FRAME_H, 1);
+    gui_post_frame_gpu(0, nullptr, reinterpret_cast<AVFrame*>(&token), nullptr, 0, FRAME_W, FRAME_H, 0);
+    EXPECT_EQ(buffers.load(), 1);
+    EXPECT_EQ(frames.load(), 1);
+    gui_set_status(0, nullptr);         // no window: dropped
+    gui_set_profiles(0, nullptr, 3);    // no application: nothing queued
+    guiCallbacks = CoreCallbacks{};
+}
 
 TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
