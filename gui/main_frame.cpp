@@ -36,6 +36,12 @@ MainFrame::MainFrame()
     emptyLabel->SetForegroundColour(wxColour(136, 136, 136));
     emptyLabel->SetFont(emptyLabel->GetFont().Larger());
     gridPanel->Bind(wxEVT_SIZE, &MainFrame::onGridSize, this);
+    // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
+    auto openAll = [this](wxMouseEvent&) {
+        if (openTabs.empty()) openAllCamerasTab();
+    };
+    gridPanel->Bind(wxEVT_LEFT_DCLICK, openAll);
+    emptyLabel->Bind(wxEVT_LEFT_DCLICK, openAll);
     statusPanel = new StatusPanel(this);
     tabStrip->onSelect = [this](int tab) { selectTab(tab); };
     tabStrip->onClose = [this](int tab) { closeTab(tab); };

@@ -89,6 +89,11 @@ bool GuiSession::key(const std::string& keys) {
     return run("xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys + " >/dev/null 2>&1") == 0;
 }
 
+bool GuiSession::doubleClick(int x, int y) {
+    return run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+               " click --repeat 2 --delay 80 1 >/dev/null 2>&1") == 0;
+}
+
 bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }
 
 Rgb GuiSession::pixel(const std::string& png, int x, int y) {

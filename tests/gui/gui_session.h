@@ -34,6 +34,8 @@ public:
     std::string config() const;
     // Sends keys to the main window (xdotool syntax, e.g. "alt+F4").
     bool key(const std::string& keys);
+    // Double-clicks at a screen position.
+    bool doubleClick(int x, int y);
     // Takes a screenshot of the whole screen into a PNG and reads one pixel.
     bool screenshot(const std::string& path);
     static Rgb pixel(const std::string& png, int x, int y);

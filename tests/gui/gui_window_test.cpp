@@ -79,6 +79,20 @@ TEST(GuiWindow, OffScreenPlacementFallsBackAndNoTabsShowsTheEmptyView) {
     EXPECT_EQ(attributeOf(s.config(), "Settings", "open_tabs"), "none");
 }
 
+TEST(GuiWindow, ADoubleClickOnTheEmptyViewOpensAllCameras) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"640\" open_tabs=\"none\"", THREE_CAMERAS);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2800));  // the splash covers the middle at first
+    ASSERT_TRUE(s.doubleClick(500, 320));
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=3 cols=2 rows=2", std::chrono::seconds(10))) << s.log();
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "open_tabs"), "all");
+}
+
 TEST(GuiWindow, FollowsTheDesktopThemeInBothSchemes) {
     for (const bool dark : {false, true}) {
         GuiSession s;
