@@ -2,6 +2,7 @@
 // server that dies while recording still leaves a playable file.
 #include <thread>
 
+#include "core/connection/stream_engine.h"
 #include "tests/stream/stream_fixture.h"
 
 namespace {
@@ -97,8 +98,10 @@ TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
         EXPECT_EQ(codecs, c.codecs);
         EXPECT_NEAR(std::stod(probe["format"]["start_time"].get<std::string>()), 0.0, 0.05);
         double duration = std::stod(probe["format"]["duration"].get<std::string>());
+        // 3.5 s of requests, less the wait for the first keyframe (up to 1 s);
+        // a stream thread that lagged behind and catches up records a little more.
         EXPECT_GT(duration, 1.5);
-        EXPECT_LT(duration, 4.5);
+        EXPECT_LT(duration, 6.0);
         EXPECT_EQ(firstVideoPacketFlags(paths[i]).substr(0, 1), "K");
     }
     EXPECT_EQ(countLog("has no ISO-MP4 mapping; muxing QuickTime-style to keep audio"), 2);
@@ -148,6 +151,22 @@ TEST_F(RecorderRtspTest, StopBeforeTheFirstKeyframeLeavesNoFile) {
     EXPECT_EQ(finalState(31), -2);
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(countLog("[record] camera 31: stopped before the first keyframe; nothing recorded (no file): " + path), 1);
+}
+
+TEST_F(RecorderRtspTest, HardwareRetryWaitsUntilTheRecordingEnds) {
+    EngineRun run(32);
+    run.state().software_mode = true;
+    run.state().hw_failed_at_ms = monotonicMs() - HW_RETRY_MS - 1000;  // the retry is due
+    std::string path = out->path() + "/kept.mp4";
+    run.requestRecording(path, 0);
+    ASSERT_TRUE(run.start(server->url("/video")));
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("[record] camera 32: first keyframe", 5s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(countLog("[stream] camera 32: retrying hardware decode"), 0);
+    run.requestStopRecording();
+    EXPECT_TRUE(RecordingBridge::instance().waitForLog("[stream] camera 32: retrying hardware decode", 5s));
+    EXPECT_EQ(finalState(32), 0);
+    run.stop();
 }
 
 }  // namespace
