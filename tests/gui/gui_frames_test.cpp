@@ -19,6 +19,8 @@
 
 #include "boundary/bridge.h"
 #include "gui/bridge_state.h"
+#include "gui/gui_queue.h"
+#include "gui/main_frame.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -41,6 +43,8 @@ struct Recorder {
     std::string shotPath;
     std::string relayoutLine;
     bool screenshotTaken = false;
+    int heldBeforeSwitch = -1;  // release count of a held hardware frame before its stream was replaced
+    int heldAfterSwitch = -1;   // and right after, while its cell is hidden
 } rec;
 
 std::thread driver;
@@ -64,6 +68,11 @@ const std::vector<uint8_t> PICTURES[CAMERAS] = {
 void countRelease(void* handle) {
     std::lock_guard<std::mutex> lock(rec.mu);
     ++rec.released[handle];
+}
+
+int releasesOf(void* handle) {
+    std::lock_guard<std::mutex> lock(rec.mu);
+    return rec.released.count(handle) ? rec.released[handle] : 0;
 }
 
 void* newHandle(bool hw) {
@@ -126,6 +135,28 @@ void drive() {
     for (int i = 0; i < 5; ++i) postCpu(2, owner(2, 0));
     // Hardware frames on camera 1 are held one at a time.
     streamFor(600ms, 1);
+
+    // A hidden cell lets go of a replaced stream's frame at once: camera 2 holds a
+    // hardware frame, focus view hides it, then its stream is replaced.
+    void* held = newHandle(true);
+    gui_post_frame_gpu(2, owner(2, 1), static_cast<AVFrame*>(held), reinterpret_cast<void*>(0x5000), 0, FRAME_W,
+                       FRAME_H, 0);
+    std::this_thread::sleep_for(300ms);
+    queueToGui([] {
+        if (MainFrame* f = mainFrame.load()) {
+            f->selectCamera(0);
+            f->toggleFocusFullScreen();
+        }
+    });
+    std::this_thread::sleep_for(500ms);
+    rec.heldBeforeSwitch = releasesOf(held);
+    postCpu(2, owner(2, 2), true);
+    std::this_thread::sleep_for(500ms);
+    rec.heldAfterSwitch = releasesOf(held);
+    queueToGui([] {
+        if (MainFrame* f = mainFrame.load()) f->toggleFocusFullScreen();
+    });
+    std::this_thread::sleep_for(300ms);
 
     // Reconnect back-off: 30 s, then doubled; a stream opening cancels it.
     gui_connect_failed(0);
@@ -272,6 +303,8 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     EXPECT_EQ(twice, 0) << "frames returned more than once";
     EXPECT_EQ(rec.released.size(), rec.posted.size());
     EXPECT_EQ(rec.lastActiveView, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(rec.heldBeforeSwitch, 0) << "the shown hardware frame stays held";
+    EXPECT_EQ(rec.heldAfterSwitch, 1) << "a hidden cell returns the replaced stream's frame at once";
     EXPECT_TRUE(rec.connects.empty()) << "no retry fires within the test";
 
     const std::string log = readLog();
