@@ -45,6 +45,7 @@ struct Recorder {
     bool screenshotTaken = false;
     int heldBeforeSwitch = -1;  // release count of a held hardware frame before its stream was replaced
     int heldAfterSwitch = -1;   // and right after, while its cell is hidden
+    size_t relayoutsBeforeAspect = 0, relayoutsAfterAspect = 0;
 } rec;
 
 std::thread driver;
@@ -157,6 +158,21 @@ void drive() {
         if (MainFrame* f = mainFrame.load()) f->toggleFocusFullScreen();
     });
     std::this_thread::sleep_for(300ms);
+
+    // The aspect follows the current stream: a 4:3 stream replacing a 16:9 one
+    // lays the automatic grid out again.
+    auto relayouts = [] {
+        const std::string log = readLog();
+        size_t n = 0;
+        for (size_t at = log.find("[gui] relayout: n="); at != std::string::npos; at = log.find("[gui] relayout: n=", at + 1))
+            ++n;
+        return n;
+    };
+    rec.relayoutsBeforeAspect = relayouts();
+    static const std::vector<uint8_t> square(240 * 180 * 3 / 2, 128);
+    gui_post_frame_cpu(3, owner(3, 1), static_cast<FrameBuffer*>(newHandle(false)), square.data(), 240, 180, 1);
+    std::this_thread::sleep_for(500ms);
+    rec.relayoutsAfterAspect = relayouts();
 
     // Reconnect back-off: 30 s, then doubled; a stream opening cancels it.
     gui_connect_failed(0);
@@ -303,6 +319,7 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     EXPECT_EQ(twice, 0) << "frames returned more than once";
     EXPECT_EQ(rec.released.size(), rec.posted.size());
     EXPECT_EQ(rec.lastActiveView, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_GT(rec.relayoutsAfterAspect, rec.relayoutsBeforeAspect) << "a new stream's aspect reaches the grid";
     EXPECT_EQ(rec.heldBeforeSwitch, 0) << "the shown hardware frame stays held";
     EXPECT_EQ(rec.heldAfterSwitch, 1) << "a hidden cell returns the replaced stream's frame at once";
     EXPECT_TRUE(rec.connects.empty()) << "no retry fires within the test";
