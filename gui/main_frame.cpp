@@ -130,7 +130,7 @@ void MainFrame::buildMenus() {
 
     // Commands whose dialogs, panels and editors are not part of this build.
     for (int id : {ID_OPTIONS, ID_IMPORT_DEVICES, ID_EXPORT_DEVICES, ID_ADD_CAMERA, ID_CAMERA_SETTINGS, ID_RENAME,
-                   ID_DELETE_CAMERA, ID_EDIT_MODE})
+                   ID_DELETE_CAMERA, ID_EDIT_MODE, ID_SIDEBAR})
         bar->Enable(id, false);
 }
 
