@@ -9,6 +9,7 @@
 #include "boundary/bridge.h"
 #include "core/camera_manager.h"
 #include "core/config/config_load.h"
+#include "core/connection/ffmpeg_log_bridge.h"
 #include "core/config/config_path.h"
 #include "core/config/config_records.h"
 #include "core/core_log.h"
@@ -146,6 +147,7 @@ int coreMain(int, char**) {
     installFatalSignalDispatcher();
     setCoreCrashWriter(writeCoreCrashLine);
     coreLog("[core] main: entry");
+    installFfmpegLogBridge();
     try {
         return runCore();
     } catch (const std::bad_alloc&) {
