@@ -5,6 +5,7 @@
 
 #include "core/config/config_file_io.h"
 #include "core/config/config_values.h"
+#include "core/xml/xml_escape.h"
 
 namespace {
 // Appends one attribute: a space, the name, "=" and the value in double quotes.
@@ -13,7 +14,7 @@ public:
     explicit AttributeWriter(std::string& out) : out_(out) {}
     void text(const char* name, std::string_view value) {
         open(name);
-        writeXmlEscaped(out_, value);
+        appendXmlEscaped(out_, value);
         out_ += '"';
     }
     void integer(const char* name, int64_t value) {
@@ -103,19 +104,6 @@ void appendLayout(std::string& out, const ConfigLayout& l) {
     out += "  </Layout>\n";
 }
 }  // namespace
-
-void writeXmlEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-}
 
 void appendCameraAttributes(std::string& out, const ConfigCamera& cam) {
     AttributeWriter a(out);

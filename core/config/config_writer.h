@@ -8,9 +8,6 @@
 #include "core/config/config_document.h"
 #include "core/core_error.h"
 
-// Appends text with & < > " ' escaped; every other byte is copied unchanged.
-void writeXmlEscaped(std::string& out, std::string_view text);
-
 // The whole file text of doc.
 std::string configText(const ConfigDocument& doc);
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <openssl/evp.h>
 
+#include "core/xml/xml_escape.h"
+
 namespace {
 
 constexpr std::string_view WSSE_NS =
@@ -88,27 +90,6 @@ std::string wssePasswordDigest(std::string_view nonce, std::string_view created,
     return base64Encode(reinterpret_cast<const uint8_t*>(digest.data()), digest.size());
 }
 
-namespace {
-
-// The user name escaped for XML text (& < > " ').
-std::string escapeUsername(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string wsseSecurityHeader(std::string_view username, std::string_view password, std::string_view nonce,
                                std::string_view created) {
     std::string h;
@@ -116,7 +97,7 @@ std::string wsseSecurityHeader(std::string_view username, std::string_view passw
     h += "<Security xmlns=\"";
     h += WSSE_NS;
     h += "\"><UsernameToken><Username>";
-    h += escapeUsername(username);
+    appendXmlEscaped(h, username);
     h += "</Username><Password Type=\"";
     h += PASSWORD_DIGEST_TYPE;
     h += "\">";

@@ -1,6 +1,6 @@
 #pragma once
 // Small, locale-free text pieces shared by the control requests: plain numbers,
-// fixed decimals, ONVIF durations, escaping, and the unsigned number rule.
+// fixed decimals, ONVIF durations, JSON escaping, and the unsigned number rule.
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +15,6 @@ std::string plainNumber(float value);
 std::string fixedDecimals(double value, int decimals);
 // "<tptz:Timeout>PT2S</tptz:Timeout>", "<tptz:Timeout>PT0.300S</tptz:Timeout>".
 std::string timeoutElement(uint32_t ms);
-// & < > " ' as entities; every other byte unchanged.
-std::string xmlEscape(std::string_view text);
 // The inside of a JSON string: quote, backslash and control bytes escaped.
 std::string jsonEscape(std::string_view text);
 // An unsigned 32-bit decimal with an optional sign and "_" between digits;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/control/control_text.h"
+#include "core/xml/xml_escape.h"
 #include "core/xml/xml_scanner.h"
 #include "platform/float_text.h"
 

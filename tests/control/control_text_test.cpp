@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/control/control_text.h"
+#include "core/xml/xml_escape.h"
 
 TEST(ControlText, PlainNumbers) {
     struct Case { float v; const char* text; } cases[] = {
