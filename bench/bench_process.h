@@ -22,5 +22,7 @@ private:
 
 // User + system CPU seconds of a running process (from /proc), -1 on failure.
 double processCpuSeconds(pid_t pid);
+// The same for one thread of it (the main thread has tid == pid).
+double threadCpuSeconds(pid_t pid, pid_t tid);
 // Peak resident memory of this process in KiB (VmHWM).
 long peakResidentKiB();

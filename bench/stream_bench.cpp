@@ -3,7 +3,9 @@
 // N streams decoded by FFmpeg's own CLI; prints throughput, CPU per frame,
 // memory per stream and the ratio of our CPU per frame to FFmpeg's.
 //
-//   stream_bench [--streams N] [--seconds T]
+//   stream_bench [--streams N] [--seconds T] [--url rtsp://...]
+// With --url the streams come from that address (a server someone else runs)
+// instead of the benchmark's own 1080p file.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,7 @@ constexpr double SOURCE_FPS = 25.0;
 struct Options {
     int streams = 16;
     int seconds = 10;
+    std::string url;  // empty: serve the benchmark's own file
 };
 
 struct Measure {
@@ -44,6 +47,7 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--streams")) o.streams = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--url")) o.url = argv[i + 1];
     }
     return o;
 }
@@ -136,11 +140,22 @@ Measure runFfmpeg(const std::string& url, const Options& o) {
     return m;
 }
 
+void report(const Options& o, const Measure& ours, const Measure& theirs, long memoryKiB);
+
+int runAgainst(const std::string& url, const Options& o) {
+    long memoryKiB = 0;
+    Measure ours = runEngine(url, o, &memoryKiB);
+    Measure theirs = runFfmpeg(url, o);
+    report(o, ours, theirs, memoryKiB);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     installFfmpegLogBridge();
+    if (!o.url.empty()) return runAgainst(o.url, o);
     std::string media = benchMedia();
     if (media.empty()) {
         std::fprintf(stderr, "stream_bench: could not make the benchmark media\n");
@@ -165,15 +180,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stream_bench: the RTSP test server did not start\n");
         return 1;
     }
-    std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/bench";
+    return runAgainst("rtsp://127.0.0.1:" + std::to_string(port) + "/bench", o);
+}
 
-    long memoryKiB = 0;
-    Measure ours = runEngine(url, o, &memoryKiB);
-    Measure theirs = runFfmpeg(url, o);
-    server.stop();
-
+namespace {
+void report(const Options& o, const Measure& ours, const Measure& theirs, long memoryKiB) {
     double expected = SOURCE_FPS * o.streams * ours.seconds;
-    std::printf("streams:                       %d (1920x1080, 25 fps H.264, %d s measured)\n", o.streams, o.seconds);
+    std::printf("streams:                       %d (%s, 25 fps H.264, %d s measured)\n", o.streams,
+                o.url.empty() ? "1920x1080" : o.url.c_str(), o.seconds);
     std::printf("frames/s delivered:            %.1f (source %.1f)\n", ours.frames / ours.seconds,
                 SOURCE_FPS * o.streams);
     std::printf("frames dropped:                %.0f (source frames not delivered)\n",
@@ -184,5 +198,5 @@ int main(int argc, char** argv) {
     std::printf("ffmpeg CLI CPU s per 1000:     %.3f\n", theirs.cpuPerThousand());
     std::printf("ratio ours/ffmpeg CPU/frame:   %.3f\n",
                 theirs.cpuPerThousand() > 0 ? ours.cpuPerThousand() / theirs.cpuPerThousand() : 0.0);
-    return 0;
 }
+}  // namespace

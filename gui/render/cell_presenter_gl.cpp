@@ -14,6 +14,7 @@
 #include "gui/render/gl_shared.h"
 #include "gui/render/letterbox.h"
 #include "gui/render/nv12_rgb.h"
+#include "gui/render/present_stats.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -82,6 +83,7 @@ struct CellPresenter::State {
     int frameWidth = 0;
     int frameHeight = 0;
     bool hasFrame = false;
+    bool frameUnshown = false;       // uploaded, not yet presented (benchmark counters)
     int lastWidth = 0;
     int lastHeight = 0;
     bool bandShown = false;
@@ -273,6 +275,10 @@ void CellPresenter::State::render() {
     glUseProgram(0);
     if (!hasFrame) logBlankPresent(width, height);
     canvas->SwapBuffers();
+    if (drewFrame && frameUnshown) {
+        frameUnshown = false;
+        presentStatsFramePresented();
+    }
     checkDeviceLoss();
 }
 
@@ -318,7 +324,9 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
         guiLog("[d3d] NV12 textures %dx%d FAILED\n", width, height);
         return false;
     }
+    if (s_->frameUnshown) presentStatsFrameDropped();
     s_->upload(nv12, width, height);
+    s_->frameUnshown = true;
     s_->frameWidth = width;
     s_->frameHeight = height;
     s_->hasFrame = true;
@@ -329,6 +337,8 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
 void CellPresenter::dropFrame() {
     if (!s_->owner) return;
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (s_->frameUnshown) presentStatsFrameDropped();
+    s_->frameUnshown = false;
     s_->hasFrame = false;
 }
 

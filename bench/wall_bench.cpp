@@ -1,0 +1,268 @@
+// Wall benchmark: the real program in its own Xvfb showing N simulated
+// cameras (one RTSP test server, one mount per camera, each camera's simulated
+// ONVIF device advertising its mount). After a warm-up it measures presented
+// frames per cell, dropped frames, the GUI thread's busy share and the
+// program's CPU; then stream_bench decodes the same streams without a screen,
+// so the cost of presenting shows as a ratio.
+//
+//   wall_bench [--scenario sub16|sub64|main16|all] [--warmup S] [--seconds S]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "bench/wall_scenario.h"
+
+namespace {
+
+constexpr double SOURCE_FPS = 25.0;
+constexpr int SCREEN_W = 1920;
+constexpr int SCREEN_H = 1080;
+
+struct Options {
+    std::string scenario = "all";
+    int warmup = 10;
+    int seconds = 20;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--scenario")) o.scenario = argv[i + 1];
+        if (!std::strcmp(argv[i], "--warmup")) o.warmup = std::max(0, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    return o;
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// A child whose first line (a "READY <port>" line or a bare number) is kept.
+class ReadyChild {
+public:
+    bool start(const std::vector<std::string>& argv) {
+        return child_.start(argv, [this](const std::string& line) {
+            std::lock_guard<std::mutex> g(mu_);
+            if (got_) return;
+            const char* text = line.rfind("READY ", 0) == 0 ? line.c_str() + 6 : line.c_str();
+            value_ = std::atoi(text);
+            got_ = true;
+        });
+    }
+    // The number on the first line, -1 if none came in time.
+    int wait(double timeout) {
+        for (double end = now() + timeout; now() < end; sleepSeconds(0.05)) {
+            std::lock_guard<std::mutex> g(mu_);
+            if (got_) return value_;
+        }
+        return -1;
+    }
+
+private:
+    BenchChild child_;
+    std::mutex mu_;
+    int value_ = 0;
+    bool got_ = false;
+};
+
+// What the program's log lines tell while it runs.
+struct ProgramWatch {
+    std::mutex mu;
+    int firstFrames = 0;
+    double statsAt = 0;
+    unsigned long long presented = 0, dropped = 0;
+
+    void onLine(const std::string& line) {
+        std::lock_guard<std::mutex> g(mu);
+        if (line.find("first frame rendered") != std::string::npos) ++firstFrames;
+        unsigned long long p = 0, d = 0;
+        const size_t at = line.find("[gui] stats: ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu", &p, &d) == 2) {
+            statsAt = now();
+            presented = p;
+            dropped = d;
+        }
+    }
+};
+
+struct Sample {
+    double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
+    unsigned long long presented = 0, dropped = 0;
+};
+
+Sample sample(ProgramWatch& w, pid_t pid) {
+    Sample s;
+    s.at = now();
+    s.cpu = processCpuSeconds(pid);
+    s.guiCpu = threadCpuSeconds(pid, pid);
+    std::lock_guard<std::mutex> g(w.mu);
+    s.statsAt = w.statsAt;
+    s.presented = w.presented;
+    s.dropped = w.dropped;
+    return s;
+}
+
+struct Decode {
+    double fps = 0, cpuPerThousand = 0;
+};
+
+// stream_bench on the first camera's mount, N streams: decode-only figures.
+Decode decodeOnly(const std::string& url, int streams, int seconds) {
+    Decode d;
+    BenchChild bench;
+    std::mutex mu;
+    bench.start({"sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", HV_WALL_STREAM_BENCH, "--url", url, "--streams",
+                 std::to_string(streams), "--seconds", std::to_string(seconds)},
+                [&](const std::string& line) {
+                    std::lock_guard<std::mutex> g(mu);
+                    std::printf("    stream_bench | %s\n", line.c_str());
+                    if (line.rfind("frames/s delivered:", 0) == 0) d.fps = std::atof(line.c_str() + 19);
+                    if (line.rfind("CPU s per 1000 frames:", 0) == 0) d.cpuPerThousand = std::atof(line.c_str() + 22);
+                });
+    // stream_bench ends by itself: wait for its last line, then reap it.
+    for (double end = now() + 2.0 * seconds + 120; now() < end; sleepSeconds(0.2)) {
+        std::lock_guard<std::mutex> g(mu);
+        if (d.cpuPerThousand > 0) break;
+    }
+    sleepSeconds(1);
+    bench.stop();
+    return d;
+}
+
+struct Wall {
+    bool ok = false;
+    Sample a, b;
+    int firstFrames = 0;
+};
+
+Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rtspPort, const Options& o) {
+    Wall w;
+    ReadyChild xvfb;
+    const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
+    xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    const int display = xvfb.wait(15);
+    if (display < 0) {
+        std::fprintf(stderr, "wall_bench: Xvfb did not start\n");
+        return w;
+    }
+    char tmpl[] = "/tmp/wall_bench.XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    if (!dir) return w;
+    const std::string appData = dir;
+    std::filesystem::create_directories(appData + "/HalvorineVivuvoz");
+    std::ofstream(appData + "/HalvorineVivuvoz/halvorine-vivuvoz.xml")
+        << wallConfig(onvifPorts, rtspPort, SCREEN_W, SCREEN_H);
+    ProgramWatch watch;
+    BenchChild program;
+    program.start({"env", "DISPLAY=:" + std::to_string(display), "APPDATA=" + appData, "NO_AT_BRIDGE=1",
+                   "HV_STATS_INTERVAL_S=1", "sh", "-c", "exec \"$0\" 2>&1", HV_WALL_PROGRAM},
+                  [&](const std::string& line) { watch.onLine(line); });
+    for (double end = now() + 120; now() < end; sleepSeconds(0.2)) {
+        std::lock_guard<std::mutex> g(watch.mu);
+        if (watch.firstFrames >= sc.cameras) break;
+    }
+    sleepSeconds(o.warmup);
+    w.a = sample(watch, program.pid());
+    sleepSeconds(o.seconds);
+    w.b = sample(watch, program.pid());
+    {
+        std::lock_guard<std::mutex> g(watch.mu);
+        w.firstFrames = watch.firstFrames;
+    }
+    w.ok = w.a.cpu >= 0 && w.b.cpu >= 0 && w.b.statsAt > w.a.statsAt;
+    program.stop();
+    std::filesystem::remove_all(appData);
+    return w;
+}
+
+void report(const WallScenario& sc, const Wall& w, const Decode& d) {
+    const double span = w.b.at - w.a.at;
+    const double statsSpan = w.b.statsAt - w.a.statsAt;
+    const double presented = static_cast<double>(w.b.presented - w.a.presented);
+    const double perCell = presented / statsSpan / sc.cameras;
+    const double cpu = w.b.cpu - w.a.cpu;
+    const double cpuPerThousand = presented > 0 ? cpu / (presented / statsSpan * span) * 1000.0 : 0;
+    std::printf("  cells streaming:               %d of %d\n", w.firstFrames, sc.cameras);
+    std::printf("  presented frames/s per cell:   %.2f (source %.0f)\n", perCell, SOURCE_FPS);
+    std::printf("  frames dropped (replaced):     %llu in %.1f s\n", w.b.dropped - w.a.dropped, statsSpan);
+    std::printf("  source frames not presented:   %.0f\n",
+                std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
+    std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);
+    std::printf("  program CPU:                   %.1f %% of one core (%.3f s per 1000 presented)\n",
+                100.0 * cpu / span, cpuPerThousand);
+    std::printf("  decode only frames/s:          %.1f (%.3f CPU s per 1000)\n", d.fps, d.cpuPerThousand);
+    std::printf("  ratio wall/decode CPU/frame:   %.2f\n", d.cpuPerThousand > 0 ? cpuPerThousand / d.cpuPerThousand : 0.0);
+}
+
+bool runScenario(const WallScenario& sc, const Options& o) {
+    std::printf("scenario %s: %d cameras, %dx%d 25 fps H.264 grid stream, %d s warm-up, %d s measured\n",
+                sc.name.c_str(), sc.cameras, sc.width, sc.height, o.warmup, o.seconds);
+    std::fflush(stdout);
+    const std::string media = wallMedia(sc, HV_WALL_MEDIA_DIR);
+    if (media.empty()) {
+        std::fprintf(stderr, "wall_bench: could not make the media\n");
+        return false;
+    }
+    std::vector<std::string> serverArgs{"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/rtsp_server.py"};
+    for (int i = 0; i < sc.cameras; ++i) {
+        serverArgs.push_back("--mount");
+        serverArgs.push_back("/cam" + std::to_string(i) + "=" + media);
+    }
+    ReadyChild server;
+    server.start(serverArgs);
+    const int rtspPort = server.wait(30);
+    if (rtspPort <= 0) {
+        std::fprintf(stderr, "wall_bench: the RTSP test server did not start\n");
+        return false;
+    }
+    std::vector<std::unique_ptr<ReadyChild>> cameras;
+    for (int i = 0; i < sc.cameras; ++i) {
+        cameras.push_back(std::make_unique<ReadyChild>());
+        cameras.back()->start({"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/onvif_camera.py", "--stream-uri",
+                               "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)});
+    }
+    std::vector<int> onvifPorts;
+    for (auto& c : cameras) onvifPorts.push_back(c->wait(30));
+    if (std::any_of(onvifPorts.begin(), onvifPorts.end(), [](int p) { return p <= 0; })) {
+        std::fprintf(stderr, "wall_bench: a simulated camera did not start\n");
+        return false;
+    }
+    const Wall w = runWall(sc, onvifPorts, rtspPort, o);
+    cameras.clear();
+    if (!w.ok) {
+        std::fprintf(stderr, "wall_bench: no present counts from the program (%d cells streaming)\n", w.firstFrames);
+        return false;
+    }
+    const Decode d = decodeOnly("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam0", sc.cameras, o.seconds);
+    report(sc, w, d);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    bool ok = true;
+    bool any = false;
+    for (const WallScenario& sc : wallScenarios()) {
+        if (o.scenario != "all" && o.scenario != sc.name) continue;
+        any = true;
+        ok = runScenario(sc, o) && ok;
+    }
+    if (!any) std::fprintf(stderr, "wall_bench: unknown scenario %s (sub16, sub64, main16, all)\n", o.scenario.c_str());
+    return ok && any ? 0 : 1;
+}
