@@ -4,16 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ascii_case.h"
+
 namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
 struct SignedMagnitude {
     bool negative = false;
     uint64_t magnitude = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii_case.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -17,24 +19,6 @@ std::string_view trimBlanks(std::string_view s) {
 std::string_view trimCarriageReturns(std::string_view s) {
     while (!s.empty() && s.back() == '\r') s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-bool containsIgnoreCase(std::string_view hay, std::string_view needle) {
-    if (needle.size() > hay.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-        if (equalsIgnoreCase(hay.substr(i, needle.size()), needle)) return true;
-    }
-    return false;
 }
 
 // Unsigned decimal with an upper bound; nullopt when not all digits or above max.

@@ -1,5 +1,6 @@
 #include "core/connection/onvif_profiles.h"
 
+#include "core/ascii_case.h"
 #include "core/xml/xml_scanner.h"
 
 namespace {
@@ -60,15 +61,6 @@ MediaProfile readProfile(std::string_view extent, const StartTag& tag, std::stri
     return p;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool containsSub(std::string_view name) {
-    for (std::size_t i = 0; i + 3 <= name.size(); ++i) {
-        if (lowerAscii(name[i]) == 's' && lowerAscii(name[i + 1]) == 'u' && lowerAscii(name[i + 2]) == 'b') return true;
-    }
-    return false;
-}
-
 bool inRange(int32_t index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
 
 }  // namespace
@@ -99,7 +91,7 @@ std::size_t chooseProfile(const std::vector<MediaProfile>& profiles, const Profi
     if (inRange(preference, count)) return static_cast<std::size_t>(preference);
     if (count < 2) return 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (containsSub(profiles[i].name) != wishes.focus_view) return i;
+        if (containsIgnoreCase(profiles[i].name, "sub") != wishes.focus_view) return i;
     }
     return wishes.focus_view ? 0 : count - 1;
 }

@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "core/ascii_case.h"
 #include "core/connection/url_helpers.h"
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-std::string lowerCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
 
 // The configured host as it stands in a URL's authority (IPv6 literals bracketed).
 std::string authorityHost(std::string_view host) {
@@ -82,7 +67,7 @@ Result<StreamAddress> streamAddressFor(const HostFixup& fixed, std::string_view 
     if (scheme) scheme->clear();
     if (!fixed.has_scheme) return CoreError::NoStreamUri;
     const std::size_t sep = fixed.address.find("://");
-    const std::string name = lowerCopy(std::string_view(fixed.address).substr(0, sep));
+    const std::string name = lowerAsciiCopy(std::string_view(fixed.address).substr(0, sep));
     if (name != "rtsp" && name != "rtsps") {
         if (scheme) *scheme = fixed.address.substr(0, std::min<std::size_t>(sep, 32));
         return CoreError::NoStreamUri;

@@ -1,9 +1,9 @@
 #include "core/control/imaging_requests.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "core/ascii_case.h"
 #include "core/control/control_text.h"
 #include "core/xml/xml_scanner.h"
 #include "platform/float_text.h"
@@ -31,11 +31,6 @@ std::optional<std::string_view> elementText(std::string_view body, std::string_v
     return xmlElementText(body, tag.end, tag.self_closing, name);
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 }  // namespace
 
 std::string getServicesRequest() {
@@ -81,7 +76,7 @@ ImagingSettings parseImagingSettings(std::string_view body) {
         auto mode = elementText(body, "AutoFocusMode");
         if (mode) {
             s.auto_focus_mode = true;
-            s.auto_focus_is_auto = equalsNoCase(*mode, "AUTO");
+            s.auto_focus_is_auto = equalsIgnoreCase(*mode, "AUTO");
         }
     }
     auto iris = elementText(body, "IrisLevel");
