@@ -14,26 +14,30 @@ unset PULSE_SERVER || true
 source scripts/xvfb.sh
 start_xvfb
 
-echo "== normal build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+phase() { echo "== $1 (at ${SECONDS}s)"; }
+phase "normal build"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build/test -j"$JOBS"
 ctest --test-dir build/test -j"$JOBS" --output-on-failure | tee build/test/ctest-summary.log
 
-echo "== address + undefined behaviour sanitizers"
+phase "address + undefined behaviour sanitizers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan
 
-echo "== thread sanitizer (concurrency tests)"
+phase "thread sanitizer (concurrency tests)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$JOBS"
+# Only the programs labelled for it are built here.
+tsan_targets=$(ctest --test-dir build/tsan -N -L tsan | awk '/Test +#/ {print $3}')
+cmake --build build/tsan -j"$JOBS" --target $tsan_targets
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan
 
 if [ -d tests/fuzz ]; then
-  echo "== fuzzers"
+  phase "fuzzers"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_FUZZ=ON \
     -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF -DHV_BUILD_TESTS=ON >/dev/null
   cmake --build build/fuzz -j"$JOBS" --target hv_fuzzers
@@ -42,5 +46,5 @@ fi
 summary=$(grep -E '^[0-9]+% tests passed' build/test/ctest-summary.log | tail -1)
 total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
 failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')
-echo "== all tests passed"
+echo "== all tests passed (in ${SECONDS}s)"
 echo "tests: $((total - failed)) passed, $failed failed"
