@@ -25,6 +25,14 @@ ff -f lavfi -i color=c=0xFF0000:size=321x241:rate=25 -t 2 $x264 -pix_fmt yuv444p
 # H.265, red.
 ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 2 -c:v libx265 -preset ultrafast -g 25 \
    -x265-params aud=1:bframes=0:log-level=error -pix_fmt yuv420p -f hevc red_320x240.h265
+# Moving pattern, 3 s with its only keyframe at the start (x264's default
+# GOP), with and without access unit delimiters, and the pictures FFmpeg
+# decodes from it, for comparisons.
+ff -f lavfi -i testsrc2=size=320x180:rate=25 -t 3 -c:v libx264 -preset ultrafast -x264-params aud=1 \
+   -pix_fmt yuv420p -bsf:v h264_mp4toannexb -f h264 pattern_320x180.h264
+ff -f lavfi -i testsrc2=size=320x180:rate=25 -t 3 -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -f h264 pattern_noaud_320x180.h264
+ff -i pattern_320x180.h264 -f rawvideo -pix_fmt yuv420p pattern_320x180.yuv
 # Audio: 1 kHz tone, 2 s.
 ff -f lavfi -i sine=frequency=1000:sample_rate=44100 -t 2 -ac 1 -c:a aac -b:a 64k -f adts tone_44k.aac
 ff -f lavfi -i sine=frequency=1000:sample_rate=8000 -t 2 -ac 1 -c:a pcm_alaw -f alaw tone.alaw
