@@ -10,7 +10,7 @@ namespace {
 RtspTestServer* server = nullptr;
 TempDir* out = nullptr;
 
-class RecorderRtspTest : public ::testing::Test {
+class RecorderRtspTest : public StreamTest {
 protected:
     static void SetUpTestSuite() {
         out = new TempDir;
@@ -24,11 +24,6 @@ protected:
         delete out;
         server = nullptr;
     }
-    void SetUp() override {
-        RecordingBridge::instance().reset();
-        installReleaseCallbacks();
-    }
-    void TearDown() override { RecordingBridge::instance().reset(); }
 };
 
 int finalState(int camera) {

@@ -12,18 +12,7 @@
 
 namespace {
 
-std::string runCapture(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-class RecorderUnitTest : public ::testing::Test {
+class RecorderUnitTest : public StreamTest {
 protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
@@ -39,8 +28,7 @@ protected:
         dir = nullptr;
     }
     void SetUp() override {
-        RecordingBridge::instance().reset();
-        installReleaseCallbacks();
+        StreamTest::SetUp();
         ASSERT_GE(avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
         ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
         video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -50,7 +38,7 @@ protected:
     }
     void TearDown() override {
         avformat_close_input(&input);
-        RecordingBridge::instance().reset();
+        StreamTest::TearDown();
     }
 
     // Feeds every packet (edited by edit; false skips it) and stops.

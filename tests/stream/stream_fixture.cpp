@@ -13,17 +13,6 @@
 #include "core/connection/stream_switch.h"
 
 namespace {
-std::string runCapture(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 std::string shellQuoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -123,6 +112,23 @@ void EngineRun::requestRecording(const std::string& path, int format) {
 }
 
 std::vector<std::string> statusesOf(int camera) { return RecordingBridge::instance().statusesOf(camera); }
+
+int countStatus(int camera, const std::string& text) {
+    int n = 0;
+    for (const std::string& s : statusesOf(camera)) n += s == text;
+    return n;
+}
+
+std::string runCapture(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
 
 int countLog(const std::string& text) {
     int n = 0;

@@ -42,6 +42,17 @@ private:
 // Points the bridge's release entry points at the engine's frame return.
 void installReleaseCallbacks();
 
+// Base of the stream test suites: a clean recording bridge whose frame
+// release goes back to the engine, and a clean bridge after each test.
+class StreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+    }
+    void TearDown() override { RecordingBridge::instance().reset(); }
+};
+
 // A StreamState of its own, played by the real engine and stopped at the end.
 class EngineRun {
 public:
@@ -59,6 +70,10 @@ private:
 
 // Statuses of one camera, in order.
 std::vector<std::string> statusesOf(int camera);
+// How many times the camera was given exactly this status.
+int countStatus(int camera, const std::string& text);
+// A shell command's standard output (empty when it cannot be started).
+std::string runCapture(const std::string& command);
 // Counts log lines containing text.
 int countLog(const std::string& text);
 

@@ -11,7 +11,7 @@ namespace {
 
 RtspTestServer* server = nullptr;
 
-class StreamPlayTest : public ::testing::Test {
+class StreamPlayTest : public StreamTest {
 protected:
     static void SetUpTestSuite() {
         server = new RtspTestServer;
@@ -23,11 +23,6 @@ protected:
         delete server;
         server = nullptr;
     }
-    void SetUp() override {
-        RecordingBridge::instance().reset();
-        installReleaseCallbacks();
-    }
-    void TearDown() override { RecordingBridge::instance().reset(); }
 };
 
 struct Pixel {

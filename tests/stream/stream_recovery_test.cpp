@@ -7,19 +7,8 @@
 
 namespace {
 
-class StreamRecoveryTest : public ::testing::Test {
+class StreamRecoveryTest : public StreamTest {
 protected:
-    void SetUp() override {
-        RecordingBridge::instance().reset();
-        installReleaseCallbacks();
-    }
-    void TearDown() override { RecordingBridge::instance().reset(); }
-
-    static int count(int camera, const std::string& text) {
-        int n = 0;
-        for (const std::string& s : statusesOf(camera)) n += s == text;
-        return n;
-    }
     static bool hasStatusPrefix(int camera, const std::string& prefix) {
         for (const std::string& s : statusesOf(camera))
             if (s.rfind(prefix, 0) == 0) return true;
@@ -42,7 +31,7 @@ TEST_F(StreamRecoveryTest, StalledServerIsDetectedAndTheStreamComesBack) {
     EXPECT_EQ(countLog("[stream] camera 1: connection lost ("), 1);
     server.resume();
     uint64_t before = RecordingBridge::instance().framesPosted(1);
-    EXPECT_TRUE(waitUntil([&] { return count(1, "Streaming (software)") == 2; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return countStatus(1, "Streaming (software)") == 2; }, 20s));
     EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(1) > before + 5; }, 10s));
     EXPECT_GE(RecordingBridge::instance().streamOpeningCount(1), 2);
 }
@@ -63,7 +52,7 @@ TEST_F(StreamRecoveryTest, ServerRestartOnTheSamePortIsPickedUp) {
     ASSERT_TRUE(server->start({"/red=red_320x240.h264"}, port));
     uint64_t before = RecordingBridge::instance().framesPosted(2);
     EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(2) > before + 5; }, 15s));
-    EXPECT_EQ(count(2, "Streaming (software)"), 2);
+    EXPECT_EQ(countStatus(2, "Streaming (software)"), 2);
 }
 
 TEST_F(StreamRecoveryTest, StopEndsABlockedReadAtOnce) {

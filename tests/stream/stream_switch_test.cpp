@@ -56,7 +56,7 @@ struct Seen {
     std::chrono::steady_clock::time_point at;
 };
 
-class StreamSwitchTest : public ::testing::Test {
+class StreamSwitchTest : public StreamTest {
 protected:
     static void SetUpTestSuite() {
         server = new RtspTestServer;
@@ -67,25 +67,17 @@ protected:
         server = nullptr;
     }
     void SetUp() override {
-        RecordingBridge::instance().reset();
-        installReleaseCallbacks();
+        StreamTest::SetUp();
         RecordingBridge::instance().frameObserver = [this](const BridgeFrame& f) {
             std::lock_guard<std::mutex> g(mu);
             seen.push_back({f.width, f.height, f.new_stream, f.owner, std::chrono::steady_clock::now()});
             return true;
         };
     }
-    void TearDown() override { RecordingBridge::instance().reset(); }
-
     size_t countSize(int width) {
         std::lock_guard<std::mutex> g(mu);
         size_t n = 0;
         for (const Seen& s : seen) n += s.width == width;
-        return n;
-    }
-    int countStatus(int camera, const std::string& text) {
-        int n = 0;
-        for (const std::string& s : statusesOf(camera)) n += s == text;
         return n;
     }
 
