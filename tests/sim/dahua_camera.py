@@ -33,11 +33,15 @@ Every RPC call is also printed as "RPC <method> <result>" on stdout.
 import argparse
 import hashlib
 import json
+import os
 import secrets
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sim_common  # noqa: E402
 
 AXIS_OF = {"Left": "pan", "Right": "pan", "Up": "tilt", "Down": "tilt", "ZoomTele": "zoom", "ZoomWide": "zoom"}
 INVALID_SESSION = {"code": 287637505, "message": "Invalid session in request data!"}
@@ -152,19 +156,7 @@ class Device:
         return True
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        self.handle_any(b"")
-
-    def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        self.handle_any(self.rfile.read(length) if length else b"")
-
+class Handler(sim_common.QuietHandler):
     def reply(self, status, obj):
         data = json.dumps(obj).encode()
         self.close_connection = True

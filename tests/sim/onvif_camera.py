@@ -73,10 +73,11 @@ import socket
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import onvif_common as oc  # noqa: E402
+import sim_common  # noqa: E402
 
 
 class Camera:
@@ -134,19 +135,8 @@ def take_rule(camera, op):
     return None
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(sim_common.QuietHandler):
     server_version = "SimCam/1.0"
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        self.handle_any(b"")
-
-    def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        self.handle_any(self.rfile.read(length) if length else b"")
 
     def handle_any(self, raw):
         path = self.path.split("?")[0]
