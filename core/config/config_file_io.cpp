@@ -53,6 +53,15 @@ Status writeAll(int fd, std::string_view bytes) {
     return {};
 }
 
+// One read(2) into buf, retried on EINTR: the byte count (0 at the end), or the error.
+Result<std::size_t> readSome(int fd, char* buf, std::size_t cap) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, cap);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return errorFromErrno(errno);
+    }
+}
+
 // A temporary file beside target, created 0600, removed again unless kept.
 class TemporaryFile {
 public:
@@ -120,14 +129,11 @@ Result<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
     std::string data;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errorFromErrno(errno);
-        }
-        if (n == 0) return data;
-        if (data.size() + static_cast<size_t>(n) > limit) return CoreError::StreamTooLong;
-        data.append(buf, static_cast<size_t>(n));
+        Result<std::size_t> n = readSome(in.get(), buf, sizeof buf);
+        if (!n) return n.error();
+        if (*n == 0) return data;
+        if (data.size() + *n > limit) return CoreError::StreamTooLong;
+        data.append(buf, *n);
     }
 }
 
@@ -141,13 +147,10 @@ Status copyFileSafely(const std::string& from, const std::string& to) {
     return replaceSafely(to, [&](int fd) -> Status {
         char buf[65536];
         for (;;) {
-            ssize_t n = ::read(in.get(), buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errorFromErrno(errno);
-            }
-            if (n == 0) return {};
-            if (Status w = writeAll(fd, std::string_view(buf, static_cast<size_t>(n))); !w) return w;
+            Result<std::size_t> n = readSome(in.get(), buf, sizeof buf);
+            if (!n) return n.error();
+            if (*n == 0) return {};
+            if (Status w = writeAll(fd, std::string_view(buf, *n)); !w) return w;
         }
     });
 }
