@@ -38,7 +38,6 @@ import secrets
 import sys
 import threading
 import time
-from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sim_common  # noqa: E402
@@ -231,14 +230,9 @@ def main(argv):
     args = p.parse_args(argv)
     if args.encryption == "none":
         args.encryption = None
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
+    server = sim_common.make_server(args.port, Handler)
     server.device = Device(args)
-    print("READY %d" % server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    sim_common.serve(server)
 
 
 if __name__ == "__main__":

@@ -73,7 +73,6 @@ import socket
 import sys
 import threading
 import time
-from http.server import ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import onvif_common as oc  # noqa: E402
@@ -317,15 +316,10 @@ def main(argv):
     camera.rules = [json.loads(r) for r in args.rule]
     sim = Simulator(camera)
     sim.load_services(os.path.join(os.path.dirname(os.path.abspath(__file__)), "onvif_services"))
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
+    server = sim_common.make_server(args.port, Handler)
     server.sim = sim
     camera.address = "127.0.0.1:%d" % server.server_address[1]
-    print("READY %d" % server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    sim_common.serve(server)
 
 
 if __name__ == "__main__":

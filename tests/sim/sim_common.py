@@ -1,6 +1,6 @@
 """Pieces shared by the simulated cameras' HTTP front ends."""
 
-from http.server import BaseHTTPRequestHandler
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
 class QuietHandler(BaseHTTPRequestHandler):
@@ -21,3 +21,19 @@ class QuietHandler(BaseHTTPRequestHandler):
 
     def handle_any(self, raw):
         raise NotImplementedError
+
+
+def make_server(port, handler):
+    """A threading HTTP server on 127.0.0.1 (port 0 picks a free one)."""
+    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+    server.daemon_threads = True
+    return server
+
+
+def serve(server):
+    """Prints "READY <port>" and serves until interrupted."""
+    print("READY %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
