@@ -41,9 +41,14 @@ std::string wallMedia(const WallScenario& s, const std::string& mediaDir) {
 }
 
 std::string wallConfig(const std::vector<int>& onvifPorts, int rtspPort, int width, int height) {
+    // The automatic grid pages 16 cameras at a time: more need a fixed grid
+    // wide enough to show them all at once.
+    int columns = 0;
+    while (onvifPorts.size() > 16 && static_cast<size_t>(columns * columns) < onvifPorts.size()) ++columns;
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvorineVivuvoz version=\"1.0\">\n"
                       "  <Settings window_x=\"0\" window_y=\"0\" window_w=\"" + std::to_string(width) +
-                      "\" window_h=\"" + std::to_string(height) + "\" show_captions=\"1\" open_tabs=\"all\" />\n";
+                      "\" window_h=\"" + std::to_string(height) + "\" layout_columns=\"" + std::to_string(columns) +
+                      "\" show_captions=\"1\" open_tabs=\"all\" />\n";
     for (size_t i = 0; i < onvifPorts.size(); ++i) xml += cameraElement(static_cast<int>(i), onvifPorts[i], rtspPort);
     return xml + "</HalvorineVivuvoz>\n";
 }

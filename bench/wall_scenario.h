@@ -18,6 +18,7 @@ const std::vector<WallScenario>& wallScenarios();
 std::string wallMedia(const WallScenario& s, const std::string& mediaDir);
 
 // Configuration for the cameras: camera i at 127.0.0.1:onvifPorts[i], RTSP on
-// rtspPort, every camera connected, all on one automatic grid in a window
-// filling a width x height screen.
+// rtspPort, every camera connected, all on one grid (automatic up to 16
+// cameras, else the smallest square that holds them) in a window filling a
+// width x height screen.
 std::string wallConfig(const std::vector<int>& onvifPorts, int rtspPort, int width, int height);
