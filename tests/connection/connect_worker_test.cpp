@@ -14,6 +14,17 @@ std::vector<std::string> simOptions() {
     return {"--stream-uri", "rtsp://192.168.1.10:" + std::to_string(closedLocalPort()) + "/stream/{token}"};
 }
 
+// Waits until the simulated camera has been sent the operation.
+bool waitForOperation(SimCamera& cam, const std::string& operation, std::chrono::milliseconds timeout) {
+    return RecordingBridge::instance().waitFor(
+        [&] {
+            for (const auto& op : cam.operations())
+                if (op == operation) return true;
+            return false;
+        },
+        timeout);
+}
+
 // What the settings apply does for a camera that is connecting.
 void settingsChangedWhileConnecting(CameraObject* object, int32_t camera) {
     object->stop_requested = true;
@@ -106,13 +117,7 @@ TEST_F(ConnectTest, StopDuringAStalledRequestEndsQuietly) {
     ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}}));
     addCameraWith(simRecord(cam.port()));
     reconnectCamera(camera_, false);
-    ASSERT_TRUE(RecordingBridge::instance().waitFor(
-        [&] {
-            for (const auto& op : cam.operations())
-                if (op == "GetProfiles") return true;
-            return false;
-        },
-        10s));
+    ASSERT_TRUE(waitForOperation(cam, "GetProfiles", 10s));
     // What a disconnect does.
     const auto t0 = std::chrono::steady_clock::now();
     object_->wanted = false;
@@ -144,13 +149,7 @@ TEST_F(ConnectTest, CameraBackInViewAfterAStoppedAttemptConnectsAgain) {
     ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}, {"count", 1}}));
     addCameraWith(simRecord(cam.port()));
     reconnectCamera(camera_, false);
-    ASSERT_TRUE(RecordingBridge::instance().waitFor(
-        [&] {
-            for (const auto& op : cam.operations())
-                if (op == "GetProfiles") return true;
-            return false;
-        },
-        10s));
+    ASSERT_TRUE(waitForOperation(cam, "GetProfiles", 10s));
     // Paused, then back in view while the first attempt is still being stopped.
     object_->in_view = false;
     object_->stop_requested = true;
@@ -165,13 +164,7 @@ TEST_F(ConnectTest, SettingsChangeOutOfViewIsConsumedWithoutANewAttempt) {
     ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "stall"}, {"seconds", 30}, {"count", 1}}));
     addCameraWith(simRecord(cam.port()));
     reconnectCamera(camera_, false);
-    ASSERT_TRUE(RecordingBridge::instance().waitFor(
-        [&] {
-            for (const auto& op : cam.operations())
-                if (op == "GetProfiles") return true;
-            return false;
-        },
-        10s));
+    ASSERT_TRUE(waitForOperation(cam, "GetProfiles", 10s));
     object_->in_view = false;
     settingsChangedWhileConnecting(object_, camera_);
     ASSERT_TRUE(waitIdle(5s));
