@@ -118,9 +118,9 @@ class Simulator:
         for name in sorted(os.listdir(folder)):
             if not name.endswith(".py") or name.startswith("_"):
                 continue
-            spec = importlib.util.spec_from_file_location("onvif_services." + name[:-3], os.path.join(folder, name))
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
+            loader_spec = importlib.util.spec_from_file_location("onvif_services." + name[:-3], os.path.join(folder, name))
+            module = importlib.util.module_from_spec(loader_spec)
+            loader_spec.loader.exec_module(module)
             module.register(self)
 
 

@@ -250,8 +250,8 @@ def main():
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
     factories = []
-    for spec in args.mount:
-        name, files = spec.split("=", 1)
+    for mount_arg in args.mount:
+        name, files = mount_arg.split("=", 1)
         tracks = [Track(p, args.fps) for p in files.split(",") if p]
         factory = LoopFactory(tracks)
         factories.append(factory)
