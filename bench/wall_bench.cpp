@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,16 +99,53 @@ struct ProgramWatch {
     }
 };
 
+using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> name, CPU s
+
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
     unsigned long long presented = 0, dropped = 0;
+    ThreadCpu threads;
 };
+
+ThreadCpu threadsOf(pid_t pid) {
+    ThreadCpu out;
+    std::error_code ec;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(task, ec)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        if (tid == pid) name = "main (GUI)";
+        out[tid] = {name, threadCpuSeconds(pid, tid)};
+    }
+    return out;
+}
+
+// The busiest threads over the measurement, by name (threads of one name summed).
+void printBusiestThreads(const ThreadCpu& a, const ThreadCpu& b, double span) {
+    std::map<std::string, std::pair<double, int>> byName;
+    for (const auto& [tid, entry] : b) {
+        const auto before = a.find(tid);
+        const double used = entry.second - (before != a.end() ? before->second.second : 0.0);
+        auto& slot = byName[entry.first];
+        slot.first += used;
+        slot.second += 1;
+    }
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [name, v] : byName)
+        rows.push_back({v.first, name + " x" + std::to_string(v.second)});
+    std::sort(rows.rbegin(), rows.rend());
+    std::printf("  busiest threads (%% of one core):");
+    for (size_t i = 0; i < rows.size() && i < 6; ++i) std::printf(" %s %.0f%%;", rows[i].second.c_str(), 100.0 * rows[i].first / span);
+    std::printf("\n");
+}
 
 Sample sample(ProgramWatch& w, pid_t pid) {
     Sample s;
     s.at = now();
     s.cpu = processCpuSeconds(pid);
     s.guiCpu = threadCpuSeconds(pid, pid);
+    s.threads = threadsOf(pid);
     std::lock_guard<std::mutex> g(w.mu);
     s.statsAt = w.statsAt;
     s.presented = w.presented;
@@ -203,6 +241,7 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);
     std::printf("  program CPU:                   %.1f %% of one core (%.3f s per 1000 presented)\n",
                 100.0 * cpu / span, cpuPerThousand);
+    printBusiestThreads(w.a.threads, w.b.threads, span);
     std::printf("  decode only frames/s:          %.1f (%.3f CPU s per 1000)\n", d.fps, d.cpuPerThousand);
     std::printf("  ratio wall/decode CPU/frame:   %.2f\n", d.cpuPerThousand > 0 ? cpuPerThousand / d.cpuPerThousand : 0.0);
 }
