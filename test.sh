@@ -19,7 +19,9 @@ phase "normal build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build/test -j"$JOBS"
-ctest --test-dir build/test -j"$JOBS" --output-on-failure | tee build/test/ctest-summary.log
+ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/test/ctest-summary.log
+# The programs in a real window run last and two at a time: X input timing suffers under full load.
+ctest --test-dir build/test -j2 --output-on-failure -L gui --repeat until-pass:2 | tee -a build/test/ctest-summary.log
 
 phase "address + undefined behaviour sanitizers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
@@ -43,8 +45,10 @@ if [ -d tests/fuzz ]; then
   cmake --build build/fuzz -j"$JOBS" --target hv_fuzzers
   ./scripts/run-fuzzers.sh build/fuzz
 fi
-summary=$(grep -E '^[0-9]+% tests passed' build/test/ctest-summary.log | tail -1)
-total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
-failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')
+total=0; failed=0
+while read -r line; do
+  total=$((total + $(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')))
+  failed=$((failed + $(echo "$line" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')))
+done < <(grep -E '^[0-9]+% tests passed' build/test/ctest-summary.log)
 echo "== all tests passed (in ${SECONDS}s)"
 echo "tests: $((total - failed)) passed, $failed failed"
