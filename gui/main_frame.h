@@ -73,6 +73,10 @@ public:
     void openCameraTab(int camera);
     void openAllCamerasTab();
     void selectTab(int index);
+    // Selects the tab with this key when it is open; false when it is not.
+    bool selectOpenTab(const std::string& key);
+    // The refresh sequence after a tab was added and made active.
+    void refreshAfterTabOpened();
     void closeTab(int index);
     void stepPage(int delta);
     void cycleTab(int direction);

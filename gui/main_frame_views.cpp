@@ -138,14 +138,14 @@ void MainFrame::saveTabState() {
     if (guiCallbacks.on_settings_changed) guiCallbacks.on_settings_changed(coreContext);
 }
 
-void MainFrame::openAllCamerasTab() {
-    auto it = std::find(openTabs.begin(), openTabs.end(), ALL_TAB_KEY);
-    if (it != openTabs.end()) {
-        selectTab(static_cast<int>(it - openTabs.begin()));
-        return;
-    }
-    openTabs.push_back(ALL_TAB_KEY);
-    activeTab = static_cast<int>(openTabs.size()) - 1;
+bool MainFrame::selectOpenTab(const std::string& key) {
+    auto it = std::find(openTabs.begin(), openTabs.end(), key);
+    if (it == openTabs.end()) return false;
+    selectTab(static_cast<int>(it - openTabs.begin()));
+    return true;
+}
+
+void MainFrame::refreshAfterTabOpened() {
     rebuildTabTitles();
     applyViewOverrides();
     relayout();
@@ -153,12 +153,15 @@ void MainFrame::openAllCamerasTab() {
     saveTabState();
 }
 
+void MainFrame::openAllCamerasTab() {
+    if (selectOpenTab(ALL_TAB_KEY)) return;
+    openTabs.push_back(ALL_TAB_KEY);
+    activeTab = static_cast<int>(openTabs.size()) - 1;
+    refreshAfterTabOpened();
+}
+
 void MainFrame::openLayoutTab(const std::string& id) {
-    auto it = std::find(openTabs.begin(), openTabs.end(), id);
-    if (it != openTabs.end()) {
-        selectTab(static_cast<int>(it - openTabs.begin()));
-        return;
-    }
+    if (selectOpenTab(id)) return;
     {
         std::lock_guard<std::mutex> lock(layoutsMutex);
         if (std::none_of(guiLayouts.begin(), guiLayouts.end(), [&id](const LayoutRecord& l) { return id == l.id; }))
@@ -166,11 +169,7 @@ void MainFrame::openLayoutTab(const std::string& id) {
     }
     openTabs.push_back(id);
     activeTab = static_cast<int>(openTabs.size()) - 1;
-    rebuildTabTitles();
-    applyViewOverrides();
-    relayout();
-    updateStatusBar();
-    saveTabState();
+    refreshAfterTabOpened();
 }
 
 void MainFrame::openCameraTab(int camera) {
@@ -182,19 +181,11 @@ void MainFrame::openCameraTab(int camera) {
     }
     if (id.empty()) return;
     const std::string key = CAMERA_TAB_PREFIX + id;
-    auto it = std::find(openTabs.begin(), openTabs.end(), key);
-    if (it != openTabs.end()) {
-        selectTab(static_cast<int>(it - openTabs.begin()));
-        return;
-    }
+    if (selectOpenTab(key)) return;
     openTabs.push_back(key);
     activeTab = static_cast<int>(openTabs.size()) - 1;
     selectCamera(camera);
-    rebuildTabTitles();
-    applyViewOverrides();
-    relayout();
-    updateStatusBar();
-    saveTabState();
+    refreshAfterTabOpened();
 }
 
 void MainFrame::selectTab(int index) {
