@@ -16,7 +16,7 @@ start_xvfb
 
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 phase "normal build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+cmake -S . -B build/test -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build/test -j"$JOBS"
 ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/test/ctest-summary.log
@@ -24,31 +24,35 @@ ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/te
 ctest --test-dir build/test -j2 --output-on-failure -L gui --repeat until-pass:2 | tee -a build/test/ctest-summary.log
 
 phase "address + undefined behaviour sanitizers"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
+cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan
+  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan | tee -a build/test/ctest-summary.log
 
 phase "thread sanitizer (concurrency tests)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
+cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 # Only the programs labelled for it are built here.
 tsan_targets=$(ctest --test-dir build/tsan -N -L tsan | awk '/Test +#/ {print $3}')
 cmake --build build/tsan -j"$JOBS" --target $tsan_targets
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
+  | tee -a build/test/ctest-summary.log
 
 if [ -d tests/fuzz ]; then
   phase "fuzzers"
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_FUZZ=ON \
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_FUZZ=ON \
     -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF -DHV_BUILD_TESTS=ON >/dev/null
   cmake --build build/fuzz -j"$JOBS" --target hv_fuzzers
-  ./scripts/run-fuzzers.sh build/fuzz
+  ./scripts/run-fuzzers.sh build/fuzz | tee -a build/test/ctest-summary.log
 fi
 total=0; failed=0
 while read -r line; do
   total=$((total + $(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')))
   failed=$((failed + $(echo "$line" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')))
 done < <(grep -E '^[0-9]+% tests passed' build/test/ctest-summary.log)
+# Each fuzzer that ran its time without a crash counts as one passed test.
+fuzzed=$(grep -c '^fuzzer passed: ' build/test/ctest-summary.log || true)
+total=$((total + fuzzed))
 echo "== all tests passed (in ${SECONDS}s)"
 echo "tests: $((total - failed)) passed, $failed failed"

@@ -26,5 +26,6 @@ for target in xml_scanner config_reader; do
     exit 1
   fi
   grep -E "^Done|stat::number_of_executed_units" "$work/$target.log" | tail -1 || true
+  echo "fuzzer passed: $target"
 done
 echo "fuzzers passed"
