@@ -193,5 +193,7 @@ TEST(OnvifProfiles, HostileAnswerOfManyBareProfilesParsesQuickly) {
     std::vector<MediaProfile> p = parseProfiles(body);
     EXPECT_EQ(p.size(), 60000u);
     EXPECT_EQ(p[5].name, "t5");  // unclosed names fall back to the token
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    // A quadratic parse takes minutes here; a linear one finishes far inside a connect's 30 s limit
+    // even under sanitizers on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 }
