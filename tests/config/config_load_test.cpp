@@ -19,25 +19,25 @@ ConfigDocument parsed(const std::string& text) {
 }
 }  // namespace
 
-TEST(ConfigLoad, FailedFileReplacesAnOlderCopyAndSurvivesTheNextSave) {
+TEST(ConfigLoad, DamagedFileReplacesAnOlderCopyAndSurvivesTheNextSave) {
     RecordingBridge::instance().reset();
     TempDir dir;
     const std::string path = dir.path() + "/halvorine-vivuvoz.xml";
-    const std::string original = "<Camera id=\"kept\"/>" + std::string(CONFIG_READ_LIMIT, ' ');
+    const std::string original = "<HalvorineVivuvoz><Camera id=\"kept\"/><Camera host=\"lost";
     ASSERT_TRUE(writeWholeFile(path + ".bad", "an older copy"));
     ASSERT_TRUE(writeWholeFile(path, original));
 
     LoadedConfig loaded = loadConfiguration(path);
     EXPECT_TRUE(loaded.savable);
-    EXPECT_EQ(loaded.document, ConfigDocument{});
+    ASSERT_EQ(loaded.document.cameras.size(), 1u);
     EXPECT_EQ(readWholeFile(path), original);
     EXPECT_EQ(readWholeFile(path + ".bad"), original);
-    EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] config load failed (StreamTooLong), using built-in defaults"));
+    EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] config file is not well-formed XML"));
 
     auto state = std::make_unique<StateSnapshot>();
     fillSnapshot(loaded.document, path, *state);
     ASSERT_TRUE(writeConfigurationFile(path, *state, {}).ok());
-    EXPECT_EQ(parsed(readWholeFile(path)).cameras.size(), 0u);
+    EXPECT_EQ(parsed(readWholeFile(path)).cameras.size(), 1u);
     EXPECT_EQ(readWholeFile(path + ".bad"), original);
 }
 
