@@ -121,5 +121,6 @@ LoadedConfig loadConfiguration(const std::string& path) {
         return loaded;
     }
     loaded.document = std::move(*doc);
+    loaded.partial = lossy;
     return loaded;
 }

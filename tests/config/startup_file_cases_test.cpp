@@ -152,6 +152,7 @@ TEST(ConfigFileCases, EachFileLoadsSafelyAndTheNextSaveKeepsWhatTheCopyHolds) {
         runInChild([&] {
             std::string atStart;
             auto run = startCore(dir.path(), 0, [&](const CoreCallbacks& cb) {
+                cb.on_settings_changed(nullptr);  // a save with nothing changed (the window closed at once)
                 if (!c.make) atStart = readWholeFile(path);
                 changeSomething(cb);
             });
@@ -161,6 +162,9 @@ TEST(ConfigFileCases, EachFileLoadsSafelyAndTheNextSaveKeepsWhatTheCopyHolds) {
             if (c.copy == Copy::Original) {
                 EXPECT_TRUE(bridge.hasLog("copied to " + path + ".bad before anything is written"));
                 EXPECT_EQ(atStart, c.text) << "the file changed before the user changed anything";
+                if (c.saves) {
+                    EXPECT_TRUE(bridge.hasLog("[core] nothing changed since start-up"));
+                }
                 EXPECT_EQ(readWholeFile(path + ".bad"), c.text);
             } else {
                 EXPECT_FALSE(exists(path + ".bad"));
