@@ -186,6 +186,23 @@ bool isTemporaryOf(std::string_view name, const std::string& target) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return true;
 }
+// Removes the temporary files of target that TemporaryFile left in its folder.
+int removeTemporariesOf(const std::string& target) {
+    const std::string folder = folderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (!isTemporaryOf(name, target)) continue;
+        const std::string full = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 }  // namespace
 
 Result<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
@@ -232,21 +249,8 @@ Result<bool> isReadOnlyFile(const std::string& path) {
 }
 
 int removeStaleTemporaryFiles(const std::string& path) {
-    const std::string target = replacementTarget(path);
-    const std::string folder = folderOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    int removed = 0;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (!isTemporaryOf(name, target) && !isTemporaryOf(name, target + ".bad")) continue;
-        const std::string full = folder + "/" + std::string(name);
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(full.c_str()) == 0) ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    // Where the saves of path and of its copy make their temporary files.
+    return removeTemporariesOf(replacementTarget(path)) + removeTemporariesOf(replacementTarget(path + ".bad"));
 }
 
 std::optional<unsigned> looseFolderMode(const std::string& path) {
