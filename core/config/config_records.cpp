@@ -93,7 +93,8 @@ void fillSettings(const ConfigSettings& s, StateSnapshot& state, std::vector<Con
 
 void fillCamera(const ConfigCamera& c, CameraRecord& r, size_t index, std::vector<ConfigCut>* cuts) {
     copyField(r.id, c.id, cuts, {"id", "camera", index});
-    copyField(r.name, c.name.empty() ? c.host : c.name, cuts, {"name", "camera", index});
+    // A name taken from the host loses nothing of the file when cut.
+    copyField(r.name, c.name.empty() ? c.host : c.name, c.name.empty() ? nullptr : cuts, {"name", "camera", index});
     copyField(r.host, c.host, cuts, {"host", "camera", index});
     r.onvif_port = c.onvif_port;
     r.rtsp_port = c.rtsp_port;

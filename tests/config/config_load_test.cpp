@@ -80,6 +80,15 @@ TEST(ConfigRecords, SnapshotCutsAndDefaults) {
     EXPECT_STREQ(state->telemetry_url, DEFAULT_TELEMETRY_URL);
     EXPECT_EQ(state->window_screen, -1);
     EXPECT_STREQ(state->config_path, "/some/path.xml");
+    // What was cut is named by field, never by value; a name taken from the host is no loss.
+    std::vector<std::string> cut;
+    for (const ConfigCut& c : configCuts(doc)) cut.push_back(c.field + " " + std::to_string(c.length) + "/" + std::to_string(c.room));
+    EXPECT_EQ(cut, (std::vector<std::string>{"open_tabs 3000/2559", "username of camera 0 200/63",
+                                             "password of camera 0 128/127"}));
+    auto clamps = settingClamps(doc.settings);
+    ASSERT_EQ(clamps.size(), 1u);
+    EXPECT_STREQ(clamps[0].name, "record_limit_min");
+    EXPECT_EQ(clamps[0].used, INT32_MAX);
 }
 
 TEST(ConfigRecords, SavedRecordsReadBackToTheSameRecords) {
