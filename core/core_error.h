@@ -19,7 +19,9 @@
     X(FileNotFound) X(AccessDenied) X(OutOfMemory) X(NoSpaceLeft) X(InputOutput) X(IsDir) X(NotDir)    \
     X(StreamTooLong) X(EndOfStream) X(Timeout) X(ConnectionRefused) X(ConnectionResetByPeer)           \
     X(BrokenPipe) X(ConnectionTimedOut) X(NetworkUnreachable) X(InvalidCharacter) X(Overflow)          \
-    X(SystemResources) X(Unexpected)
+    X(SystemResources) X(Unexpected)                                                                   \
+    /* a path that names a FIFO, a device or a socket where a file is expected */                      \
+    X(NotRegularFile)
 
 enum class CoreError : uint8_t {
 #define HV_ENUM_ENTRY(name) name,

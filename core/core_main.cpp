@@ -12,6 +12,7 @@
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/config/config_path.h"
 #include "core/config/config_records.h"
+#include "core/config/config_save.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 #include "core/entry_points.h"
@@ -61,6 +62,7 @@ StartupConfig loadIntoState(StateSnapshot& state) {
     LoadedConfig loaded = loadConfiguration(*path);
     fillSnapshot(loaded.document, loaded.savable ? *path : std::string(), state);
     out.layouts = layoutRecords(loaded.document);  // from the same read, ids included
+    if (loaded.partial && loaded.savable) holdFileUntilChanged(state, out.layouts);
     return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "boundary/limits.h"
 
 namespace {
 int ceilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
@@ -83,7 +86,13 @@ PixelRect placeRegion(const GridGeometry& g, GridRegion r) {
     return p;
 }
 
-int pageSize(int layoutColumns) { return layoutColumns > 0 ? layoutColumns * layoutColumns : 16; }
+// Squared in 64 bits and capped at the camera limit: a page never holds more
+// cameras than there can be, whatever the column count.
+int pageSize(int layoutColumns) {
+    if (layoutColumns <= 0) return 16;
+    const int64_t squares = int64_t{layoutColumns} * layoutColumns;
+    return static_cast<int>(std::min<int64_t>(squares, MAX_CAMERAS));
+}
 
 int pageCount(int cameras, int layoutColumns) { return std::max(1, ceilDiv(cameras, pageSize(layoutColumns))); }
 

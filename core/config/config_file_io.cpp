@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Gives up ownership: the caller closes the descriptor.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports the result (a delayed write error shows here).
     bool close() {
         int fd = fd_;
@@ -59,6 +66,36 @@ Result<std::size_t> readSome(int fd, char* buf, std::size_t cap) {
         ssize_t n = ::read(fd, buf, cap);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return errorFromErrno(errno);
+    }
+}
+
+// Opens path for reading. O_NONBLOCK keeps open(2) from waiting for a writer
+// when path is a FIFO; anything but a regular file is refused before a byte is read.
+Result<int> openRegularFile(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errorFromErrno(errno);
+    FileDescriptor guard(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return CoreError::IsDir;
+    if (!S_ISREG(st.st_mode)) return CoreError::NotRegularFile;
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return errorFromErrno(errno);
+    return guard.release();
+}
+
+// Reads the open file to its end through sink, failing with StreamTooLong past limit.
+template <typename Sink>
+Status readAllUpTo(int fd, std::size_t limit, Sink sink) {
+    char buf[65536];
+    std::size_t total = 0;
+    for (;;) {
+        Result<std::size_t> n = readSome(fd, buf, sizeof buf);
+        if (!n) return n.error();
+        if (*n == 0) return {};
+        if (total + *n > limit) return CoreError::StreamTooLong;
+        total += *n;
+        if (Status s = sink(std::string_view(buf, *n)); !s) return s;
     }
 }
 
@@ -105,9 +142,28 @@ std::string replacementTarget(const std::string& path) {
     return target;
 }
 
+// Whether the file's owner has made it read-only. Root may write any file, so
+// the mode bits decide as well as the access check.
+bool isReadOnly(const std::string& path, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+// Overwrites the regular file at path with the bytes and flushes it. Used
+// when its folder does not let a new file be made beside it.
+Status writeInPlace(const std::string& path, std::string_view bytes) {
+    Result<int> opened = openRegularFile(path, O_WRONLY);
+    if (!opened) return opened.error();
+    FileDescriptor out(*opened);
+    if (Status w = writeAll(out.get(), bytes); !w) return w;
+    if (::ftruncate(out.get(), static_cast<off_t>(bytes.size())) != 0) return errorFromErrno(errno);
+    if (::fsync(out.get()) != 0) return errorFromErrno(errno);
+    if (!out.close()) return errorFromErrno(errno);
+    return {};
+}
+
 template <typename Fill>
-Status replaceSafely(const std::string& requested, Fill fill) {
-    const std::string path = replacementTarget(requested);
+Status replaceInFolder(const std::string& path, Fill fill) {
     std::string folder = folderOf(path);
     if (Status made = makeFolders(folder); !made) return made;
     TemporaryFile temp(path);
@@ -121,36 +177,84 @@ Status replaceSafely(const std::string& requested, Fill fill) {
     syncFolder(folder);
     return {};
 }
+
+// True when name is one of the temporary files TemporaryFile makes for target.
+bool isTemporaryOf(std::string_view name, const std::string& target) {
+    const std::string prefix = "." + baseNameOf(target) + ".tmp-";
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+// Removes the temporary files of target that TemporaryFile left in its folder.
+int removeTemporariesOf(const std::string& target) {
+    const std::string folder = folderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (!isTemporaryOf(name, target)) continue;
+        const std::string full = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 }  // namespace
 
 Result<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
-    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errorFromErrno(errno);
+    Result<int> opened = openRegularFile(path, O_RDONLY);
+    if (!opened) return opened.error();
+    FileDescriptor in(*opened);
     std::string data;
-    char buf[65536];
-    for (;;) {
-        Result<std::size_t> n = readSome(in.get(), buf, sizeof buf);
-        if (!n) return n.error();
-        if (*n == 0) return data;
-        if (data.size() + *n > limit) return CoreError::StreamTooLong;
-        data.append(buf, *n);
-    }
-}
-
-Status writeFileSafely(const std::string& path, std::string_view bytes) {
-    return replaceSafely(path, [&](int fd) { return writeAll(fd, bytes); });
-}
-
-Status copyFileSafely(const std::string& from, const std::string& to) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errorFromErrno(errno);
-    return replaceSafely(to, [&](int fd) -> Status {
-        char buf[65536];
-        for (;;) {
-            Result<std::size_t> n = readSome(in.get(), buf, sizeof buf);
-            if (!n) return n.error();
-            if (*n == 0) return {};
-            if (Status w = writeAll(fd, std::string_view(buf, *n)); !w) return w;
-        }
+    Status read = readAllUpTo(in.get(), limit, [&](std::string_view part) -> Status {
+        data.append(part);
+        return {};
     });
+    if (!read) return read.error();
+    return data;
+}
+
+Status writeFileSafely(const std::string& requested, std::string_view bytes) {
+    const std::string path = replacementTarget(requested);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return CoreError::IsDir;
+    if (exists && !S_ISREG(st.st_mode)) return CoreError::NotRegularFile;
+    if (exists && isReadOnly(path, st)) return CoreError::AccessDenied;
+    Status replaced = replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
+    if (replaced || !exists || replaced.error() != CoreError::AccessDenied) return replaced;
+    return writeInPlace(path, bytes);
+}
+
+Status copyFileSafely(const std::string& from, const std::string& to, std::size_t limit) {
+    Result<int> opened = openRegularFile(from, O_RDONLY);
+    if (!opened) return opened.error();
+    FileDescriptor in(*opened);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return errorFromErrno(errno);
+    if (static_cast<uint64_t>(st.st_size) > limit) return CoreError::StreamTooLong;
+    return replaceInFolder(replacementTarget(to), [&](int fd) {
+        return readAllUpTo(in.get(), limit, [&](std::string_view part) { return writeAll(fd, part); });
+    });
+}
+
+Result<bool> isReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errorFromErrno(errno);
+    return S_ISREG(st.st_mode) && isReadOnly(path, st);
+}
+
+int removeStaleTemporaryFiles(const std::string& path) {
+    // Where the saves of path and of its copy make their temporary files.
+    return removeTemporariesOf(replacementTarget(path)) + removeTemporariesOf(replacementTarget(path + ".bad"));
+}
+
+std::optional<unsigned> looseFolderMode(const std::string& path) {
+    struct stat st {};
+    if (::stat(folderOf(replacementTarget(path)).c_str(), &st) != 0 || (st.st_mode & 077) == 0) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
 }

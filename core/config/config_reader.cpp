@@ -68,27 +68,33 @@ void readSettings(std::string_view text, ConfigSettings& s) {
     a.text("device_order", s.device_order);
 }
 
-void readCameras(std::string_view text, std::vector<ConfigCamera>& out) {
-    size_t pos = 0;
-    while (out.size() < CONFIG_MAX_CAMERAS) {
+// Cameras beyond the limit are only counted.
+size_t readCameras(std::string_view text, std::vector<ConfigCamera>& out) {
+    size_t pos = 0, surplus = 0;
+    for (;;) {
         StartTag tag = xmlFindStartTag(text, pos, "Camera");
-        if (!tag.found) return;
-        out.push_back(readCameraAttributes(tag.attributes));
+        if (!tag.found) return surplus;
+        if (out.size() < CONFIG_MAX_CAMERAS) out.push_back(readCameraAttributes(tag.attributes));
+        else ++surplus;
         pos = tag.end;
     }
 }
 
-void readFolders(std::string_view text, std::vector<ConfigFolder>& out) {
-    size_t pos = 0;
-    while (out.size() < CONFIG_MAX_FOLDERS) {
+size_t readFolders(std::string_view text, std::vector<ConfigFolder>& out) {
+    size_t pos = 0, surplus = 0;
+    for (;;) {
         StartTag tag = xmlFindStartTag(text, pos, "Folder");
-        if (!tag.found) return;
+        if (!tag.found) return surplus;
+        pos = tag.end;
+        if (out.size() >= CONFIG_MAX_FOLDERS) {
+            ++surplus;
+            continue;
+        }
         Attributes a(tag.attributes);
         ConfigFolder folder;
         a.text("id", folder.id);
         a.text("name", folder.name);
         out.push_back(std::move(folder));
-        pos = tag.end;
     }
 }
 
@@ -134,20 +140,25 @@ bool gridAllowed(const ConfigLayout& layout) {
     return uint64_t{layout.rows} * layout.cols <= CONFIG_MAX_GRID_SQUARES;
 }
 
-void readLayouts(std::string_view text, std::vector<ConfigLayout>& out) {
-    size_t pos = 0;
-    while (out.size() < CONFIG_MAX_LAYOUTS) {
+// Layouts that would be kept beyond the limit are only counted.
+size_t readLayouts(std::string_view text, std::vector<ConfigLayout>& out) {
+    size_t pos = 0, surplus = 0;
+    for (;;) {
         StartTag tag = xmlFindStartTag(text, pos, "Layout");
-        if (!tag.found) return;
+        if (!tag.found) return surplus;
         pos = tag.end;
         Attributes a(tag.attributes);
         ConfigLayout layout;
-        a.text("id", layout.id);
-        a.text("name", layout.name);
         a.u32("rows", layout.rows, 0);
         a.u32("cols", layout.cols, 0);
-        layout.edit = a.raw("edit") == std::optional<std::string_view>("1");
         if (!gridAllowed(layout)) continue;
+        if (out.size() >= CONFIG_MAX_LAYOUTS) {
+            ++surplus;
+            continue;
+        }
+        a.text("id", layout.id);
+        a.text("name", layout.name);
+        layout.edit = a.raw("edit") == std::optional<std::string_view>("1");
         if (auto body = xmlElementText(text, tag.end, tag.self_closing, "Layout")) readCells(*body, layout);
         out.push_back(std::move(layout));
     }
@@ -179,13 +190,15 @@ ConfigCamera readCameraAttributes(std::string_view attributes) {
     return cam;
 }
 
-Result<ConfigDocument> parseConfig(std::string_view text) {
+Result<ConfigDocument> parseConfig(std::string_view text, ConfigSurplus* surplus) {
     try {
         ConfigDocument doc;
+        ConfigSurplus counted;
         readSettings(text, doc.settings);
-        readCameras(text, doc.cameras);
-        readFolders(text, doc.folders);
-        readLayouts(text, doc.layouts);
+        counted.cameras = readCameras(text, doc.cameras);
+        counted.folders = readFolders(text, doc.folders);
+        counted.layouts = readLayouts(text, doc.layouts);
+        if (surplus) *surplus = counted;
         return doc;
     } catch (const std::bad_alloc&) {
         return CoreError::OutOfMemory;

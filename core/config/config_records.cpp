@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "boundary/limits.h"
 #include "core/fixed_text.h"
@@ -10,47 +12,94 @@
 namespace {
 int32_t boolField(bool v) { return v ? 1 : 0; }
 
-// record_limit_min is unsigned in the file and signed in the record: a value
-// above the signed range is clamped to its largest value.
-int32_t clampToI32(uint32_t v) {
-    return v > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                          : static_cast<int32_t>(v);
+// Names a field for a log line: "password of camera 3", "open_tabs".
+struct FieldName {
+    const char* field;
+    const char* owner = nullptr;  // "camera", "folder", "layout"; null for a setting
+    size_t index = 0;
+    size_t cell = SIZE_MAX;       // a layout cell's position, or none
+};
+
+std::string describe(const FieldName& n) {
+    std::string text = n.field;
+    if (n.owner) text += std::string(" of ") + n.owner + " " + std::to_string(n.index);
+    if (n.cell != SIZE_MAX) text += " cell " + std::to_string(n.cell);
+    return text;
+}
+
+// Copies a value into its record field; a value that does not fit whole is
+// noted in cuts (when given), by name and length only.
+template <size_t N>
+void copyField(char (&dst)[N], std::string_view value, std::vector<ConfigCut>* cuts, const FieldName& name) {
+    size_t stored = copyToFixed(dst, value);
+    if (cuts && stored < value.size()) cuts->push_back({describe(name), value.size(), N - 1});
+}
+
+// The ranges the program handles for the numeric settings. A value outside a
+// range is clamped to it; for a choice among a few values, an unknown value
+// becomes the default 0.
+struct SettingRule {
+    const char* name;
+    int64_t low, high;
+    bool choice;
+};
+constexpr SettingRule kLayoutColumns{"layout_columns", 0, 4, false};  // 0 automatic, 1..4 fixed columns
+constexpr SettingRule kCellAspect{"cell_aspect", 0, 2, true};
+constexpr SettingRule kRecordFormat{"record_format", 0, 2, true};
+constexpr SettingRule kRecordLimit{"record_limit_min", 0, INT32_MAX, false};
+// Window placement within the coordinate range of the window system (16 bits).
+constexpr SettingRule kWindowX{"window_x", -32768, 32767, false};
+constexpr SettingRule kWindowY{"window_y", -32768, 32767, false};
+constexpr SettingRule kWindowW{"window_w", 0, 32767, false};
+constexpr SettingRule kWindowH{"window_h", 0, 32767, false};
+constexpr SettingRule kWindowScreen{"window_screen", -1, INT32_MAX, false};
+
+int32_t applyRule(const SettingRule& rule, int64_t v) {
+    if (v >= rule.low && v <= rule.high) return static_cast<int32_t>(v);
+    if (rule.choice) return 0;
+    return static_cast<int32_t>(v < rule.low ? rule.low : rule.high);
+}
+
+void noteRule(std::vector<SettingClamp>& out, const SettingRule& rule, int64_t v) {
+    int32_t used = applyRule(rule, v);
+    if (used != v) out.push_back({rule.name, v, used, rule.low, rule.high});
 }
 
 int32_t knownPtzProtocol(int32_t v) { return (v == 1 || v == 2) ? v : 0; }
 
-void fillSettings(const ConfigSettings& s, StateSnapshot& state) {
-    state.layout_columns = s.layout_columns;
+void fillSettings(const ConfigSettings& s, StateSnapshot& state, std::vector<ConfigCut>* cuts) {
+    state.layout_columns = applyRule(kLayoutColumns, s.layout_columns);
     state.video_stretch = boolField(s.video_stretch);
-    state.cell_aspect = s.cell_aspect;
+    state.cell_aspect = applyRule(kCellAspect, s.cell_aspect);
     state.show_captions = boolField(s.show_captions);
-    copyToFixed(state.telemetry_url, s.telemetry_url);
+    copyField(state.telemetry_url, s.telemetry_url, cuts, {"telemetry_url"});
     state.telemetry_enabled = s.telemetry_enabled;
-    state.window_x = s.window_x;
-    state.window_y = s.window_y;
-    state.window_w = s.window_w;
-    state.window_h = s.window_h;
+    state.window_x = applyRule(kWindowX, s.window_x);
+    state.window_y = applyRule(kWindowY, s.window_y);
+    state.window_w = applyRule(kWindowW, s.window_w);
+    state.window_h = applyRule(kWindowH, s.window_h);
     state.window_maximized = boolField(s.window_maximized);
-    state.window_screen = s.window_screen;
+    state.window_screen = applyRule(kWindowScreen, s.window_screen);
     state.start_fullscreen = boolField(s.start_fullscreen);
-    copyToFixed(state.snapshots_dir, s.snapshots_dir);
-    copyToFixed(state.recordings_dir, s.recordings_dir);
-    state.record_limit_min = clampToI32(s.record_limit_min);
-    state.record_format = s.record_format;
-    copyToFixed(state.startup_layout, s.startup_layout);
-    copyToFixed(state.open_tabs, s.open_tabs);
-    copyToFixed(state.active_tab, s.active_tab);
-    copyToFixed(state.device_order, s.device_order);
+    copyField(state.snapshots_dir, s.snapshots_dir, cuts, {"snapshots_dir"});
+    copyField(state.recordings_dir, s.recordings_dir, cuts, {"recordings_dir"});
+    state.record_limit_min = applyRule(kRecordLimit, s.record_limit_min);
+    state.record_format = applyRule(kRecordFormat, s.record_format);
+    copyField(state.startup_layout, s.startup_layout, cuts, {"startup_layout"});
+    copyField(state.open_tabs, s.open_tabs, cuts, {"open_tabs"});
+    copyField(state.active_tab, s.active_tab, cuts, {"active_tab"});
+    copyField(state.device_order, s.device_order, cuts, {"device_order"});
 }
 
-void fillCamera(const ConfigCamera& c, CameraRecord& r) {
-    copyToFixed(r.id, c.id);
-    copyToFixed(r.name, c.name.empty() ? c.host : c.name);
-    copyToFixed(r.host, c.host);
+void fillCamera(const ConfigCamera& c, CameraRecord& r, size_t index, std::vector<ConfigCut>* cuts) {
+    copyField(r.id, c.id, cuts, {"id", "camera", index});
+    // A name taken from the host loses nothing of the file when cut.
+    copyField(r.name, c.name.empty() ? c.host : c.name, c.name.empty() ? nullptr : cuts, {"name", "camera", index});
+    copyField(r.host, c.host, cuts, {"host", "camera", index});
     r.onvif_port = c.onvif_port;
     r.rtsp_port = c.rtsp_port;
-    copyToFixed(r.username, c.username);
-    copyToFixed(r.password, c.password);
+    copyField(r.username, c.username, cuts, {"username", "camera", index});
+    copyField(r.password, c.password, cuts, {"password", "camera", index});
     r.connect = boolField(c.connect);
     r.grid_profile = c.grid_profile;
     r.focus_profile = c.focus_profile;
@@ -62,7 +111,7 @@ void fillCamera(const ConfigCamera& c, CameraRecord& r) {
     r.az_zoom_max = c.az_zoom_max;
     r.ptz_protocol = knownPtzProtocol(c.ptz_protocol);
     r.web_port = c.web_port;
-    copyToFixed(r.folder, c.folder);
+    copyField(r.folder, c.folder, cuts, {"folder", "camera", index});
     r.deleted = 0;
 }
 
@@ -77,20 +126,22 @@ int32_t cameraIndexOf(const ConfigDocument& doc, const std::string& id) {
 // Grid values were checked by the reader (at most 128); anything larger is kept out of the record.
 int32_t gridValue(uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, MAX_LAYOUT_CELLS)); }
 
-void fillLayout(const ConfigDocument& doc, const ConfigLayout& l, LayoutRecord& r) {
-    copyToFixed(r.id, l.id);
-    copyToFixed(r.name, l.name);
+void fillLayout(const ConfigDocument& doc, const ConfigLayout& l, LayoutRecord& r, size_t index,
+                std::vector<ConfigCut>* cuts) {
+    copyField(r.id, l.id, cuts, {"id", "layout", index});
+    copyField(r.name, l.name, cuts, {"name", "layout", index});
     r.rows = gridValue(l.rows);
     r.cols = gridValue(l.cols);
     r.edit = boolField(l.edit);
     for (const ConfigCell& c : l.cells) {
         if (r.cell_count >= MAX_LAYOUT_CELLS) break;
+        const size_t position = static_cast<size_t>(r.cell_count);
         LayoutCell& cell = r.cells[r.cell_count++];
         cell.x = gridValue(c.x);
         cell.y = gridValue(c.y);
         cell.w = gridValue(c.w);
         cell.h = gridValue(c.h);
-        copyToFixed(cell.camera, c.camera);
+        copyField(cell.camera, c.camera, cuts, {"camera", "layout", index, position});
         cell.camera_index = cameraIndexOf(doc, c.camera);
         cell.stream = c.stream;
     }
@@ -171,26 +222,51 @@ ConfigLayout layoutFrom(const LayoutRecord& r) {
 }
 }  // namespace
 
-void fillSnapshot(const ConfigDocument& doc, const std::string& path, StateSnapshot& state) {
+void fillSnapshot(const ConfigDocument& doc, const std::string& path, StateSnapshot& state,
+                  std::vector<ConfigCut>* cuts) {
     copyToFixed(state.config_path, path);
-    fillSettings(doc.settings, state);
+    fillSettings(doc.settings, state, cuts);
     for (const ConfigCamera& c : doc.cameras) {
         if (state.camera_count >= MAX_CAMERAS) break;
-        fillCamera(c, state.cameras[state.camera_count++]);
+        const size_t index = static_cast<size_t>(state.camera_count);
+        fillCamera(c, state.cameras[state.camera_count++], index, cuts);
     }
     for (const ConfigFolder& f : doc.folders) {
         if (state.folder_count >= MAX_FOLDERS) break;
+        const size_t index = static_cast<size_t>(state.folder_count);
         FolderRecord& r = state.folders[state.folder_count++];
-        copyToFixed(r.id, f.id);
-        copyToFixed(r.name, f.name);
+        copyField(r.id, f.id, cuts, {"id", "folder", index});
+        copyField(r.name, f.name, cuts, {"name", "folder", index});
     }
 }
 
-std::vector<LayoutRecord> layoutRecords(const ConfigDocument& doc) {
+std::vector<LayoutRecord> layoutRecords(const ConfigDocument& doc, std::vector<ConfigCut>* cuts) {
     size_t n = std::min(doc.layouts.size(), size_t{MAX_LAYOUTS});
     std::vector<LayoutRecord> records(n);  // value-initialised: zero-filled
-    for (size_t i = 0; i < n; ++i) fillLayout(doc, doc.layouts[i], records[i]);
+    for (size_t i = 0; i < n; ++i) fillLayout(doc, doc.layouts[i], records[i], i, cuts);
     return records;
+}
+
+std::vector<ConfigCut> configCuts(const ConfigDocument& doc) {
+    std::vector<ConfigCut> cuts;
+    auto scratch = std::make_unique<StateSnapshot>();
+    fillSnapshot(doc, std::string(), *scratch, &cuts);
+    (void)layoutRecords(doc, &cuts);
+    return cuts;
+}
+
+std::vector<SettingClamp> settingClamps(const ConfigSettings& s) {
+    std::vector<SettingClamp> out;
+    noteRule(out, kLayoutColumns, s.layout_columns);
+    noteRule(out, kCellAspect, s.cell_aspect);
+    noteRule(out, kWindowX, s.window_x);
+    noteRule(out, kWindowY, s.window_y);
+    noteRule(out, kWindowW, s.window_w);
+    noteRule(out, kWindowH, s.window_h);
+    noteRule(out, kWindowScreen, s.window_screen);
+    noteRule(out, kRecordLimit, s.record_limit_min);
+    noteRule(out, kRecordFormat, s.record_format);
+    return out;
 }
 
 ConfigDocument documentFromRecords(const StateSnapshot& state, const std::vector<LayoutRecord>& layouts) {

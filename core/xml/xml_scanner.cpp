@@ -192,6 +192,9 @@ std::string xmlUnescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
+    // The next ';' is looked up once and reused by every '&' before it, so
+    // each byte is looked at a bounded number of times.
+    size_t semi = 0;
     while (i < text.size()) {
         char c = text[i];
         if (c != '&') {
@@ -199,7 +202,7 @@ std::string xmlUnescape(std::string_view text) {
             ++i;
             continue;
         }
-        size_t semi = text.find(';', i + 1);
+        if (semi != std::string_view::npos && semi <= i) semi = text.find(';', i + 1);
         if (semi == std::string_view::npos) {
             out += '&';
             ++i;

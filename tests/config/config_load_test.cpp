@@ -19,25 +19,25 @@ ConfigDocument parsed(const std::string& text) {
 }
 }  // namespace
 
-TEST(ConfigLoad, FailedFileReplacesAnOlderCopyAndSurvivesTheNextSave) {
+TEST(ConfigLoad, DamagedFileReplacesAnOlderCopyAndSurvivesTheNextSave) {
     RecordingBridge::instance().reset();
     TempDir dir;
     const std::string path = dir.path() + "/halvorine-vivuvoz.xml";
-    const std::string original = "<Camera id=\"kept\"/>" + std::string(CONFIG_READ_LIMIT, ' ');
+    const std::string original = "<HalvorineVivuvoz><Camera id=\"kept\"/><Camera host=\"lost";
     ASSERT_TRUE(writeWholeFile(path + ".bad", "an older copy"));
     ASSERT_TRUE(writeWholeFile(path, original));
 
     LoadedConfig loaded = loadConfiguration(path);
     EXPECT_TRUE(loaded.savable);
-    EXPECT_EQ(loaded.document, ConfigDocument{});
+    ASSERT_EQ(loaded.document.cameras.size(), 1u);
     EXPECT_EQ(readWholeFile(path), original);
     EXPECT_EQ(readWholeFile(path + ".bad"), original);
-    EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] config load failed (StreamTooLong), using built-in defaults"));
+    EXPECT_TRUE(RecordingBridge::instance().hasLog("[core] config file is not well-formed XML"));
 
     auto state = std::make_unique<StateSnapshot>();
     fillSnapshot(loaded.document, path, *state);
     ASSERT_TRUE(writeConfigurationFile(path, *state, {}).ok());
-    EXPECT_EQ(parsed(readWholeFile(path)).cameras.size(), 0u);
+    EXPECT_EQ(parsed(readWholeFile(path)).cameras.size(), 1u);
     EXPECT_EQ(readWholeFile(path + ".bad"), original);
 }
 
@@ -80,6 +80,15 @@ TEST(ConfigRecords, SnapshotCutsAndDefaults) {
     EXPECT_STREQ(state->telemetry_url, DEFAULT_TELEMETRY_URL);
     EXPECT_EQ(state->window_screen, -1);
     EXPECT_STREQ(state->config_path, "/some/path.xml");
+    // What was cut is named by field, never by value; a name taken from the host is no loss.
+    std::vector<std::string> cut;
+    for (const ConfigCut& c : configCuts(doc)) cut.push_back(c.field + " " + std::to_string(c.length) + "/" + std::to_string(c.room));
+    EXPECT_EQ(cut, (std::vector<std::string>{"open_tabs 3000/2559", "username of camera 0 200/63",
+                                             "password of camera 0 128/127"}));
+    auto clamps = settingClamps(doc.settings);
+    ASSERT_EQ(clamps.size(), 1u);
+    EXPECT_STREQ(clamps[0].name, "record_limit_min");
+    EXPECT_EQ(clamps[0].used, INT32_MAX);
 }
 
 TEST(ConfigRecords, SavedRecordsReadBackToTheSameRecords) {

@@ -1,6 +1,5 @@
-// Start-up of the core through coreMain and the recording bridge. coreMain
-// uses the process-wide camera list, so each run happens in a forked child;
-// the child's assertion failures print there and make its exit code non-zero.
+// Start-up of the core through coreMain and the recording bridge, each run in
+// a forked child (startup_harness.h).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,75 +15,12 @@
 #include "core/core_main.h"
 #include "core/core_state.h"
 #include "platform/paths.h"
+#include "tests/config/startup_harness.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_bridge.h"
 
 namespace {
 const std::regex kGuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// Failures recorded for the running test from part index `from` on.
-bool failedSince(int from) {
-    const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = from; i < result->total_part_count(); ++i)
-        if (result->GetTestPartResult(i).failed()) return true;
-    return false;
-}
-
-void runInChild(const std::function<void()>& body) {
-    std::fflush(stdout);
-    const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        _exit(failedSince(partsBefore) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
-}
-
-struct Run {
-    int code = -1;
-    StateSnapshot state{};
-    std::vector<LayoutRecord> layouts;
-};
-
-// coreMain with APPDATA at base; gui_run hands back `gui_code`.
-std::unique_ptr<Run> startCore(const std::string& base, int gui_code = 0) {
-    // The folder of the test program must not hold a configuration file, or it would be used.
-    auto exe = executableFolder();
-    EXPECT_TRUE(exe.ok());
-    EXPECT_FALSE(exists(*exe + "/halvorine-vivuvoz.xml")) << "a configuration file lies beside the test program";
-    setenv("APPDATA", base.c_str(), 1);
-    auto run = std::make_unique<Run>();
-    auto& bridge = RecordingBridge::instance();
-    bridge.reset();
-    bridge.runHook = [&](const CoreCallbacks&, const StateSnapshot& s) {
-        run->state = s;
-        run->layouts = bridge.layouts();
-        return gui_code;
-    };
-    char name[] = "halvorine-vivuvoz";
-    char* argv[] = {name, nullptr};
-    run->code = coreMain(1, argv);
-    EXPECT_TRUE(bridge.hasLog("[core] main: entry"));
-    return run;
-}
-
-std::string configFile(const std::string& base) { return base + "/HalvorineVivuvoz/halvorine-vivuvoz.xml"; }
-
-void writeConfigFile(const std::string& base, const std::string& text) {
-    ASSERT_EQ(makeFolders(base + "/HalvorineVivuvoz").ok(), true);
-    ASSERT_TRUE(writeWholeFile(configFile(base), text));
-}
 }  // namespace
 
 TEST(CoreStartup, FirstStartWritesTheDefaultFileWithIds) {
@@ -149,14 +85,15 @@ TEST(CoreStartup, KeepsTheFirst128CamerasAndResolvesLayoutCells) {
         EXPECT_EQ(l.cells[2].stream, 2);
         EXPECT_EQ(l.cells[3].camera_index, -1);
         EXPECT_EQ(l.cells[3].stream, -1);
-        // The given id was saved at once.
-        auto doc = parseConfig(readWholeFile(configFile(dir.path())));
-        ASSERT_TRUE(doc.ok());
-        EXPECT_EQ(doc->cameras[3].id, run->state.cameras[3].id);
+        // Four cameras do not fit: the file is kept aside whole and not rewritten
+        // at start-up, so the id given to the 4th camera lives in memory only.
+        EXPECT_TRUE(RecordingBridge::instance().hasLog("holds 132 cameras, more than the 128 this program holds; 4 not loaded"));
+        EXPECT_EQ(readWholeFile(configFile(dir.path())), text);
+        EXPECT_EQ(readWholeFile(configFile(dir.path()) + ".bad"), text);
     });
 }
 
-TEST(CoreStartup, OversizedFileIsKeptAsideAndDefaultsAreUsed) {
+TEST(CoreStartup, OversizedFileIsNeverOverwritten) {
     TempDir dir;
     std::string text = "<HalvorineVivuvoz><Camera id=\"a\" host=\"h\"/>";
     text += std::string(4 * 1024 * 1024, ' ');
@@ -168,12 +105,13 @@ TEST(CoreStartup, OversizedFileIsKeptAsideAndDefaultsAreUsed) {
         EXPECT_EQ(run->code, 0);
         auto& bridge = RecordingBridge::instance();
         EXPECT_TRUE(bridge.hasLog("[core] config load failed (StreamTooLong), using built-in defaults"));
-        EXPECT_TRUE(bridge.hasLog("[core] config file " + path + " copied to " + path + ".bad"));
+        // The copy has the same limit as the read: without a copy this run never saves.
+        EXPECT_TRUE(bridge.hasLog("could not be copied to " + path + ".bad (StreamTooLong); settings will not be saved"));
         EXPECT_EQ(run->state.camera_count, 0);
         EXPECT_EQ(run->state.window_screen, -1);
-        EXPECT_STREQ(run->state.config_path, path.c_str());  // the next save may replace it: the copy is kept
+        EXPECT_STREQ(run->state.config_path, "");
         EXPECT_EQ(readWholeFile(path), text);
-        EXPECT_EQ(readWholeFile(path + ".bad"), text);
+        EXPECT_FALSE(exists(path + ".bad"));
         EXPECT_TRUE(run->layouts.empty());
     });
 }
@@ -189,18 +127,6 @@ TEST(CoreStartup, UncopyableFileIsNeverOverwritten) {
         EXPECT_TRUE(bridge.hasLog("could not be copied to"));
         EXPECT_STREQ(run->state.config_path, "");
         EXPECT_EQ(run->state.camera_count, 0);
-    });
-}
-
-TEST(CoreStartup, BrokenXmlStartsWithWhatCanBeFound) {
-    TempDir dir;
-    writeConfigFile(dir.path(), "<HalvorineVivuvoz><Settings layout_columns=\"3\"/><Camera id=\"x\" host='h' name=\"a");
-    runInChild([&] {
-        auto run = startCore(dir.path());
-        EXPECT_FALSE(RecordingBridge::instance().hasLog("config load failed"));
-        EXPECT_EQ(run->state.layout_columns, 3);
-        EXPECT_EQ(run->state.camera_count, 0);
-        EXPECT_FALSE(exists(configFile(dir.path()) + ".bad"));
     });
 }
 

@@ -2,6 +2,11 @@
 
 #include "core/xml/xml_scanner.h"
 
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST(XmlScanner, FindsTagsByLocalName) {
     std::string_view doc = "<tt:Profiles2 token=\"x\"/><tt:Profiles token=\"main\" fixed=\"true\"><tt:Name>A</tt:Name>";
     StartTag t = xmlFindStartTag(doc, 0, "Profiles");
@@ -61,6 +66,32 @@ TEST(XmlScanner, UnescapeTable) {
         {"&#;", "&#;"},
         {"&#x110000;", "\xEF\xBF\xBD"},
         {"&#xE9;", "\xC3\xA9"},
+        {"&&amp;", "&&amp;"},
+        {"&x;&y&amp;&lt;", "&x;&y&amp;<"},
+        {"a&b&c", "a&b&c"},
+        {"&&&;&amp;", "&&&;&"},
     };
     for (auto& c : cases) EXPECT_EQ(xmlUnescape(c.in), c.out) << c.in;
+}
+
+// A few MiB of "&" (with and without a ';' far behind) decode in one pass: the
+// child would still be busy when the alarm ends it if each '&' looked ahead to the end.
+TEST(XmlScanner, UnescapeOfMegabytesOfAmpersandsEnds) {
+    std::fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(60);
+        const std::string amps(6u * 1024u * 1024u, '&');
+        bool ok = xmlUnescape(amps) == amps;
+        const std::string answer = "<Name>" + amps + ";</Name>";
+        StartTag t = xmlFindStartTag(answer, 0, "Name");
+        auto text = xmlElementText(answer, t.end, t.self_closing, "Name");
+        ok = ok && text && xmlUnescape(*text) == amps + ";";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

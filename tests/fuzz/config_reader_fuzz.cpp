@@ -1,5 +1,6 @@
 // Any bytes as a configuration file: the reader never crashes, keeps the
-// limits, and what the writer makes of the result reads back to the same text.
+// limits, and what the writer makes of the result reads back to the same text
+// (and is well-formed when the input was).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "core/config/config_reader.h"
 #include "core/config/config_writer.h"
+#include "core/xml/xml_wellformed.h"
 
 namespace {
 void require(bool condition) {
@@ -33,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(doc.ok());
     checkLimits(*doc);
     std::string written = configText(*doc);
+    // A whole file's values are whole characters, so what the writer makes of them is whole too.
+    if (!xmlCheckWellFormed(text)) require(!xmlCheckWellFormed(written));
     Result<ConfigDocument> again = parseConfig(written);
     require(again.ok());
     require(configText(*again) == written);

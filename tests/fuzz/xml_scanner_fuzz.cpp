@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/xml/xml_scanner.h"
+#include "core/xml/xml_wellformed.h"
 
 namespace {
 void require(bool condition) {
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)xmlElementText(text, size + 1, false, "Layout");
     (void)xmlUnescape(text);
+    if (auto fault = xmlCheckWellFormed(text)) require(fault->offset <= text.size());
     return 0;
 }

@@ -78,3 +78,17 @@ TEST(AutoGrid, PagesClampTheirIndex) {
     EXPECT_EQ(pageOf({}, 2, page), std::vector<int>{});
     EXPECT_EQ(page, 0);
 }
+
+// Column counts whose square does not fit an int: one page holds every camera.
+TEST(AutoGrid, PageSizeOfAnyColumnCountStaysWithinTheCameraLimit) {
+    const struct {
+        int columns, size;
+    } cases[] = {{-7, 16}, {0, 16}, {4, 16}, {11, 121}, {12, 128}, {46341, 128}, {65536, 128}, {INT_MAX, 128}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pageSize(c.columns), c.size) << c.columns;
+        EXPECT_EQ(pageCount(128, c.columns), c.size >= 128 ? 1 : (128 + c.size - 1) / c.size) << c.columns;
+        int page = 3;
+        EXPECT_EQ(pageOf(std::vector<int>(20, 1), c.columns, page).size(), c.size >= 20 ? 20u : 20u - 16u)
+            << c.columns;
+    }
+}

@@ -143,3 +143,24 @@ TEST(GuiWindow, LayoutTabsShowTheirRegionsAndPageDownCyclesLayouts) {
     EXPECT_EQ(attributeOf(saved, "Settings", "open_tabs"), "all," + l1 + "," + l2);
     EXPECT_EQ(attributeOf(saved, "Settings", "active_tab"), l2);
 }
+
+// A column count far beyond the grid's from a hand-edited file: the program
+// starts with the largest fixed grid, pages All Cameras by 16 and saves 4.
+TEST(GuiWindow, AHugeColumnCountFromTheFileStartsWithFourColumns) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    std::string cameras;
+    for (int i = 0; i < 20; ++i)
+        cameras += "  <Camera id=\"c" + std::to_string(i) + "\" name=\"Cam " + std::to_string(i) +
+                   "\" host=\"127.0.0.1\" onvif_port=\"9\" connect=\"0\" />\n";
+    s.writeConfig("layout_columns=\"65536\" window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"640\" "
+                  "open_tabs=\"all\"",
+                  cameras);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=16 cols=4 rows=4", std::chrono::seconds(10))) << s.log();
+    EXPECT_NE(s.log().find("config setting layout_columns=65536 is outside 0..4; using 4"), std::string::npos);
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "layout_columns"), "4");
+}
