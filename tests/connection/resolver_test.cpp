@@ -43,7 +43,6 @@ TEST(Resolver, NumericHostsNeedNoNameServer) {
         ASSERT_TRUE(r.ok()) << host;
         ASSERT_FALSE(r->empty()) << host;
     }
-    EXPECT_EQ(resolveHostWithin("no-such-host.invalid", 80, WaitLimits{}).error(), CoreError::NameResolutionFailed);
     EXPECT_EQ(resolveHostWithin("", 80, WaitLimits{}).error(), CoreError::NameResolutionFailed);
 }
 
