@@ -14,7 +14,7 @@
     X(ConnectFailed) X(ConnectStopped) X(NoImaging) X(NoPtz) X(LoginFailed) X(UnsupportedEncryption)   \
     X(RpcFailed) X(MalformedResponse) X(NoUrl) X(AvError) X(NoVideoStream) X(RetryHardware)            \
     X(DecodeStarved) X(HardwareDecodeUnavailable) X(SwsInit) X(CodecParams) X(MuxerAlloc) X(OpenFile) \
-    X(WriteHeader) X(WriteFrame)                                                                       \
+    X(WriteHeader) X(WriteFrame) X(NotAuthorized)                                                      \
     /* errors of the platform and runtime, passed through under their own names */                     \
     X(FileNotFound) X(AccessDenied) X(OutOfMemory) X(NoSpaceLeft) X(InputOutput) X(IsDir) X(NotDir)    \
     X(StreamTooLong) X(EndOfStream) X(Timeout) X(ConnectionRefused) X(ConnectionResetByPeer)           \

@@ -19,15 +19,11 @@ struct WaitLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
-// One resolved address (sockaddr bytes and family).
+// One resolved address (sockaddr bytes and family); see platform/resolver.h.
 struct ResolvedAddress {
     int family = 0;
     std::vector<uint8_t> addr;
 };
-
-// Resolves host:port with the system resolver (any family, TCP), in the
-// resolver's order. NameResolutionFailed when nothing usable comes back.
-Result<std::vector<ResolvedAddress>> resolveHost(const std::string& host, uint16_t port);
 
 // An owned socket descriptor; closed on destruction.
 class TcpSocket {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -76,30 +75,6 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& o) noexcept {
 
 TcpSocket::~TcpSocket() {
     if (fd_ >= 0) ::close(fd_);
-}
-
-Result<std::vector<ResolvedAddress>> resolveHost(const std::string& host, uint16_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    const std::string service = std::to_string(port);
-    int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-    if (rc != 0) return CoreError::NameResolutionFailed;
-    std::vector<ResolvedAddress> out;
-    for (addrinfo* a = list; a; a = a->ai_next) {
-        if (!a->ai_addr || a->ai_addrlen == 0) continue;
-        ResolvedAddress r;
-        r.family = a->ai_family;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-        r.addr.assign(bytes, bytes + a->ai_addrlen);
-        out.push_back(std::move(r));
-    }
-    ::freeaddrinfo(list);
-    if (out.empty()) return CoreError::NameResolutionFailed;
-    return out;
 }
 
 Result<TcpSocket> connectAddress(const ResolvedAddress& address, int timeout_ms, const WaitLimits& limits) {

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "core/connection/http_response_reader.h"
+#include "core/connection/url_helpers.h"
+#include "platform/resolver.h"
 #include "platform/tcp_socket.h"
 
 namespace {
@@ -36,6 +38,32 @@ Result<TcpSocket> connectAny(const std::vector<ResolvedAddress>& addresses, cons
     return last;
 }
 
+// Host and port of an authority into out; an IPv6 literal stands in brackets
+// and the port, if any, follows the closing one.
+Status splitAuthority(std::string_view authority, HttpUrl& out) {
+    std::string_view host = authority;
+    std::optional<std::string_view> port_text;
+    if (authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return CoreError::InvalidUrl;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return CoreError::InvalidUrl;
+        if (!after.empty()) port_text = after.substr(1);
+    } else if (std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port_text = authority.substr(colon + 1);
+    }
+    if (port_text) {
+        std::optional<uint16_t> port = parsePort(*port_text);
+        if (!port) return CoreError::InvalidUrl;
+        out.port = *port;
+    }
+    if (host.empty()) return CoreError::InvalidUrl;
+    out.host = std::string(host);
+    return {};
+}
+
 }  // namespace
 
 Result<HttpUrl> parseHttpUrl(std::string_view url) {
@@ -47,15 +75,7 @@ Result<HttpUrl> parseHttpUrl(std::string_view url) {
     HttpUrl out;
     out.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
     if (authority.empty()) return CoreError::InvalidUrl;
-    std::size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos) {
-        std::optional<uint16_t> port = parsePort(authority.substr(colon + 1));
-        if (!port) return CoreError::InvalidUrl;
-        out.port = *port;
-        authority = authority.substr(0, colon);
-    }
-    if (authority.empty()) return CoreError::InvalidUrl;
-    out.host = std::string(authority);
+    if (Status s = splitAuthority(authority, out); !s) return s.error();
     return out;
 }
 
@@ -66,7 +86,7 @@ std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std
     head += url.path;
     head += " HTTP/1.1\r\n";
     head += "Host: ";
-    head += url.host;
+    head += urlHost(url.host);
     head += "\r\n";
     head += "Content-Type: ";
     head += content_type;
@@ -92,7 +112,7 @@ HttpResponse httpPostWithin(std::string_view url, std::string_view content_type,
     limits.stop = stop;
     limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
 
-    Result<std::vector<ResolvedAddress>> addresses = resolveHost(parsed->host, parsed->port);
+    Result<std::vector<ResolvedAddress>> addresses = resolveHostWithin(parsed->host, parsed->port, limits);
     if (!addresses) return failed(addresses.error());
     if (stop && stop->load()) return failed(CoreError::ConnectStopped);
     Result<TcpSocket> sock = connectAny(*addresses, limits);

@@ -29,21 +29,23 @@ struct HttpResponse {
 
 // The parts of an "http://" address.
 struct HttpUrl {
-    std::string host;
+    std::string host;  // an IPv6 literal without its brackets
     uint16_t port = 80;
     std::string path;  // from the first '/' on, query included; "/" when absent
 };
 
 // UnsupportedScheme unless the text begins with exactly "http://";
-// InvalidUrl for an empty authority or host, or a bad port.
+// InvalidUrl for an empty authority or host, or a bad port. An IPv6 host
+// stands in brackets ("http://[::1]:8080/").
 Result<HttpUrl> parseHttpUrl(std::string_view url);
 
-// The exact request head sent before the body.
+// The exact request head sent before the body (an IPv6 host bracketed in "Host:").
 std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std::size_t body_len);
 
 // Posts body to url and reads the whole answer. The request ends early with
 // ConnectStopped when *stop becomes true (checked at least once a second while
-// waiting), and with Timeout once it has run for HTTP_REQUEST_DEADLINE_MS.
+// waiting, name resolution included), and with Timeout once it has run for
+// HTTP_REQUEST_DEADLINE_MS.
 HttpResponse httpPost(std::string_view url, std::string_view content_type, std::string_view body,
                       const std::atomic<bool>* stop = nullptr);
 // The same with another overall limit (for tests of the limit itself).

@@ -90,12 +90,15 @@ Status readConfiguration(Attempt& a) {
     return {};
 }
 
-void readIdentity(Attempt& a) {
+// A failure goes unreported, but for a refused login: that ends the attempt at
+// once, as a second login with the same credentials would only count against
+// the account on cameras that lock accounts after failed logins.
+Status readIdentity(Attempt& a) {
     Result<std::string> body = soapRequestSigned(a.device, GET_DEVICE_INFORMATION);
-    if (!body) return;
+    if (!body) return body.error() == CoreError::NotAuthorized ? Status(CoreError::NotAuthorized) : Status();
     const std::string manufacturer = firstElementText(*body, "Manufacturer");
     const std::string model = firstElementText(*body, "Model");
-    if (manufacturer.empty() && model.empty()) return;
+    if (manufacturer.empty() && model.empty()) return {};
     coreLog("[onvif] camera %d: identity: %s %s fw=%s hw=%s sn=%s", a.camera, manufacturer.c_str(), model.c_str(),
             firstElementText(*body, "FirmwareVersion").c_str(), firstElementText(*body, "HardwareId").c_str(),
             firstElementText(*body, "SerialNumber").c_str());
@@ -103,6 +106,7 @@ void readIdentity(Attempt& a) {
     if (a.model) {
         coreLog("[ptz] camera %d: model database match: %s %s", a.camera, a.model->manufacturer, a.model->model);
     }
+    return {};
 }
 
 Result<std::vector<MediaProfile>> readProfiles(Attempt& a) {
@@ -156,7 +160,7 @@ Result<StreamAddress> resolveStreamAddress(Attempt& a, const std::string& token)
     HostFixup fixed = fixStreamHost(advertised, a.host);
     if (fixed.host_replaced) {
         coreLog("[core] camera %d: stream URI host mismatch; camera advertised %s", a.camera,
-                urlWithoutUserinfo(advertised).c_str());
+                urlForLog(advertised).c_str());
     }
     std::string scheme;
     Result<StreamAddress> address = streamAddressFor(fixed, a.username, a.password, &scheme);
@@ -230,7 +234,7 @@ Status connectCamera(CameraObject* object, int32_t camera) {
     coreLog("[core] onvif getProfiles: %s", a.device.service_url.c_str());
     a.device.clock_offset_s = readCameraClock(a.device);
     if (a.stopRequested()) return CoreError::ConnectStopped;
-    readIdentity(a);
+    if (Status identity = readIdentity(a); !identity) return identity;
 
     Result<std::vector<MediaProfile>> profiles = readProfiles(a);
     if (!profiles) return a.stopRequested() ? CoreError::ConnectStopped : profiles.error();

@@ -27,6 +27,20 @@ std::string faultReason(std::string_view body) {
     return std::string(trimXmlBlanks(*reason));
 }
 
+// Whether a fault answer names NotAuthorized as one of its codes ("ter:NotAuthorized").
+bool faultIsNotAuthorized(std::string_view body) {
+    StartTag fault = xmlFindStartTag(body, 0, "Fault");
+    for (StartTag value = xmlFindStartTag(body, fault.end, "Value"); value.found;
+         value = xmlFindStartTag(body, value.end, "Value")) {
+        std::optional<std::string_view> text = xmlElementText(body, value.end, value.self_closing, "Value");
+        if (!text) continue;
+        std::string_view code = trimXmlBlanks(*text);
+        if (std::size_t colon = code.rfind(':'); colon != std::string_view::npos) code.remove_prefix(colon + 1);
+        if (code == "NotAuthorized") return true;
+    }
+    return false;
+}
+
 bool parseSigned64(std::string_view s, int64_t& out) {
     if (s.empty()) return false;
     bool neg = false;
@@ -66,7 +80,7 @@ int64_t wallClockSeconds() {
 }
 
 Result<std::string> soapRequest(const OnvifClient& client, std::string_view envelope) {
-    const std::string where = urlWithoutUserinfo(client.service_url);
+    const std::string where = urlForLog(client.service_url);
     HttpResponse r = httpPost(client.service_url, SOAP_CONTENT_TYPE, envelope, client.stop);
     if (r.error) {
         coreLog("[onvif] %s: request failed (%s)", where.c_str(), coreErrorName(*r.error));
@@ -74,7 +88,7 @@ Result<std::string> soapRequest(const OnvifClient& client, std::string_view enve
     }
     if (xmlFindStartTag(r.body, 0, "Fault").found) {
         coreLog("[onvif] %s: SOAP fault: %s", where.c_str(), faultReason(r.body).c_str());
-        return CoreError::SoapFault;
+        return faultIsNotAuthorized(r.body) ? CoreError::NotAuthorized : CoreError::SoapFault;
     }
     if (r.status != 200) {
         coreLog("[onvif] %s: unexpected HTTP status %u", where.c_str(), static_cast<unsigned>(r.status));
@@ -134,7 +148,7 @@ bool cameraClockFromAnswer(std::string_view body, int64_t& camera_s) {
 }
 
 int64_t readCameraClock(const OnvifClient& client) {
-    const std::string where = urlWithoutUserinfo(client.service_url);
+    const std::string where = urlForLog(client.service_url);
     Result<std::string> body = soapRequest(client, GET_SYSTEM_DATE_AND_TIME_ENVELOPE);
     if (!body) {
         coreLog("[onvif] %s: GetSystemDateAndTime failed (%s); using local time", where.c_str(),

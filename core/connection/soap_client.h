@@ -29,7 +29,9 @@ struct OnvifClient {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// Sends a complete envelope unsigned; the answer body or an error.
+// Sends a complete envelope unsigned; the answer body or an error. A fault is
+// NotAuthorized when one of its codes is NotAuthorized (wrong user or password),
+// else SoapFault.
 Result<std::string> soapRequest(const OnvifClient& client, std::string_view envelope);
 // Signs and sends a complete body element ("<s:Body>...</s:Body>").
 Result<std::string> soapRequestSigned(const OnvifClient& client, std::string_view body_element);

@@ -5,25 +5,8 @@
 #include "core/ascii_case.h"
 #include "core/connection/url_helpers.h"
 
-namespace {
-
-// The configured host as it stands in a URL's authority (IPv6 literals bracketed).
-std::string authorityHost(std::string_view host) {
-    if (!host.empty() && host.find(':') != std::string_view::npos && host.front() != '[') return "[" + std::string(host) + "]";
-    return std::string(host);
-}
-
-}  // namespace
-
 std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port) {
-    std::string url = "http://";
-    url += host;
-    if (onvif_port != 80) {
-        url += ':';
-        url += std::to_string(onvif_port);
-    }
-    url += "/onvif/device_service";
-    return url;
+    return httpServiceUrl(host, onvif_port, "/onvif/device_service");
 }
 
 HostFixup fixStreamHost(std::string_view advertised, std::string_view configured_host) {
@@ -40,21 +23,15 @@ HostFixup fixStreamHost(std::string_view advertised, std::string_view configured
     std::string_view host_port = advertised.substr(auth_start, auth_end - auth_start);
     // User information ends at the last '@' (a password may hold an unencoded '@').
     if (std::size_t at = host_port.rfind('@'); at != std::string_view::npos) host_port.remove_prefix(at + 1);
-    std::size_t host_end = host_port.find(':');
-    if (!host_port.empty() && host_port.front() == '[') {
-        std::size_t close = host_port.find(']');
-        host_end = close == std::string_view::npos ? host_port.size() : close + 1;
-    }
-    if (host_end == std::string_view::npos) host_end = host_port.size();
-    const std::string_view host = host_port.substr(0, host_end);
-    const std::string_view port_part = host_port.substr(host_end);
+    const std::string_view host = authorityHostPart(host_port);
+    const std::string_view port_part = host_port.substr(host.size());
     const std::string_view rest = advertised.substr(auth_end);
 
     out.address = std::string(advertised.substr(0, auth_start));
-    if (equalsIgnoreCase(host, configured_host)) {
+    if (sameHost(host, configured_host)) {
         out.address += host;
     } else {
-        out.address += authorityHost(configured_host);
+        out.address += urlHost(configured_host);
         out.host_replaced = true;
     }
     out.address += port_part;
@@ -74,7 +51,7 @@ Result<StreamAddress> streamAddressFor(const HostFixup& fixed, std::string_view 
     }
     const std::string_view after = std::string_view(fixed.address).substr(sep + 3);
     StreamAddress out;
-    out.address = name + "://" + std::string(after);
+    out.address = urlForLog(name + "://" + std::string(after));
     out.url = name + "://";
     percentEncodeUserinfo(out.url, username);
     out.url += ':';

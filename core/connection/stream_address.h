@@ -10,7 +10,7 @@
 
 #include "core/core_error.h"
 
-// "http://" + host (+ ":" + port unless 80) + "/onvif/device_service".
+// "http://" + host (IPv6 literals bracketed) (+ ":" + port unless 80) + "/onvif/device_service".
 std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port);
 
 struct HostFixup {
@@ -23,7 +23,7 @@ struct HostFixup {
 HostFixup fixStreamHost(std::string_view advertised, std::string_view configured_host);
 
 struct StreamAddress {
-    std::string address;  // without credentials: the only form that is logged
+    std::string address;  // without credentials, secret parameters masked: the only form that is logged
     std::string url;      // with percent-encoded credentials: only for the stream engine
 };
 

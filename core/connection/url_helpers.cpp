@@ -1,5 +1,7 @@
 #include "core/connection/url_helpers.h"
 
+#include "core/ascii_case.h"
+
 namespace {
 bool isUserinfoSafe(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -8,6 +10,56 @@ bool isUserinfoSafe(unsigned char c) {
         case '(': case ')': case '*': case '+': case ',': case ';': case '=': return true;
         default: return false;
     }
+}
+
+constexpr std::string_view SECRET_KEYS[] = {"password=", "passwd=", "pwd="};
+
+// The length of a secret key ("password=" ...) standing at the start of text; 0 when none does.
+std::size_t secretKeyAt(std::string_view text) {
+    for (std::string_view key : SECRET_KEYS) {
+        if (text.size() >= key.size() && equalsIgnoreCase(text.substr(0, key.size()), key)) return key.size();
+    }
+    return 0;
+}
+
+// Whether c ends a parameter value: in a path also '/' and '?', in the query only '&', ';' and '#'.
+bool endsValue(char c, bool in_query) {
+    if (c == '&' || c == ';' || c == '#') return true;
+    return !in_query && (c == '/' || c == '?');
+}
+
+// Masks the values of secret keys in the path and query that begin at from.
+std::string maskSecretValues(std::string_view url, std::size_t from) {
+    std::string out(url.substr(0, from));
+    bool in_query = false;
+    std::size_t i = from;
+    while (i < url.size()) {
+        if (url[i] == '?') in_query = true;
+        if (url[i] == '#') break;
+        const std::size_t key = secretKeyAt(url.substr(i));
+        if (key == 0) {
+            out += url[i++];
+            continue;
+        }
+        out += url.substr(i, key);
+        i += key;
+        const std::size_t start = i;
+        while (i < url.size() && !endsValue(url[i], in_query)) ++i;
+        if (i > start) out += "***";
+    }
+    out += url.substr(i);
+    return out;
+}
+
+// Where the authority of an address begins (after "://", or 0 without a scheme) and ends.
+std::size_t authorityStart(std::string_view url) {
+    const std::size_t sep = url.find("://");
+    return sep == std::string_view::npos ? 0 : sep + 3;
+}
+
+std::size_t authorityEnd(std::string_view url, std::size_t start) {
+    const std::size_t end = url.find_first_of("/?#", start);
+    return end == std::string_view::npos ? url.size() : end;
 }
 }  // namespace
 
@@ -26,8 +78,7 @@ void percentEncodeUserinfo(std::string& out, std::string_view text) {
 }
 
 std::string urlWithoutUserinfo(std::string_view url) {
-    std::size_t sep = url.find("://");
-    std::size_t auth_start = sep == std::string_view::npos ? 0 : sep + 3;
+    std::size_t auth_start = authorityStart(url);
     std::size_t auth_end = url.find('/', auth_start);
     if (auth_end == std::string_view::npos) auth_end = url.size();
     std::string_view authority = url.substr(auth_start, auth_end - auth_start);
@@ -36,4 +87,41 @@ std::string urlWithoutUserinfo(std::string_view url) {
     std::string out(url.substr(0, auth_start));
     out += url.substr(auth_start + at + 1);
     return out;
+}
+
+std::string urlForLog(std::string_view url) {
+    const std::string plain = urlWithoutUserinfo(url);
+    return maskSecretValues(plain, authorityEnd(plain, authorityStart(plain)));
+}
+
+std::string urlHost(std::string_view host) {
+    if (host.find(':') != std::string_view::npos && host.front() != '[') return "[" + std::string(host) + "]";
+    return std::string(host);
+}
+
+std::string_view bareHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+    return host;
+}
+
+bool sameHost(std::string_view a, std::string_view b) { return equalsIgnoreCase(bareHost(a), bareHost(b)); }
+
+std::string_view authorityHostPart(std::string_view host_port) {
+    if (!host_port.empty() && host_port.front() == '[') {
+        const std::size_t close = host_port.find(']');
+        return close == std::string_view::npos ? host_port : host_port.substr(0, close + 1);
+    }
+    const std::size_t colon = host_port.rfind(':');
+    return colon == std::string_view::npos ? host_port : host_port.substr(0, colon);
+}
+
+std::string httpServiceUrl(std::string_view host, uint16_t port, std::string_view path) {
+    std::string url = "http://";
+    url += urlHost(host);
+    if (port != 80) {
+        url += ':';
+        url += std::to_string(port);
+    }
+    url += path;
+    return url;
 }

@@ -1,11 +1,9 @@
 #include "core/control/control_addresses.h"
 
+#include "core/connection/url_helpers.h"
+
 std::string cameraServiceUrl(std::string_view host, uint16_t port, std::string_view path) {
-    std::string url = "http://";
-    url += host;
-    if (port != 80) url += ":" + std::to_string(port);
-    url += path;
-    return url;
+    return httpServiceUrl(host, port, path);
 }
 
 std::string ptzServiceUrl(std::string_view host, uint16_t port) {
@@ -24,25 +22,6 @@ bool splitHttpUrl(std::string_view url, std::string_view* authority, std::string
     return true;
 }
 
-std::string_view hostOf(std::string_view authority) {
-    if (!authority.empty() && authority.front() == '[') {
-        size_t close = authority.find(']');
-        return close == std::string_view::npos ? authority : authority.substr(0, close + 1);
-    }
-    size_t colon = authority.rfind(':');
-    return colon == std::string_view::npos ? authority : authority.substr(0, colon);
-}
-
-bool sameHost(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 }  // namespace
 
 std::string pinServiceHost(std::string_view reported, std::string_view host, uint16_t port,
@@ -53,11 +32,11 @@ std::string pinServiceHost(std::string_view reported, std::string_view host, uin
         if (reported.empty()) return cameraServiceUrl(host, port, fallback_path);
         return std::string(reported);
     }
-    std::string_view reported_host = hostOf(authority);
+    std::string_view reported_host = authorityHostPart(authority);
     if (sameHost(reported_host, host)) return std::string(reported);
     // Only the host is replaced: the port and path stay as reported.
     std::string url = "http://";
-    url += host;
+    url += urlHost(host);
     url += authority.substr(reported_host.size());
     url += path;
     return url;

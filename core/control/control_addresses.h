@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// "http://" host [":" port when it is not 80] + path.
+// "http://" host (IPv6 literals bracketed) [":" port when it is not 80] + path.
 std::string cameraServiceUrl(std::string_view host, uint16_t port, std::string_view path);
 // "http://" host [":" port] "/onvif/ptz_service"
 std::string ptzServiceUrl(std::string_view host, uint16_t port);

@@ -9,11 +9,12 @@ Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operat
     client.username = target.username;
     client.password = target.password;
     client.clock_offset_s = target.clock_offset_s;
+    client.stop = target.stop;
     return soapBodyRequest(client, operation);
 }
 
-Result<JsonHttpReply> postJson(const std::string& url, std::string_view body) {
-    HttpResponse r = httpPost(url, "application/json", body);
+Result<JsonHttpReply> postJson(const std::string& url, std::string_view body, const std::atomic<bool>* stop) {
+    HttpResponse r = httpPost(url, "application/json", body, stop);
     if (r.error) return *r.error;
     return JsonHttpReply{r.status, std::move(r.body)};
 }

@@ -2,6 +2,7 @@
 // The one place where camera control meets the connection layer: a signed ONVIF
 // operation to one service, and a JSON POST for the Dahua RPC2 interface.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ struct OnvifTarget {
     std::string username;
     std::string password;
     int64_t clock_offset_s = 0;
+    // When set, a request ends early with ConnectStopped once this turns true
+    // (borrowed; it must outlive the requests).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Sends one operation element, signed, and returns the answer body. Transport
@@ -25,5 +29,7 @@ struct JsonHttpReply {
     std::string body;
 };
 
-// POSTs a JSON body ("application/json"); nothing is logged here.
-Result<JsonHttpReply> postJson(const std::string& url, std::string_view body);
+// POSTs a JSON body ("application/json"); nothing is logged here. Ends early
+// with ConnectStopped once *stop (when given) turns true.
+Result<JsonHttpReply> postJson(const std::string& url, std::string_view body,
+                               const std::atomic<bool>* stop = nullptr);

@@ -94,7 +94,7 @@ Result<DahuaReply> dahuaCall(DahuaSession& client, std::string_view path, std::s
     uint32_t id = client.next_id++;
     std::string body = dahuaRequestBody(method, params, client.session, id);
     std::string url = client.address + std::string(path);
-    auto reply = postJson(url, body);
+    auto reply = postJson(url, body, client.stop);
     if (!reply) {
         coreLog("[dahua] %s: request failed (%s)", url.c_str(), coreErrorName(reply.error()));
         return reply.error();

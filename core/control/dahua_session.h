@@ -3,6 +3,7 @@
 // "/RPC2" (everything else), the two-step challenge login and its digest.
 // One client belongs to one thread.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ struct DahuaSession {
     std::string password;
     std::optional<std::string> session;
     uint32_t next_id = 1;
+    // When set, a call ends early with ConnectStopped once this turns true (borrowed).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct DahuaReply {

@@ -33,7 +33,7 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
         token = p.video_source_token;
     }
     OnvifTarget device{cameraServiceUrl(host, onvif_port, "/onvif/device_service"), username, password,
-                       clock_offset_s};
+                       clock_offset_s, &object->stop_requested};
     OnvifTarget imaging = device;
     imaging.url = findImagingAddress(host, onvif_port, device);
 

@@ -26,6 +26,7 @@ struct ProbeArgs {
     int64_t clock_offset_s;
     uint64_t chosen_profile;
     bool invert_pan, invert_tilt;
+    const std::atomic<bool>* stop;  // the camera's stop request: ends every probe request early
 };
 
 // Forgets the PTZ part of an earlier connect before this one is probed, so a
@@ -64,6 +65,7 @@ std::string dahuaAddress(const ProbeArgs& a) {
 void probeDahua(const ProbeArgs& a) {
     std::string address = dahuaAddress(a);
     DahuaSession client = newDahuaClient(address, a.username, a.password);
+    client.stop = a.stop;
     Status login = dahuaLogin(client);
     if (!login) {
         coreLog("[ptz] camera %d: Dahua RPC login failed (%s)", a.camera, coreErrorName(login.error()));
@@ -88,7 +90,7 @@ void probeDahua(const ProbeArgs& a) {
     }
     std::vector<PresetEntry> kept;
     if (has_token) {
-        OnvifTarget onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s};
+        OnvifTarget onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s, a.stop};
         auto presets = getPresets(onvif, token, PRESET_LIST_CAP);
         if (!presets) {
             coreLog("[ptz] camera %d: ONVIF preset list for the Dahua backend failed (%s)", a.camera,
@@ -153,7 +155,7 @@ Result<PtzCapabilityRecord> readNode(const OnvifTarget& client, const std::strin
 
 OnvifProbeEnd probeOnvif(const ProbeArgs& a) {
     std::string address = ptzServiceUrl(a.host, a.onvif_port);
-    OnvifTarget client{address, a.username, a.password, a.clock_offset_s};
+    OnvifTarget client{address, a.username, a.password, a.clock_offset_s, a.stop};
     auto node_token = readNodeToken(client);
     if (!node_token) {
         if (node_token.error() == CoreError::NoPtz) return OnvifProbeEnd::no_ptz;
@@ -200,7 +202,7 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
               const std::string& username, const std::string& password, int64_t clock_offset_s,
               uint64_t chosen_profile, bool invert_pan, bool invert_tilt, uint8_t backend) {
     ProbeArgs a{object, camera, host, onvif_port, web_port, username, password, clock_offset_s, chosen_profile,
-                invert_pan, invert_tilt};
+                invert_pan, invert_tilt, &object->stop_requested};
     {
         std::lock_guard<std::mutex> guard(object->control.lock);
         forgetPtz(object->control);

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "core/connection/camera_models.h"
+#include "core/connection/http_client.h"
 #include "core/connection/onvif_profiles.h"
 #include "core/connection/stream_address.h"
 #include "core/connection/url_helpers.h"
+#include "core/control/control_addresses.h"
 
 namespace {
 
@@ -97,6 +99,16 @@ TEST(StreamAddress, FixupTable) {
         {"rtsps://10.0.0.1:322/s", "cam", "rtsps://cam:322/s", true, "rtsps://u%40x:p%3A%20w!~@cam:322/s"},
         {"RTSP://10.0.0.1/s", "cam", "rtsp://cam/s", true, "rtsp://u%40x:p%3A%20w!~@cam/s"},
         {"rtsp://[fe80::1]:554/s", "cam", "rtsp://cam:554/s", true, "rtsp://u%40x:p%3A%20w!~@cam:554/s"},
+        // IPv6 hosts, configured with or without brackets
+        {"rtsp://10.0.0.1:554/s", "::1", "rtsp://[::1]:554/s", true, "rtsp://u%40x:p%3A%20w!~@[::1]:554/s"},
+        {"rtsp://10.0.0.1/s", "[::1]", "rtsp://[::1]/s", true, "rtsp://u%40x:p%3A%20w!~@[::1]/s"},
+        {"rtsp://[::1]:554/s", "::1", "rtsp://[::1]:554/s", false, "rtsp://u%40x:p%3A%20w!~@[::1]:554/s"},
+        {"rtsp://[FE80::A]:554/s", "[fe80::a]", "rtsp://[FE80::A]:554/s", false,
+         "rtsp://u%40x:p%3A%20w!~@[FE80::A]:554/s"},
+        // credentials a camera puts in the path or query are masked in the logged form only
+        {"rtsp://10.0.0.1:554/user=admin&password=secret&channel=1", "cam",
+         "rtsp://cam:554/user=admin&password=***&channel=1", true,
+         "rtsp://u%40x:p%3A%20w!~@cam:554/user=admin&password=secret&channel=1"},
         {"http://10.0.0.1/video.mjpg", "cam", nullptr, true, nullptr},
         {"file:///etc/passwd", "cam", nullptr, true, nullptr},
         {"no scheme at all", "cam", nullptr, false, nullptr},
@@ -115,6 +127,48 @@ TEST(StreamAddress, FixupTable) {
         EXPECT_EQ(a->address, c.address);
         EXPECT_EQ(a->url, c.url);
     }
+}
+
+TEST(Urls, EveryServiceAddressBracketsIpv6Hosts) {
+    struct Case {
+        std::string built, expected;
+    } cases[] = {
+        {deviceServiceUrl("::1", 80), "http://[::1]/onvif/device_service"},
+        {deviceServiceUrl("[::1]", 8080), "http://[::1]:8080/onvif/device_service"},
+        {deviceServiceUrl("fe80::1%eth0", 80), "http://[fe80::1%eth0]/onvif/device_service"},
+        {ptzServiceUrl("::1", 8080), "http://[::1]:8080/onvif/ptz_service"},
+        {cameraServiceUrl("2001:db8::7", 80, "/onvif/imaging_service"), "http://[2001:db8::7]/onvif/imaging_service"},
+        {cameraServiceUrl("::1", 8081, ""), "http://[::1]:8081"},  // the RPC2 base address
+        {cameraServiceUrl("cam.local", 80, "/x"), "http://cam.local/x"},
+        {pinServiceHost("http://[::1]:8080/onvif/imaging", "::1", 80, "/f"), "http://[::1]:8080/onvif/imaging"},
+        {pinServiceHost("http://[::1]:8080/onvif/imaging", "[::1]", 80, "/f"), "http://[::1]:8080/onvif/imaging"},
+        {pinServiceHost("http://10.1.1.1:8080/onvif/imaging", "::1", 80, "/f"), "http://[::1]:8080/onvif/imaging"},
+        {pinServiceHost("http://[fe80::9]/onvif/imaging", "cam", 80, "/f"), "http://cam/onvif/imaging"},
+        {pinServiceHost("", "::1", 8080, "/f"), "http://[::1]:8080/f"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
+    // Each address the core builds parses back to the host and port it was built from.
+    Result<HttpUrl> u = parseHttpUrl(deviceServiceUrl("[::1]", 8080));
+    ASSERT_TRUE(u.ok());
+    EXPECT_EQ(u->host, "::1");
+    EXPECT_EQ(u->port, 8080);
+}
+
+TEST(Urls, LoggedFormMasksCredentials) {
+    struct Case {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"rtsp://u:p@cam:554/user=admin&password=secret&channel=1", "rtsp://cam:554/user=admin&password=***&channel=1"},
+        {"rtsp://cam/live?channel=1&PWD=x%26y&subtype=0", "rtsp://cam/live?channel=1&PWD=***&subtype=0"},
+        {"rtsp://cam/a/passwd=abc/b?x=1", "rtsp://cam/a/passwd=***/b?x=1"},
+        {"rtsp://cam/s?pwd=a/b;password=c#frag", "rtsp://cam/s?pwd=***;password=***#frag"},
+        {"rtsp://cam/s?password=&x=1", "rtsp://cam/s?password=&x=1"},
+        {"rtsp://cam/password/pwd", "rtsp://cam/password/pwd"},
+        {"http://[::1]:8080/onvif/device_service", "http://[::1]:8080/onvif/device_service"},
+        {"rtsp://pwd=x@cam/s", "rtsp://cam/s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(urlForLog(c.url), c.logged) << c.url;
 }
 
 TEST(StreamAddress, PercentEncodingAndUserinfoRemoval) {

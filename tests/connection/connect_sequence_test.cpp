@@ -173,6 +173,44 @@ TEST_F(ConnectTest, DeviceInformationFaultIsNotFatal) {
     EXPECT_TRUE(anyLogContains("engine started"));
 }
 
+TEST_F(ConnectTest, RefusedLoginEndsTheAttemptAfterOneSignedRequest) {
+    SimCamera cam(simOptions(closedLocalPort()));
+    ASSERT_TRUE(cam.ready());
+    addCameraWith(simRecord(cam.port(), "admin", "wrong"));
+    Status s = connectCamera(object_, camera_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), CoreError::NotAuthorized);
+    int signed_requests = 0;
+    for (const auto& e : cam.log()) signed_requests += e["signed"].get<bool>() ? 1 : 0;
+    EXPECT_EQ(signed_requests, 1);  // a camera counting failed logins sees one per attempt
+    EXPECT_EQ(cam.operations(), (std::vector<std::string>{"GetSystemDateAndTime", "GetDeviceInformation"}));
+    EXPECT_FALSE(anyLogContains("wrong"));
+}
+
+TEST_F(ConnectTest, Ipv6HostReachesEveryService) {
+    const int rtsp = closedLocalPort();
+    for (const char* host : {"::1", "[::1]"}) {
+        SimCamera cam(simOptions(rtsp, {"--host", "::1"}));
+        if (!cam.ready()) GTEST_SKIP() << "no IPv6 loopback here";
+        CameraRecord r = simRecord(cam.port());
+        std::snprintf(r.host, sizeof r.host, "%s", host);
+        addCameraWith(r);
+        Status s = connectCamera(object_, camera_);
+        ASSERT_TRUE(s.ok()) << host << ": " << coreErrorName(s.error());
+        EXPECT_EQ(engineUrl(), "rtsp://admin:secret@[::1]:" + std::to_string(rtsp) + "/stream/Profile_2") << host;
+        std::set<std::string> answered;
+        for (const auto& e : cam.log()) {
+            if (e["auth"] == "ok") answered.insert(e["op"].get<std::string>());
+        }
+        for (const char* op : {"GetProfiles", "GetStreamUri", "GetConfigurations", "GetNode", "GetImagingSettings"}) {
+            EXPECT_TRUE(answered.count(op)) << host << ": " << op;
+        }
+        EXPECT_TRUE(anyLogContains("[core] onvif getProfiles: http://[::1]:" + std::to_string(cam.port()) +
+                                   "/onvif/device_service"));
+        RecordingBridge::instance().reset();
+    }
+}
+
 TEST_F(ConnectTest, SameProfileWhileStreamingIsLeftAlone) {
     SimCamera cam(simOptions(closedLocalPort()));
     ASSERT_TRUE(cam.ready());

@@ -49,7 +49,7 @@ TEST_F(ConnectTest, FailureStatusTable) {
         {"no password", [](CameraRecord& r) { r.password[0] = 0; }, nullptr,
          {"No password configured", "Connection failed: NoPassword"}},
         {"wrong password", [](CameraRecord& r) { std::snprintf(r.password, sizeof r.password, "nope"); }, nullptr,
-         {"ONVIF: querying profiles...", "Connection failed: SoapFault"}},
+         {"ONVIF: querying profiles...", "Connection failed: NotAuthorized"}},
         {"refused", [&](CameraRecord& r) { r.onvif_port = static_cast<uint16_t>(refused); }, nullptr,
          {"ONVIF: querying profiles...", "Connection failed: ConnectFailed"}},
         {"profiles 500", [](CameraRecord&) {}, {{"op", "GetProfiles"}, {"mode", "http500"}, {"count", 1}},

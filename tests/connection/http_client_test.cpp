@@ -45,6 +45,13 @@ TEST(HttpUrl, ParseTable) {
         {"http://host:/", "InvalidUrl", nullptr, 0, nullptr},
         {"http://host:70000/", "InvalidUrl", nullptr, 0, nullptr},
         {"http://:80/", "InvalidUrl", nullptr, 0, nullptr},
+        {"http://[::1]:8080/onvif/ptz_service", nullptr, "::1", 8080, "/onvif/ptz_service"},
+        {"http://[fe80::1:2]/x", nullptr, "fe80::1:2", 80, "/x"},
+        {"http://[::1]", nullptr, "::1", 80, "/"},
+        {"http://[::1/", "InvalidUrl", nullptr, 0, nullptr},
+        {"http://[::1]8080/", "InvalidUrl", nullptr, 0, nullptr},
+        {"http://[::1]:/", "InvalidUrl", nullptr, 0, nullptr},
+        {"http://[]:80/", "InvalidUrl", nullptr, 0, nullptr},
     };
     for (const Case& c : cases) {
         Result<HttpUrl> u = parseHttpUrl(c.url);
@@ -76,6 +83,12 @@ TEST(HttpClient, SendsTheExactRequestBytes) {
               "Connection: close\r\n"
               "\r\n"
               "<body/>");
+}
+
+TEST(HttpClient, Ipv6HostIsBracketedInTheHostLine) {
+    Result<HttpUrl> u = parseHttpUrl("http://[::1]:8080/onvif/device_service");
+    ASSERT_TRUE(u.ok());
+    EXPECT_EQ(buildPostHead(*u, "text/plain", 0).rfind("POST /onvif/device_service HTTP/1.1\r\nHost: [::1]\r\n", 0), 0u);
 }
 
 TEST(HttpClient, PathDefaultsToSlash) {

@@ -10,23 +10,28 @@
 SimCamera::SimCamera(const std::vector<std::string>& options) {
     std::vector<std::string> argv{systemPython(), simScript("onvif_camera.py")};
     argv.insert(argv.end(), options.begin(), options.end());
+    for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+        if (options[i] == "--host") host_ = options[i + 1];
+    }
     port_ = child_.startAndWaitReady(argv);
 }
 
 SimCamera::~SimCamera() { child_.stop(); }
 
-std::string SimCamera::deviceUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/onvif/device_service";
+std::string SimCamera::authority() const {
+    const std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
+    return host + ":" + std::to_string(port_);
 }
 
+std::string SimCamera::deviceUrl() const { return "http://" + authority() + "/onvif/device_service"; }
+
 bool SimCamera::control(const nlohmann::json& command) {
-    HttpResponse r = httpPost("http://127.0.0.1:" + std::to_string(port_) + "/_control", "application/json",
-                              command.dump());
+    HttpResponse r = httpPost("http://" + authority() + "/_control", "application/json", command.dump());
     return r.ok() && r.status == 200;
 }
 
 nlohmann::json SimCamera::log() {
-    HttpResponse r = httpPost("http://127.0.0.1:" + std::to_string(port_) + "/_log", "application/json", "");
+    HttpResponse r = httpPost("http://" + authority() + "/_log", "application/json", "");
     if (!r.ok()) return nlohmann::json::array();
     return nlohmann::json::parse(r.body, nullptr, false);
 }

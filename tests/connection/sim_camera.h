@@ -15,6 +15,8 @@ public:
     ~SimCamera();
     int port() const { return port_; }
     bool ready() const { return port_ > 0; }
+    // "127.0.0.1:<port>", or "[::1]:<port>" when started with "--host ::1".
+    std::string authority() const;
     std::string deviceUrl() const;
 
     // Posts a command object to /_control.
@@ -29,6 +31,7 @@ public:
 private:
     ChildProcess child_;
     int port_ = 0;
+    std::string host_ = "127.0.0.1";
 };
 
 // A one-shot TCP server on 127.0.0.1 that records the request bytes it gets

@@ -94,12 +94,12 @@ TEST_F(SoapTest, SignedRequestPassesTheCameraCheck) {
     EXPECT_EQ(log[1]["auth"], "ok");
 }
 
-TEST_F(SoapTest, WrongPasswordIsASoapFault) {
+TEST_F(SoapTest, WrongPasswordIsNotAuthorized) {
     SimCamera cam;
     ASSERT_TRUE(cam.ready());
     Result<std::string> body = soapRequestSigned(clientFor(cam, "admin", "wrong"), GET_PROFILES);
     ASSERT_FALSE(body.ok());
-    EXPECT_EQ(body.error(), CoreError::SoapFault);
+    EXPECT_EQ(body.error(), CoreError::NotAuthorized);
     EXPECT_TRUE(RecordingBridge::instance().hasLog(": SOAP fault: Sender not Authorized"));
     EXPECT_FALSE(RecordingBridge::instance().hasLog("wrong"));
 }
@@ -111,7 +111,7 @@ TEST_F(SoapTest, SkewedCameraClockIsMeasuredAndUsed) {
     // Unskewed, the camera refuses the Created time.
     Result<std::string> refused = soapRequestSigned(c, GET_PROFILES);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), CoreError::SoapFault);
+    EXPECT_EQ(refused.error(), CoreError::NotAuthorized);
 
     c.clock_offset_s = readCameraClock(c);
     EXPECT_NEAR(static_cast<double>(c.clock_offset_s), -3600.0, 2.0);

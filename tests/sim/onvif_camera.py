@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Simulated ONVIF camera for the tests (stdlib only; run with /usr/bin/python3).
 
-Listens on 127.0.0.1 (port 0 unless --port), prints "READY <port>" and serves
+Listens on 127.0.0.1 (or ::1 with --host ::1; port 0 unless --port), prints
+"READY <port>" and serves
 SOAP 1.2 over HTTP/1.1 POST (one request per connection, Connection: close).
 Every request is routed by the operation in its Body (the local name of the
 first element inside Body, optionally qualified by its namespace), whatever
@@ -42,7 +43,7 @@ element_text(local_name)), xml_escape()/xml_unescape(), check_security().
 `camera` (Camera below) holds: state (a dict; every module may keep its own
 keys there; read and change it under camera.lock), now() (the camera clock,
 seconds since 1970), args (command-line options), log (the request log),
-address ("127.0.0.1:<port>", for service addresses).
+address ("127.0.0.1:<port>" or "[::1]:<port>", for service addresses).
 
 Control endpoints (any method, answered with JSON; never logged):
     /_log      the request log: a list of {"t", "op", "ns", "path", "signed",
@@ -87,7 +88,7 @@ class Camera:
         self.log = []
         self.rules = []
         self.seen_nonces = set()
-        self.address = ""  # "127.0.0.1:<port>" once listening
+        self.address = ""  # "127.0.0.1:<port>" (or "[::1]:<port>") once listening
 
     def now(self):
         with self.lock:
@@ -285,6 +286,8 @@ class Handler(sim_common.QuietHandler):
 def parse_args(argv):
     p = argparse.ArgumentParser(description="Simulated ONVIF camera")
     p.add_argument("--port", type=int, default=0)
+    p.add_argument("--host", default="127.0.0.1", choices=sim_common.LOOPBACK_HOSTS,
+                   help="the loopback address to listen on")
     p.add_argument("--user", default="admin")
     p.add_argument("--password", default="secret")
     p.add_argument("--clock-offset", type=float, default=0, help="camera clock minus real time, seconds")
@@ -316,9 +319,9 @@ def main(argv):
     camera.rules = [json.loads(r) for r in args.rule]
     sim = Simulator(camera)
     sim.load_services(os.path.join(os.path.dirname(os.path.abspath(__file__)), "onvif_services"))
-    server = sim_common.make_server(args.port, Handler)
+    server = sim_common.make_server(args.port, Handler, args.host)
     server.sim = sim
-    camera.address = "127.0.0.1:%d" % server.server_address[1]
+    camera.address = sim_common.authority(args.host, server.server_address[1])
     sim_common.serve(server)
 
 

@@ -1,5 +1,6 @@
 """Pieces shared by the simulated cameras' HTTP front ends."""
 
+import socket
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -23,11 +24,27 @@ class QuietHandler(BaseHTTPRequestHandler):
         raise NotImplementedError
 
 
-def make_server(port, handler):
-    """A threading HTTP server on 127.0.0.1 (port 0 picks a free one)."""
-    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+LOOPBACK_HOSTS = ("127.0.0.1", "::1")
+
+
+class ThreadingHTTPServer6(ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
+def make_server(port, handler, host="127.0.0.1"):
+    """A threading HTTP server on a loopback address, 127.0.0.1 or ::1 (port 0
+    picks a free one)."""
+    if host not in LOOPBACK_HOSTS:
+        raise ValueError("the simulators listen on loopback only")
+    server_class = ThreadingHTTPServer6 if ":" in host else ThreadingHTTPServer
+    server = server_class((host, port), handler)
     server.daemon_threads = True
     return server
+
+
+def authority(host, port):
+    """host:port as it stands in a URL (an IPv6 literal in brackets)."""
+    return "[%s]:%d" % (host, port) if ":" in host else "%s:%d" % (host, port)
 
 
 def serve(server):
