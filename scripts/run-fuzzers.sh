@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-for target in xml_scanner config_reader; do
+for target in xml_scanner config_reader nv12_convert; do
   bin="$build/tests/fuzz/fuzz_$target"
   [ -x "$bin" ] || { echo "missing fuzzer $bin" >&2; exit 1; }
   mkdir -p "$work/$target"

@@ -10,17 +10,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
+#include "core/connection/stream_nv12.h"
 #include "core/core_error.h"
 #include "core/runtime_records.h"
-
-// The conversion context is kept while these stay the same.
-struct ConversionKey {
-    int width = 0, height = 0, format = -1, range = -1, colorspace = -1;
-    bool operator==(const ConversionKey&) const = default;
-};
 
 struct StreamAttempt {
     explicit StreamAttempt(StreamState* state) : s(state) {}
@@ -34,8 +28,7 @@ struct StreamAttempt {
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
-    SwsContext* converter = nullptr;
-    ConversionKey converterKey;
+    Nv12Converter converter;
     AVPacket* packet = nullptr;
     AVFrame* videoFrame = nullptr;
     AVFrame* audioFrame = nullptr;
@@ -47,10 +40,24 @@ struct StreamAttempt {
     int64_t lastVideoMs = 0;
     // Set by get_format when the decoder does not offer the hardware format.
     bool hardwareRefused = false;
+    // The input (stream thread only): the context while avformat_open_input
+    // runs, the address last checked against the one asked for, whether the
+    // input was refused, and the end of the close's grace (0: not closing).
+    const AVFormatContext* opening = nullptr;
+    std::string checkedUrl;
+    bool inputRefused = false;
+    int64_t closeDeadlineMs = 0;
 };
 
 // Opens the input (options, interrupt callback, probe). AvError on failure.
 Status openStreamInput(StreamAttempt& a);
+
+// The input's interrupt callback (opaque: the StreamAttempt). Besides the
+// stream's stop and packet deadline it ends the input when FFmpeg follows a
+// redirect to another host or port (the credentials stay with the camera)
+// or the stream description has more media sections than a camera needs;
+// while the input is closed it allows CLOSE_GRACE_MS for the TEARDOWN.
+int inputInterruptCallback(void* opaque);
 
 // Finds the video stream and opens its decoder, in hardware when the GUI
 // offers a device and software mode is off.

@@ -14,6 +14,12 @@ constexpr int64_t HW_RETRY_MS = 300000;
 constexpr int64_t RECONNECT_WAIT_MS = 2000;
 constexpr int AUDIO_OUT_RATE = 48000;
 constexpr int AUDIO_OUT_CHANNELS = 2;
+// How long closing an input may take, so that a deliberate stop still sends
+// RTSP TEARDOWN but never waits long on a dead camera.
+constexpr int64_t CLOSE_GRACE_MS = 800;
+// A camera offers video, audio, metadata and perhaps a back channel; a stream
+// description with more media sections than this is refused.
+constexpr int MAX_MEDIA_SECTIONS = 8;
 
 // Thread entry; returns when the state is stopping or a switch candidate failed.
 void streamThread(StreamState* s);

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "boundary/limits.h"
+#include "core/connection/stream_nv12.h"
 
 bool reserveFrameSlot(StreamState* s) {
     uint32_t v = s->frames_in_flight.load();
@@ -33,7 +34,8 @@ void waitForFramesReturned(StreamState* s) {
 FrameBuffer* allocFrameBuffer(std::size_t len) {
     auto* buffer = new (std::nothrow) FrameBuffer;
     if (!buffer) return nullptr;
-    buffer->data = new (std::nothrow) uint8_t[len];
+    // The padding is libswscale's, which may write whole blocks past the picture.
+    buffer->data = new (std::nothrow) uint8_t[len + NV12_TAIL_PADDING];
     if (!buffer->data) {
         delete buffer;
         return nullptr;

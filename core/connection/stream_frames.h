@@ -21,7 +21,8 @@ void notifyFrameReleased(StreamState* s);
 // Waits until every frame of the state has come back.
 void waitForFramesReturned(StreamState* s);
 
-// An NV12 holder with a picture of len bytes, or null when out of memory.
+// An NV12 holder with a picture of len bytes (plus the conversion's tail
+// padding), or null when out of memory.
 FrameBuffer* allocFrameBuffer(std::size_t len);
 void freeFrameBuffer(FrameBuffer* buffer);
 

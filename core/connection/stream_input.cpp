@@ -1,9 +1,15 @@
 // Opening a camera's RTSP address: TCP, socket time-out, interrupt callback,
 // and only the network protocols a camera stream can use.
+#include <cstring>
+
 #include "core/connection/recorder.h"
 #include "core/connection/stream_attempt.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
 
 namespace {
 // A camera-supplied address never reaches file: or any other protocol.
@@ -20,12 +26,55 @@ void buildInputOptions(AVDictionary** options) {
     av_dict_set(options, "max_delay", "500000", 0);
     av_dict_set(options, "reorder_queue_size", "0", 0);
     av_dict_set(options, "protocol_whitelist", CAMERA_PROTOCOLS, 0);
+    // One stream more than allowed, so that too many is seen (and refused).
+    av_dict_set_int(options, "max_streams", MAX_MEDIA_SECTIONS + 1, 0);
+}
+
+// Scheme, host and port of an address (the default port filled in).
+struct Endpoint {
+    char scheme[16] = {};
+    char host[256] = {};
+    int port = -1;
+};
+
+Endpoint endpointOf(const char* url) {
+    Endpoint e;
+    av_url_split(e.scheme, sizeof e.scheme, nullptr, 0, e.host, sizeof e.host, &e.port, nullptr, 0, url);
+    if (e.port < 0) e.port = std::strcmp(e.scheme, "rtsps") == 0 ? 322 : 554;
+    return e;
+}
+
+bool sameEndpoint(const char* a, const char* b) {
+    Endpoint x = endpointOf(a);
+    Endpoint y = endpointOf(b);
+    return x.port == y.port && av_strcasecmp(x.scheme, y.scheme) == 0 && av_strcasecmp(x.host, y.host) == 0;
+}
+
+// False when the input has to end: FFmpeg was redirected to another host or
+// port (it would send the camera's credentials there), or the stream
+// description holds more media sections than allowed.
+bool inputAcceptable(StreamAttempt& a, const AVFormatContext* ctx) {
+    int camera = a.s->camera;
+    if (ctx->url && a.checkedUrl != ctx->url) {
+        if (!sameEndpoint(a.url.c_str(), ctx->url)) {
+            coreLog("[stream] camera %d: RTSP redirect to another host or port refused; credentials not sent",
+                    camera);
+            return false;
+        }
+        coreLog("[stream] camera %d: following RTSP redirect on the same host and port", camera);
+        a.checkedUrl = ctx->url;
+    }
+    if (ctx->nb_streams > static_cast<unsigned>(MAX_MEDIA_SECTIONS)) {
+        coreLog("[stream] camera %d: stream description has more than %d media sections; refused", camera,
+                MAX_MEDIA_SECTIONS);
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
 StreamAttempt::~StreamAttempt() {
     stopRecorder(s);  // every way out of an attempt finishes its recording
-    sws_freeContext(converter);
     av_frame_free(&transferFrame);
     av_frame_free(&videoFrame);
     av_frame_free(&audioFrame);
@@ -33,7 +82,20 @@ StreamAttempt::~StreamAttempt() {
     swr_free(&resampler);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
+    closeDeadlineMs = monotonicMs() + CLOSE_GRACE_MS;  // time for the TEARDOWN
     avformat_close_input(&input);
+}
+
+int inputInterruptCallback(void* opaque) {
+    auto* a = static_cast<StreamAttempt*>(opaque);
+    if (a->closeDeadlineMs != 0) return monotonicMs() > a->closeDeadlineMs ? 1 : 0;
+    if (a->inputRefused) return 1;
+    const AVFormatContext* ctx = a->opening ? a->opening : a->input;
+    if (ctx && !inputAcceptable(*a, ctx)) {
+        a->inputRefused = true;
+        return 1;
+    }
+    return interruptCallback(a->s);
 }
 
 Status openStreamInput(StreamAttempt& a) {
@@ -42,12 +104,15 @@ Status openStreamInput(StreamAttempt& a) {
     buildInputOptions(&options.d);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) return CoreError::OutOfMemory;
-    ctx->interrupt_callback.callback = interruptCallback;
-    ctx->interrupt_callback.opaque = s;
+    ctx->interrupt_callback.callback = inputInterruptCallback;
+    ctx->interrupt_callback.opaque = &a;
+    a.checkedUrl = a.url;
+    a.opening = ctx;
     resetPacketDeadline(s);
     int rc = avformat_open_input(&ctx, a.url.c_str(), nullptr, &options.d);
+    a.opening = nullptr;
     if (rc < 0) {  // FFmpeg freed the context
-        logFfmpegError(s, "open", rc);
+        if (!a.inputRefused) logFfmpegError(s, "open", rc);
         return CoreError::AvError;
     }
     a.input = ctx;
@@ -55,7 +120,7 @@ Status openStreamInput(StreamAttempt& a) {
     resetPacketDeadline(s);
     rc = avformat_find_stream_info(a.input, nullptr);
     if (rc < 0) {
-        logFfmpegError(s, "probe", rc);
+        if (!a.inputRefused) logFfmpegError(s, "probe", rc);
         return CoreError::AvError;
     }
     return {};

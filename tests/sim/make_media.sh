@@ -20,6 +20,8 @@ ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 10 -c:v libx264 -preset 
    -bf 0 -g 250 -x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 red_longgop_320x240.h264
 # Red in full range (yuvj420p), same expected NV12 values after conversion.
 ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 2 $x264 -pix_fmt yuvj420p -f h264 red_full_320x240.h264
+# Tiny 6x24 in full range: libswscale writes past lines this short.
+ff -f lavfi -i color=c=0xFF0000:size=6x24:rate=25 -t 2 $x264 -pix_fmt yuvj420p -f h264 red_full_6x24.h264
 # Odd size 321x241, 4:4:4 so the encoder takes it.
 ff -f lavfi -i color=c=0xFF0000:size=321x241:rate=25 -t 2 $x264 -pix_fmt yuv444p -f h264 red_321x241.h264
 # H.265, red.

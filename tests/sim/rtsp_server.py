@@ -9,7 +9,8 @@ stamps (the files are split into access units here and pushed through appsrc).
 
 Video: .h264 / .h265 Annex B (access unit delimiters optional: units are found
 from the slice headers). Audio: .aac (ADTS),
-.alaw / .ulaw (8 kHz mono G.711). Prints "READY <port>" once listening.
+.alaw / .ulaw (8 kHz mono G.711). Prints "READY <port>" once listening and
+"TEARDOWN" for every TEARDOWN a client sends.
 Every client gets its own pipeline, so one paused client never stalls another.
 """
 
@@ -259,6 +260,10 @@ def main():
     if args.user:
         add_auth(server, factories, args.user, args.password or "")
 
+    def on_client(_server, client):
+        client.connect("teardown-request", lambda _client, _ctx: print("TEARDOWN", flush=True))
+
+    server.connect("client-connected", on_client)
     if server.attach(None) == 0:
         print("FAILED to listen", flush=True)
         return 1

@@ -81,6 +81,20 @@ std::string RtspTestServer::url(const std::string& mount, const std::string& cre
     return "rtsp://" + (credentials.empty() ? "" : credentials + "@") + "127.0.0.1:" + std::to_string(port_) + mount;
 }
 
+bool HostileRtspServer::start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {systemPython(), simScript("hostile_rtsp.py")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    port_ = child_.startAndWaitReady(argv);
+    return port_ > 0;
+}
+
+int HostileRtspServer::countRequests(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : child_.lines())
+        n += line.rfind("REQUEST ", 0) == 0 && line.find(text) != std::string::npos;
+    return n;
+}
+
 void installReleaseCallbacks() {
     installFfmpegLogBridge();
     CoreCallbacks cb = RecordingBridge::instance().callbacks();

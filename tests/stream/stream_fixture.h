@@ -32,10 +32,26 @@ public:
     void resume() { child_.resume(); }
     int port() const { return port_; }
     std::string url(const std::string& mount, const std::string& credentials = "") const;
+    // The server's output lines ("TEARDOWN" for each TEARDOWN it received).
+    std::vector<std::string> lines() { return child_.lines(); }
 
 private:
     ChildProcess child_;
     std::vector<std::string> mounts_;
+    int port_ = 0;
+};
+
+// The misbehaving RTSP server of tests/sim/hostile_rtsp.py; it prints
+// "REQUEST <METHOD> <path> auth=<0|1>" for every request.
+class HostileRtspServer {
+public:
+    bool start(const std::vector<std::string>& args);
+    int port() const { return port_; }
+    // How many request lines contain text.
+    int countRequests(const std::string& text);
+
+private:
+    ChildProcess child_;
     int port_ = 0;
 };
 

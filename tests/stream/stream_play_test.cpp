@@ -16,6 +16,7 @@ protected:
     static void SetUpTestSuite() {
         server = new RtspTestServer;
         ASSERT_TRUE(server->start({"/red=red_320x240.h264,tone_44k.aac", "/full=red_full_320x240.h264",
+                                   "/tiny=red_full_6x24.h264",
                                    "/odd=red_321x241.h264", "/hevc=red_320x240.h265,tone.alaw",
                                    "/pcmu=red_320x240.h264,tone.ulaw"}));
     }
@@ -77,9 +78,11 @@ struct PictureCase {
 };
 
 TEST_F(StreamPlayTest, FramesAreNv12OfTheSourceColour) {
-    // Red in BT.601 limited range: Y 81, Cb 90, Cr 240 (full-range and odd-sized
-    // sources included: the full range is converted, the odd size cropped).
-    const PictureCase cases[] = {{"/red", 320, 240}, {"/full", 320, 240}, {"/odd", 320, 240}, {"/hevc", 320, 240}};
+    // Red in BT.601 limited range: Y 81, Cb 90, Cr 240 (full-range, odd-sized
+    // and tiny sources included: the full range is converted, the odd size
+    // cropped, the tiny one converted inside its buffer).
+    const PictureCase cases[] = {
+        {"/red", 320, 240}, {"/full", 320, 240}, {"/odd", 320, 240}, {"/hevc", 320, 240}, {"/tiny", 6, 24}};
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.mount);
         RecordingBridge::instance().reset();

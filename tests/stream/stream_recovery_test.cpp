@@ -65,7 +65,8 @@ TEST_F(StreamRecoveryTest, StopEndsABlockedReadAtOnce) {
     std::this_thread::sleep_for(1s);  // the read now waits on a silent socket
     auto t0 = std::chrono::steady_clock::now();
     run.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    // The close may spend its short grace on the TEARDOWN, never more.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
     server.resume();
     // Errors while stopping are neither logged nor shown.
     EXPECT_EQ(countLog("failed:"), 0);

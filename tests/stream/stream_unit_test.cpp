@@ -61,6 +61,24 @@ TEST_F(StreamUnitTest, FfmpegMessagesBecomeTaggedLines) {
     }
 }
 
+TEST_F(StreamUnitTest, FfmpegLinesLoseTheUserInformationOfAddresses) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Status 302: Redirecting to rtsp://admin:secret@10.0.0.2:554/x",
+         "Status 302: Redirecting to rtsp://***@10.0.0.2:554/x"},
+        {"rtsp://admin:pa/ss@host/a and rtsps://u:p%2Fq@h:322/b end", "rtsp://***@host/a and rtsps://***@h:322/b end"},
+        {"url 'rtsp://a:b@c/d' quoted", "url 'rtsp://***@c/d' quoted"},
+        {"<rtsp://u:p@@h/>", "<rtsp://***@h/>"},
+        {"no credentials rtsp://h:554/path?x=y@", "no credentials rtsp://***@"},
+        {"plain text, no address", "plain text, no address"},
+        {"tcp://127.0.0.1:554?timeout=0 failed", "tcp://127.0.0.1:554?timeout=0 failed"},
+        {"dangling ://", "dangling ://"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(withoutUrlCredentials(in), want) << in;
+    RecordingBridge::instance().reset();
+    callLog(nullptr, AV_LOG_ERROR, "Connection to %s failed\n", "rtsp://viewer:s3/cr@127.0.0.1:1/x");
+    EXPECT_EQ(ffmpegLines(), std::vector<std::string>{"[ffmpeg] Connection to rtsp://***@127.0.0.1:1/x failed"});
+}
+
 TEST_F(StreamUnitTest, InstalledBridgeCarriesFfmpegsOwnPrefix) {
     installFfmpegLogBridge();
     installFfmpegLogBridge();  // once is enough; a second call changes nothing

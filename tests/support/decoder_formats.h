@@ -1,0 +1,18 @@
+#pragma once
+// The picture formats the H.264, H.265 and MJPEG decoders (and hardware frame
+// transfers) hand over, for the NV12 conversion's test and fuzzer.
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+inline constexpr AVPixelFormat DECODER_FORMATS[] = {
+    AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUVJ420P,    AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUVJ422P,
+    AV_PIX_FMT_YUV444P,     AV_PIX_FMT_YUVJ444P,    AV_PIX_FMT_YUV440P,     AV_PIX_FMT_YUVJ440P,
+    AV_PIX_FMT_YUV411P,     AV_PIX_FMT_YUVJ411P,    AV_PIX_FMT_NV12,        AV_PIX_FMT_NV21,
+    AV_PIX_FMT_P010LE,      AV_PIX_FMT_GRAY8,       AV_PIX_FMT_GRAY10LE,
+    AV_PIX_FMT_GRAY12LE,    AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE,
+    AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_YUV422P12LE, AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_GBRP,
+    AV_PIX_FMT_GBRP10LE,    AV_PIX_FMT_GBRP12LE,    AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_RGB24,
+    AV_PIX_FMT_BGR24,       AV_PIX_FMT_BGR0,
+};
