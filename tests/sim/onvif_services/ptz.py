@@ -13,8 +13,9 @@ State keys (set with /_control "state"):
   ptz_fault_tokens   profile tokens answered with a fault
   ptz_reject_fractional  a Timeout with a fraction is answered with a fault
   ptz_home           [pan, tilt, zoom] of the home position
-  ptz_position       [pan, tilt, zoom] (read-only view, updated on each call)
-  ptz_moving         true while the camera is still moving
+  ptz_position       [pan, tilt, zoom] (read-only view, updated on each call
+                     and every 250 ms, as a camera reports its position)
+  ptz_moving         true while the camera is still moving (same updates)
   ptz_log            every PTZ request: {"t", "op", "token", ...its values}
 """
 
@@ -315,7 +316,21 @@ def goto_preset(camera, req):
     return "<tptz:GotoPresetResponse/>"
 
 
+REPORT_INTERVAL = 0.25
+
+
+def report_position(camera):
+    """Updates the published position and motion state every 250 ms."""
+    while True:
+        time.sleep(REPORT_INTERVAL)
+        with camera.lock:
+            m = motion(camera)
+            m.advance(time.time())
+            publish(camera, m)
+
+
 def register(sim):
+    threading.Thread(target=report_position, args=(sim.camera,), daemon=True).start()
     sim.service(oc.NS["tptz"], PTZ_PATH)
     ns = oc.NS["tptz"]
     for name, handler in (("GetConfigurations", get_configurations), ("GetNode", get_node),
