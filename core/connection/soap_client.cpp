@@ -58,6 +58,11 @@ bool mulAdd(int64_t a, int64_t b, int64_t c, int64_t& out) {
     return !__builtin_mul_overflow(a, b, &p) && !__builtin_add_overflow(p, c, &out);
 }
 
+int64_t wallClockMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int64_t wallClockSeconds() {
@@ -133,9 +138,24 @@ bool cameraClockFromAnswer(std::string_view body, int64_t& camera_s) {
            !__builtin_add_overflow(t, second, &camera_s);
 }
 
+int64_t cameraClockOffset(int64_t camera_s, int64_t sent_ms, int64_t received_ms) {
+    const int64_t middle_ms = sent_ms + (received_ms - sent_ms) / 2;
+    // camera_s + 0.5 s minus the midpoint, rounded to whole seconds; an exact
+    // half (the camera read its second at the very edge) goes to the smaller offset.
+    int64_t camera_ms = 0;
+    if (__builtin_mul_overflow(camera_s, int64_t{1000}, &camera_ms) ||
+        __builtin_add_overflow(camera_ms, int64_t{500}, &camera_ms))
+        return 0;
+    int64_t diff_ms = 0;
+    if (__builtin_sub_overflow(camera_ms, middle_ms, &diff_ms)) return 0;
+    return diff_ms >= 0 ? (diff_ms + 499) / 1000 : -((-diff_ms + 499) / 1000);
+}
+
 int64_t readCameraClock(const OnvifClient& client) {
     const std::string where = urlWithoutUserinfo(client.service_url);
+    const int64_t sent_ms = wallClockMilliseconds();
     Result<std::string> body = soapRequest(client, GET_SYSTEM_DATE_AND_TIME_ENVELOPE);
+    const int64_t received_ms = wallClockMilliseconds();
     if (!body) {
         coreLog("[onvif] %s: GetSystemDateAndTime failed (%s); using local time", where.c_str(),
                 coreErrorName(body.error()));
@@ -146,7 +166,7 @@ int64_t readCameraClock(const OnvifClient& client) {
         coreLog("[onvif] %s: no UTCDateTime in GetSystemDateAndTime response; using local time", where.c_str());
         return 0;
     }
-    const int64_t offset = camera_s - wallClockSeconds();
+    const int64_t offset = cameraClockOffset(camera_s, sent_ms, received_ms);
     if (offset != 0) {
         coreLog("[onvif] %s: camera clock offset %llds; skewing WSSE timestamps", where.c_str(),
                 static_cast<long long>(offset));

@@ -2,6 +2,7 @@
 // ONVIF camera with its imaging service.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "core/control/imaging_probe.h"
@@ -156,4 +157,19 @@ TEST(ImagingCredentials, ImagingUsesTheConnectClockWhateverThePtzBackEnd) {
     cam.push(irisCommand(-0.1f));
     ASSERT_TRUE(bridge().waitForLog("[imaging] camera 0: iris 0.50 -> 0.40", 3s));
     EXPECT_FALSE(bridge().hasLog("iris_step failed"));
+}
+
+TEST_F(Imaging, FocusWithoutSpeedAndIrisWithoutIrisSendNothing) {
+    ASSERT_TRUE(sim.setState({{"imaging_iris", nullptr}}));  // the camera reports no iris
+    probe();
+    ASSERT_TRUE(bridge().imaging(0).has);
+    const PtzCommand commands[] = {focusCommand(0), focusCommand(NAN), focusCommand(-0.0f), irisCommand(0.1f)};
+    for (const PtzCommand& c : commands) {  // one at a time: focus moves would collapse in the queue
+        cam.push(c);
+        ASSERT_TRUE(eventually([&] { return cam.queueEmpty(); }, 3s));
+    }
+    ASSERT_TRUE(bridge().waitForLog("[imaging] camera 0: iris_step not supported", 3s));
+    EXPECT_TRUE(requests("Move").empty());
+    EXPECT_TRUE(requests("SetImagingSettings").empty());
+    EXPECT_FALSE(bridge().hasLog("failed ("));
 }
