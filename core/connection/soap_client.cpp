@@ -27,6 +27,21 @@ std::string faultReason(std::string_view body) {
     return std::string(trimXmlBlanks(*reason));
 }
 
+// The innermost Subcode Value of a fault answer, or empty.
+std::string faultSubcode(std::string_view body) {
+    std::string code;
+    std::size_t from = 0;
+    for (;;) {
+        StartTag sub = xmlFindStartTag(body, from, "Subcode");
+        if (!sub.found) return code;
+        StartTag value = xmlFindStartTag(body, sub.end, "Value");
+        if (!value.found) return code;
+        std::optional<std::string_view> text = xmlElementText(body, value.end, value.self_closing, "Value");
+        if (text) code = std::string(trimXmlBlanks(*text));
+        from = value.end;
+    }
+}
+
 bool parseSigned64(std::string_view s, int64_t& out) {
     if (s.empty()) return false;
     bool neg = false;
@@ -77,7 +92,9 @@ Result<std::string> soapRequest(const OnvifClient& client, std::string_view enve
         coreLog("[onvif] %s: request failed (%s)", where.c_str(), coreErrorName(*r.error));
         return *r.error;
     }
+    if (client.fault_code) client.fault_code->clear();
     if (xmlFindStartTag(r.body, 0, "Fault").found) {
+        if (client.fault_code) *client.fault_code = faultSubcode(r.body);
         coreLog("[onvif] %s: SOAP fault: %s", where.c_str(), faultReason(r.body).c_str());
         return CoreError::SoapFault;
     }

@@ -27,6 +27,9 @@ struct OnvifClient {
     int64_t clock_offset_s = 0;  // camera UTC minus local UTC
     // When set, a request ends early with ConnectStopped once this turns true.
     const std::atomic<bool>* stop = nullptr;
+    // When set, receives the innermost Subcode value of a fault answer
+    // ("ter:WellFormed"), or is emptied.
+    std::string* fault_code = nullptr;
 };
 
 // Sends a complete envelope unsigned; the answer body or an error.
