@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/control/command_worker.h"
 #include "core/control/imaging_probe.h"
 #include "core/control/ptz_probe.h"
 #include "tests/connection/sim_camera.h"
@@ -172,4 +173,15 @@ TEST_F(Imaging, FocusWithoutSpeedAndIrisWithoutIrisSendNothing) {
     EXPECT_TRUE(requests("Move").empty());
     EXPECT_TRUE(requests("SetImagingSettings").empty());
     EXPECT_FALSE(bridge().hasLog("failed ("));
+}
+
+TEST_F(Imaging, FocusMoveIsStoppedWhenTheCameraStopsTakingCommands) {
+    probe();
+    cam.push(focusCommand(0.5f));
+    ASSERT_TRUE(waitForRequests("Move", 1));
+    stopRecordedMoves(cam.control());  // what a pause, disconnect or reconnect does
+    cam.push(simpleCommand(PtzCommandKind::focus_stop));  // the released button, while closed
+    ASSERT_TRUE(waitForRequests("Stop", 1));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(requests("Stop").size(), 1u);  // one stop for the one focus move
 }
