@@ -26,6 +26,7 @@ struct SentMove {
     uint32_t timeout_ms = 0;
     bool any = false;
 };
+
 constexpr float ABSOLUTE_MOVE_STEP = 0.3f;
 constexpr float ABSOLUTE_ZOOM_STEP = 0.12f;
 constexpr float NUDGE_ABSOLUTE_STEP = 0.08f;
@@ -174,9 +175,6 @@ Status OnvifKindRun::areaZoom(std::string_view token) const {
     return ptzAbsoluteMove(target, token, t.target, true, t.with_zoom);
 }
 
-}  // namespace
-
-namespace {
 void storeTokenIndex(CameraObject* object, int32_t camera, uint64_t index) {
     {
         std::lock_guard<std::mutex> guard(object->control.lock);
