@@ -366,13 +366,13 @@ TEST(DahuaDevice, NumericSessionIdsAreAcceptedAndSentBackAsNumbers) {
 
 TEST(DahuaDevice, KeepAliveFollowsTheIntervalGivenAtLogin) {
     bridge().reset();
-    DahuaSim sim({"--session-timeout", "3"});
+    DahuaSim sim({"--session-timeout", "4"});  // keep-alives every 3 s
     TestCamera cam;
     probePtz(&cam.object(), 0, "127.0.0.1", 80, static_cast<uint16_t>(sim.port()), "admin", "secret", 0, 0, false,
              false, 2);
     cam.push(nudgeCommand(1, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Right", 3s));
-    std::this_thread::sleep_for(7s);  // more than twice the device's session timeout
+    std::this_thread::sleep_for(8500ms);  // more than twice the device's session timeout
     cam.push(nudgeCommand(0, 1, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Up", 3s));
     EXPECT_GE(sim.calls("global.keepAlive").size(), 2u);
