@@ -5,14 +5,11 @@
 
 #include "boundary/bridge.h"
 #include "core/camera_manager.h"
+#include "core/control/command_worker.h"
 
 void clearCameraUi(CameraObject* object, int32_t camera) {
     if (!object) return;
-    {
-        std::lock_guard<std::mutex> guard(object->control.lock);
-        object->control.accepting = false;
-        object->control.queue.clear();
-    }
+    stopRecordedMoves(object->control);  // takes no more commands; what moves is stopped
     {
         std::lock_guard<std::mutex> guard(object->control.lock);
         resetImagingState(object->control);

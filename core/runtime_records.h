@@ -86,6 +86,9 @@ struct PtzCommand {
     bool on = false;
     uint8_t name_len = 0;
     char name[64] = {};
+    // A stop queued by the camera's own life cycle (pause, reconnect, ...):
+    // it stops only the moves the worker recorded, with the session they ran on.
+    bool recorded_only = false;
 };
 
 // PTZ capabilities as the probe found them; packPtzCaps turns them into PtzCaps.
@@ -127,6 +130,8 @@ struct ControlState {
     int64_t imaging_clock_offset = 0;
     // Bumped whenever the connect credentials change, so the worker can log out.
     uint64_t generation = 0;
+    // Set by the worker when its exit work (last stops, logout) is done.
+    bool worker_exited = false;
 };
 
 struct MediaProfile {

@@ -41,6 +41,21 @@ bool faultIsNotAuthorized(std::string_view body) {
     return false;
 }
 
+// The innermost Subcode Value of a fault answer, or empty.
+std::string faultSubcode(std::string_view body) {
+    std::string code;
+    std::size_t from = 0;
+    for (;;) {
+        StartTag sub = xmlFindStartTag(body, from, "Subcode");
+        if (!sub.found) return code;
+        StartTag value = xmlFindStartTag(body, sub.end, "Value");
+        if (!value.found) return code;
+        std::optional<std::string_view> text = xmlElementText(body, value.end, value.self_closing, "Value");
+        if (text) code = std::string(trimXmlBlanks(*text));
+        from = value.end;
+    }
+}
+
 bool parseSigned64(std::string_view s, int64_t& out) {
     if (s.empty()) return false;
     bool neg = false;
@@ -72,6 +87,11 @@ bool mulAdd(int64_t a, int64_t b, int64_t c, int64_t& out) {
     return !__builtin_mul_overflow(a, b, &p) && !__builtin_add_overflow(p, c, &out);
 }
 
+int64_t wallClockMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int64_t wallClockSeconds() {
@@ -86,7 +106,9 @@ Result<std::string> soapRequest(const OnvifClient& client, std::string_view enve
         coreLog("[onvif] %s: request failed (%s)", where.c_str(), coreErrorName(*r.error));
         return *r.error;
     }
+    if (client.fault_code) client.fault_code->clear();
     if (xmlFindStartTag(r.body, 0, "Fault").found) {
+        if (client.fault_code) *client.fault_code = faultSubcode(r.body);
         coreLog("[onvif] %s: SOAP fault: %s", where.c_str(), faultReason(r.body).c_str());
         return faultIsNotAuthorized(r.body) ? CoreError::NotAuthorized : CoreError::SoapFault;
     }
@@ -147,9 +169,24 @@ bool cameraClockFromAnswer(std::string_view body, int64_t& camera_s) {
            !__builtin_add_overflow(t, second, &camera_s);
 }
 
+int64_t cameraClockOffset(int64_t camera_s, int64_t sent_ms, int64_t received_ms) {
+    const int64_t middle_ms = sent_ms + (received_ms - sent_ms) / 2;
+    // camera_s + 0.5 s minus the midpoint, rounded to whole seconds; an exact
+    // half (the camera read its second at the very edge) goes to the smaller offset.
+    int64_t camera_ms = 0;
+    if (__builtin_mul_overflow(camera_s, int64_t{1000}, &camera_ms) ||
+        __builtin_add_overflow(camera_ms, int64_t{500}, &camera_ms))
+        return 0;
+    int64_t diff_ms = 0;
+    if (__builtin_sub_overflow(camera_ms, middle_ms, &diff_ms)) return 0;
+    return diff_ms >= 0 ? (diff_ms + 499) / 1000 : -((-diff_ms + 499) / 1000);
+}
+
 int64_t readCameraClock(const OnvifClient& client) {
     const std::string where = urlForLog(client.service_url);
+    const int64_t sent_ms = wallClockMilliseconds();
     Result<std::string> body = soapRequest(client, GET_SYSTEM_DATE_AND_TIME_ENVELOPE);
+    const int64_t received_ms = wallClockMilliseconds();
     if (!body) {
         coreLog("[onvif] %s: GetSystemDateAndTime failed (%s); using local time", where.c_str(),
                 coreErrorName(body.error()));
@@ -160,7 +197,7 @@ int64_t readCameraClock(const OnvifClient& client) {
         coreLog("[onvif] %s: no UTCDateTime in GetSystemDateAndTime response; using local time", where.c_str());
         return 0;
     }
-    const int64_t offset = camera_s - wallClockSeconds();
+    const int64_t offset = cameraClockOffset(camera_s, sent_ms, received_ms);
     if (offset != 0) {
         coreLog("[onvif] %s: camera clock offset %llds; skewing WSSE timestamps", where.c_str(),
                 static_cast<long long>(offset));

@@ -27,6 +27,9 @@ struct OnvifClient {
     int64_t clock_offset_s = 0;  // camera UTC minus local UTC
     // When set, a request ends early with ConnectStopped once this turns true.
     const std::atomic<bool>* stop = nullptr;
+    // When set, receives the innermost Subcode value of a fault answer
+    // ("ter:WellFormed"), or is emptied.
+    std::string* fault_code = nullptr;
 };
 
 // Sends a complete envelope unsigned; the answer body or an error. A fault is
@@ -44,6 +47,11 @@ std::string buildSignedEnvelope(const OnvifClient& client, std::string_view body
 
 // Camera UTC minus local UTC in seconds; 0 when the clock cannot be read.
 int64_t readCameraClock(const OnvifClient& client);
+// The offset of a camera clock that read camera_s (whole seconds, so the
+// middle of that second is its best guess) during a request sent and answered
+// at these local wall-clock milliseconds: measured against the request's
+// midpoint and rounded, so a camera without skew gives 0.
+int64_t cameraClockOffset(int64_t camera_s, int64_t sent_ms, int64_t received_ms);
 // The camera's UTC seconds from a GetSystemDateAndTime answer; false when unreadable.
 bool cameraClockFromAnswer(std::string_view body, int64_t& camera_s);
 

@@ -60,6 +60,9 @@ AreaZoomTarget computeAreaZoom(PtzPosition s, AreaZoomCal cal, AreaZoomRegion re
         target = std::min(target, mag * AREA_ZOOM_MAX_STEP);
         target = std::min(target, zmax);
         out.target.zoom = clampPtz((target - zmin) / (zmax - zmin), 0, 1);
+        // A box as large as the view or larger never zooms in, whatever the
+        // calibration did to the magnification (a minimum of 0 gives < 1x).
+        if (m >= 1) out.target.zoom = std::min(out.target.zoom, s.zoom);
     }
     return out;
 }

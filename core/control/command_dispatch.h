@@ -1,6 +1,6 @@
 #pragma once
 // Executes one queued command: focus and iris go to the imaging service, PTZ
-// commands to the Dahua RPC2 path or to the ONVIF PTZ service.
+// commands to the session's back end (Dahua RPC2 or the ONVIF PTZ service).
 
 #include <cstdint>
 
@@ -10,7 +10,3 @@
 
 Status runPtzCommand(CameraObject* object, int32_t camera, const PtzSession& session, const PtzCommand& command,
                      CommandWorkerState& state);
-
-// The ONVIF PTZ path (also used by tests to drive one kind directly).
-Status runOnvifPtzCommand(CameraObject* object, int32_t camera, const PtzSession& session,
-                          const PtzCommand& command, CommandWorkerState& state);

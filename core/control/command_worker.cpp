@@ -2,50 +2,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "core/control/command_dispatch.h"
 #include "core/control/control_clock.h"
-#include "core/control/dahua_dispatch.h"
+#include "core/control/imaging_commands.h"
+#include "core/control/ptz_backend.h"
 #include "core/control/ptz_presets.h"
 #include "core/control/ptz_session.h"
 #include "core/core_log.h"
+#include "core/core_state.h"
 
 namespace {
-// When the worker has to act without a command: a running Dahua move is
-// stopped MOVE_WATCHDOG_MS after the last command (or at its nudge deadline);
-// an idle open session is kept alive DAHUA_KEEPALIVE_MS after the last request.
-std::optional<int64_t> nextDeadline(const CommandWorkerState& st) {
-    if (st.anyActiveMove()) {
-        int64_t watchdog = st.last_activity_ms + MOVE_WATCHDOG_MS;
-        return st.nudge_deadline_ms != 0 ? std::min(st.nudge_deadline_ms, watchdog) : watchdog;
-    }
-    if (st.session_open) return st.last_activity_ms + DAHUA_KEEPALIVE_MS;
-    return std::nullopt;
-}
+PtzCommandKind kindOf(const PtzCommand& c) { return static_cast<PtzCommandKind>(static_cast<uint8_t>(c.kind) & 0x0F); }
+bool isStop(const PtzCommand& c) { return kindOf(c) == PtzCommandKind::stop; }
+bool isFocusStop(const PtzCommand& c) { return kindOf(c) == PtzCommandKind::focus_stop; }
 
-void handleExpiry(int32_t camera, bool accepting, CommandWorkerState& st) {
-    int64_t now = controlNowMs();
-    if (!accepting) {
-        if (st.session_open || st.anyActiveMove()) dahuaShutdown(camera, st, true);
-        return;
-    }
-    if (st.anyActiveMove()) {
-        dahuaStopActiveMoves(camera, st, st.nudge_deadline_ms != 0 ? "nudge" : "watchdog");
-        st.last_activity_ms = controlNowMs();
-        return;
-    }
-    if (!st.session_open) return;
-    if (now - st.last_activity_ms >= DAHUA_KEEPALIVE_MS) dahuaKeepAlive(camera, st);
-    st.last_activity_ms = controlNowMs();
+std::chrono::steady_clock::time_point steadyAt(int64_t ms) {
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 void executeCommand(CameraObject* object, int32_t camera, const PtzSession& s, const PtzCommand& cmd,
                     CommandWorkerState& st) {
     Status result = runPtzCommand(object, camera, s, cmd, st);
-    auto kind = static_cast<PtzCommandKind>(static_cast<uint8_t>(cmd.kind) & 0x0F);
+    PtzCommandKind kind = kindOf(cmd);
     if (!result) {
         coreLog("[ptz] camera %d: %s failed (%s)", camera, ptzCommandKindName(kind), coreErrorName(result.error()));
         return;
@@ -60,64 +42,128 @@ void executeCommand(CameraObject* object, int32_t camera, const PtzSession& s, c
     }
 }
 
-bool isStop(const PtzCommand& c) { return (static_cast<uint8_t>(c.kind) & 0x0F) == static_cast<uint8_t>(PtzCommandKind::stop); }
+// A stop while the camera takes no commands (or one queued by the camera's
+// life cycle): what this worker set moving is stopped with the session it
+// ran on; anything else is not sent.
+void stopWhatMoves(int32_t camera, const PtzCommand& cmd, CommandWorkerState& st) {
+    if (isStop(cmd) && st.backend && st.backend->hasRecordedMove()) {
+        Status s = st.backend->stopRecordedMoves("camera closed");
+        if (!s) coreLog("[ptz] camera %d: stop failed (%s)", camera, coreErrorName(s.error()));
+    } else if (isFocusStop(cmd)) {
+        stopRecentFocusMove(camera, st);
+    }
+}
+
+void runOne(CameraObject* object, int32_t camera, const PtzSession& s, const PtzCommand& cmd,
+            CommandWorkerState& st) {
+    if (s.valid && !cmd.recorded_only)
+        executeCommand(object, camera, s, cmd, st);
+    else
+        stopWhatMoves(camera, cmd, st);
+}
+
+// Exit: waiting stops go first, whatever else was queued; then the back end
+// stops what it still records and closes its session.
+void exitWork(CameraObject* object, int32_t camera, CommandWorkerState& st, std::unique_lock<std::mutex>& lock) {
+    ControlState& c = object->control;
+    std::vector<PtzCommand> stops;
+    for (const PtzCommand& cmd : c.queue) {
+        if (isStop(cmd) || isFocusStop(cmd)) stops.push_back(cmd);
+    }
+    PtzSession s = (c.accepting && !stops.empty()) ? buildPtzSession(c) : PtzSession{};
+    lock.unlock();
+    for (const PtzCommand& cmd : stops) runOne(object, camera, s, cmd, st);
+    if (st.backend) st.backend->shutdown();
+    lock.lock();
+    c.worker_exited = true;
+    c.cond.notify_all();
+}
 
 void commandWorker(CameraObject* object, int32_t camera) {
     CommandWorkerState st;
     ControlState& c = object->control;
     std::unique_lock<std::mutex> lock(c.lock);
     for (;;) {
+        if (c.exit_requested) break;
         if (!c.queue.empty()) {
-            if (c.exit_requested) break;
             PtzCommand cmd = c.queue.front();
             c.queue.pop_front();
             PtzSession s = c.accepting ? buildPtzSession(c) : PtzSession{};
             lock.unlock();
-            if (s.valid) {
-                executeCommand(object, camera, s, cmd, st);
-            } else if (isStop(cmd) && st.anyActiveMove()) {
-                // The camera takes no commands, but a running Dahua move is
-                // stopped at once rather than by the watchdog.
-                (void)dahuaStopMoves(camera, st);
-            }
+            runOne(object, camera, s, cmd, st);
             lock.lock();
             continue;
         }
-        if (c.exit_requested) break;
-        std::optional<int64_t> deadline = nextDeadline(st);
+        std::optional<int64_t> deadline = st.backend ? st.backend->nextDeadline() : std::nullopt;
         if (!deadline) {
             c.cond.wait(lock);
             continue;
         }
-        int64_t now = controlNowMs();
-        if (now < *deadline) {
-            c.cond.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(*deadline - now));
+        if (controlNowMs() < *deadline) {
+            c.cond.wait_until(lock, steadyAt(*deadline));
             continue;
         }
         bool accepting = c.accepting;
         lock.unlock();
-        handleExpiry(camera, accepting, st);
+        st.backend->idleWork(accepting);
         lock.lock();
     }
-    // Exit: a stop still waiting is sent, so no move outlives the program.
-    std::vector<PtzCommand> stops;
-    for (const PtzCommand& cmd : c.queue) {
-        if (isStop(cmd)) stops.push_back(cmd);
-    }
-    PtzSession s = (c.accepting && !stops.empty()) ? buildPtzSession(c) : PtzSession{};
-    lock.unlock();
-    if (s.valid) {
-        for (const PtzCommand& cmd : stops) executeCommand(object, camera, s, cmd, st);
-    }
-    dahuaShutdown(camera, st, false);
+    exitWork(object, camera, st, lock);
+}
+
+bool isAnyStop(const PtzCommand& c) { return isStop(c) || isFocusStop(c); }
+
+void queueRecordedStop(std::deque<PtzCommand>& queue, PtzCommandKind kind) {
+    if (std::any_of(queue.begin(), queue.end(), [&](const PtzCommand& q) { return kindOf(q) == kind; })) return;
+    PtzCommand stop;
+    stop.kind = kind;
+    stop.recorded_only = true;
+    queue.push_back(stop);
 }
 }  // namespace
 
 void startCommandWorker(CameraObject* object, int32_t camera) {
     std::lock_guard<std::mutex> guard(object->control.lock);
     if (object->control.worker.running()) return;
+    object->control.worker_exited = false;
     // Started under the lock so two probes can never start two workers; the
     // new thread waits for the lock before it looks at the queue.
     if (!object->control.worker.start([object, camera] { commandWorker(object, camera); }))
         coreLog("[ptz] camera %d: failed to start the command worker", camera);
+}
+
+void stopRecordedMoves(ControlState& c) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.accepting = false;
+    auto& queue = c.queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [](const PtzCommand& q) { return !isAnyStop(q); }),
+                queue.end());
+    if (!c.worker.running()) {
+        queue.clear();  // no worker: nothing was set moving
+        return;
+    }
+    try {
+        queueRecordedStop(queue, PtzCommandKind::stop);
+        queueRecordedStop(queue, PtzCommandKind::focus_stop);
+    } catch (const std::bad_alloc&) {
+        // out of memory: the camera-side timeout ends the move
+    }
+    c.cond.notify_all();
+}
+
+void stopAllMovesBeforeExit(int64_t deadline_ms) {
+    const int32_t count = cameraObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+        ControlState& c = cameraObject(i)->control;
+        std::lock_guard<std::mutex> guard(c.lock);
+        c.exit_requested = true;
+        c.cond.notify_all();
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        ControlState& c = cameraObject(i)->control;
+        std::unique_lock<std::mutex> lock(c.lock);
+        if (!c.worker.running()) continue;
+        if (!c.cond.wait_until(lock, steadyAt(deadline_ms), [&] { return c.worker_exited; }))
+            coreLog("[ptz] camera %d: quitting before the last PTZ stop was confirmed", i);
+    }
 }

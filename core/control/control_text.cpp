@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/xml/xml_escape.h"
+
 std::string plainNumber(float value) {
     if (!std::isfinite(value)) return "0";
     char buf[80];
@@ -71,4 +73,22 @@ std::optional<uint32_t> parseNumberRule(std::string_view text) {
         return 0u;
     }
     return static_cast<uint32_t>(value);
+}
+
+std::string soapText(std::string_view text, bool escape) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        const bool line_byte = u == '\t' || u == '\n' || u == '\r';
+        if (u < 0x20 && !line_byte) continue;  // not allowed anywhere in XML 1.0
+        if (!escape) {
+            out += text[i];
+        } else if (line_byte) {
+            out += "&#" + std::to_string(u) + ";";
+        } else {
+            appendXmlEscaped(out, text.substr(i, 1));
+        }
+    }
+    return out;
 }

@@ -20,5 +20,11 @@ std::string jsonEscape(std::string_view text);
 // An unsigned 32-bit decimal with an optional sign and "_" between digits;
 // after "-" only zeros are allowed (value 0). nullopt when it is not a number.
 std::optional<uint32_t> parseNumberRule(std::string_view text);
+// Text for a SOAP body that XML 1.0 can carry. User text (escape = true): & < >
+// " ' as entities, tab, line feed and carriage return as character references,
+// every other control byte dropped. Text already in XML form, such as a token
+// as the camera wrote it (escape = false): only the control bytes XML 1.0
+// forbids are dropped.
+std::string soapText(std::string_view text, bool escape);
 // "true" / "false".
 inline const char* boolWord(bool b) { return b ? "true" : "false"; }

@@ -10,7 +10,16 @@ Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operat
     client.password = target.password;
     client.clock_offset_s = target.clock_offset_s;
     client.stop = target.stop;
-    return soapBodyRequest(client, operation);
+    std::string fault;
+    client.fault_code = &fault;
+    Result<std::string> body = soapBodyRequest(client, operation);
+    if (!body && body.error() == CoreError::SoapFault && isWellFormedFault(fault)) return CoreError::InvalidCharacter;
+    return body;
+}
+
+bool isWellFormedFault(std::string_view code) {
+    const size_t colon = code.rfind(':');
+    return (colon == std::string_view::npos ? code : code.substr(colon + 1)) == "WellFormed";
 }
 
 Result<JsonHttpReply> postJson(const std::string& url, std::string_view body, const std::atomic<bool>* stop) {

@@ -21,8 +21,12 @@ struct OnvifTarget {
 };
 
 // Sends one operation element, signed, and returns the answer body. Transport
-// errors, faults and bad statuses were logged once by the request layer.
+// errors, faults and bad statuses were logged once by the request layer. A
+// fault saying the request was not well-formed XML is InvalidCharacter, not
+// SoapFault: sending it again with another token cannot help.
 Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operation);
+// True for the fault subcode "WellFormed" (any namespace prefix).
+bool isWellFormedFault(std::string_view fault_code);
 
 struct JsonHttpReply {
     uint16_t status = 0;

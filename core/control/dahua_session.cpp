@@ -13,6 +13,28 @@ std::optional<std::string> stringMember(const nlohmann::json& obj, const char* n
     if (it == obj.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
+
+std::optional<int64_t> integerMember(const nlohmann::json& obj, const char* name) {
+    auto it = obj.find(name);
+    if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<int64_t>();
+}
+
+// The session id as text: a string as it stands, a whole number in decimal.
+void readSession(const nlohmann::json& doc, DahuaReply& reply) {
+    reply.session = stringMember(doc, "session");
+    if (reply.session) return;
+    auto it = doc.find("session");
+    if (it == doc.end()) return;
+    if (it->is_number_unsigned()) {
+        reply.session = std::to_string(it->get<uint64_t>());
+    } else if (it->is_number_integer()) {
+        reply.session = std::to_string(it->get<int64_t>());
+    } else {
+        return;
+    }
+    reply.session_is_number = true;
+}
 }  // namespace
 
 DahuaSession newDahuaClient(std::string_view address, std::string_view username, std::string_view password) {
@@ -31,12 +53,15 @@ void freeDahuaClient(DahuaSession& client) {
 }
 
 std::string dahuaRequestBody(std::string_view method, std::string_view params,
-                             const std::optional<std::string>& session, uint32_t id) {
+                             const std::optional<std::string>& session, uint32_t id, bool numeric_session) {
     std::string body = "{\"method\":\"";
     body += method;
     body += "\",\"params\":";
     body += params;
-    if (session) {
+    if (session && numeric_session) {
+        body += ",\"session\":";
+        body += *session;  // digits only: parseDahuaReply wrote them
+    } else if (session) {
         body += ",\"session\":\"";
         body += jsonEscape(*session);
         body += '"';
@@ -63,9 +88,12 @@ Result<DahuaReply> parseDahuaReply(std::string_view body) {
     DahuaReply reply;
     auto result = doc.find("result");
     reply.result = result != doc.end() && result->is_boolean() && result->get<bool>();
-    reply.session = stringMember(doc, "session");
+    readSession(doc, reply);
+    auto error = doc.find("error");
+    if (error != doc.end() && error->is_object()) reply.error_code = integerMember(*error, "code");
     auto params = doc.find("params");
     if (params != doc.end() && params->is_object()) {
+        reply.keep_alive_interval = integerMember(*params, "keepAliveInterval");
         reply.realm = stringMember(*params, "realm");
         reply.random = stringMember(*params, "random");
         reply.encryption = stringMember(*params, "encryption");
@@ -92,7 +120,7 @@ std::string dahuaDigest(std::string_view a, std::string_view b, std::string_view
 Result<DahuaReply> dahuaCall(DahuaSession& client, std::string_view path, std::string_view method,
                              std::string_view params) {
     uint32_t id = client.next_id++;
-    std::string body = dahuaRequestBody(method, params, client.session, id);
+    std::string body = dahuaRequestBody(method, params, client.session, id, client.numeric_session);
     std::string url = client.address + std::string(path);
     auto reply = postJson(url, body, client.stop);
     if (!reply) {
@@ -119,6 +147,7 @@ Status dahuaLogin(DahuaSession& client) {
     std::string digest = dahuaDigest(client.username, *challenge->random, ha1);
     if (ha1.empty() || digest.empty()) return CoreError::OutOfMemory;
     client.session = *challenge->session;
+    client.numeric_session = challenge->session_is_number;
     auto answer = dahuaCall(client, "/RPC2_Login", "global.login", dahuaAnswerParams(client.username, digest));
     if (!answer) return answer.error();
     if (!answer->result) {
@@ -126,6 +155,12 @@ Status dahuaLogin(DahuaSession& client) {
         client.session.reset();
         return CoreError::LoginFailed;
     }
+    // Some devices hand out the session for good only with the second answer.
+    if (answer->session) {
+        client.session = *answer->session;
+        client.numeric_session = answer->session_is_number;
+    }
+    client.keep_alive_interval_s = answer->keep_alive_interval.value_or(0);
     return {};
 }
 

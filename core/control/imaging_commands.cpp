@@ -14,6 +14,9 @@ constexpr uint32_t FOCUS_HOLD_PULSE_MS = 300;
 constexpr uint32_t FOCUS_TAP_PULSE_MS = 150;
 constexpr uint32_t FOCUS_WHOLE_SECOND_MS = 1000;
 
+// A focus speed that means no motion (0 or not finite), as for PTZ velocities.
+bool noMotion(float speed) { return !std::isfinite(speed) || speed == 0; }
+
 Status discard(Result<std::string> r) { return r ? Status{} : Status{r.error()}; }
 
 // A continuous focus pulse; a camera that faults on the fractional time-out
@@ -27,6 +30,7 @@ Status focusPulse(int32_t camera, const OnvifTarget& c, const std::string& token
 
 Status focusMove(int32_t camera, const OnvifTarget& c, const PtzSession& s, const PtzCommand& cmd,
                  CommandWorkerState& st) {
+    if (noMotion(cmd.focus_speed)) return {};
     int64_t now = controlNowMs();
     bool held = st.had_focus_move && now - st.last_focus_move_ms < FOCUS_HOLD_GAP_MS;
     st.last_focus_move_ms = now;
@@ -63,6 +67,11 @@ Status focusAuto(CameraObject* object, int32_t camera, const OnvifTarget& c, con
 
 Status irisStep(CameraObject* object, int32_t camera, const OnvifTarget& c, const PtzSession& s,
                 const PtzCommand& cmd) {
+    if (!s.iris) {
+        coreLog("[imaging] camera %d: %s not supported (the camera reported no iris control)", camera,
+                ptzCommandKindName(PtzCommandKind::iris_step));
+        return {};
+    }
     float current;
     auto settings = getImagingSettings(c, s.video_source_token);
     if (settings && settings->has_iris) {
@@ -96,4 +105,13 @@ Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& cm
         case PtzCommandKind::iris_step: return irisStep(object, camera, c, s, cmd);
         default: return {};
     }
+}
+
+void stopRecentFocusMove(int32_t camera, CommandWorkerState& st) {
+    const PtzSession& s = st.last_session;
+    if (!st.had_focus_move || controlNowMs() - st.last_focus_move_ms > FOCUS_WHOLE_SECOND_MS) return;
+    if (!s.valid || s.imaging_address.empty() || s.video_source_token.empty()) return;
+    st.had_focus_move = false;
+    Status stop = focusStop(camera, imagingTarget(s), s, st);
+    if (!stop) coreLog("[imaging] camera %d: focus stop failed (%s)", camera, coreErrorName(stop.error()));
 }

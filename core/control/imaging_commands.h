@@ -8,3 +8,7 @@
 
 Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& command, const PtzSession& session,
                       CommandWorkerState& state);
+
+// A focus stop while the camera takes no commands: sent with the last session
+// when a focus move went out within the last second (its longest pulse).
+void stopRecentFocusMove(int32_t camera, CommandWorkerState& state);

@@ -14,7 +14,7 @@ constexpr std::string_view kTt = "xmlns:tt=\"http://www.onvif.org/ver10/schema\"
 
 std::string tokenOp(std::string_view op, std::string_view token, std::string_view rest) {
     std::string s = "<timg:";
-    s.append(op).append(" ").append(kTimg).append("><timg:VideoSourceToken>").append(token);
+    s.append(op).append(" ").append(kTimg).append("><timg:VideoSourceToken>").append(soapText(token, false));
     s.append("</timg:VideoSourceToken>").append(rest).append("</timg:").append(op).append(">");
     return s;
 }

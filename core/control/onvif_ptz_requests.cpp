@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/control/control_text.h"
-#include "core/xml/xml_escape.h"
 #include "core/xml/xml_scanner.h"
 #include "platform/float_text.h"
 
@@ -17,7 +16,7 @@ std::string open(std::string_view op, std::string_view token) {
     s += ' ';
     s += kTptz;
     s += "><tptz:ProfileToken>";
-    s += token;
+    s += soapText(token, false);
     s += "</tptz:ProfileToken>";
     return s;
 }
@@ -78,17 +77,17 @@ std::string stopRequest(std::string_view token, bool stop_pan_tilt, bool stop_zo
 std::string gotoHomeRequest(std::string_view token) { return simple("GotoHomePosition", token); }
 
 std::string gotoPresetRequest(std::string_view token, std::string_view preset_token) {
-    return open("GotoPreset", token) + "<tptz:PresetToken>" + std::string(preset_token) + "</tptz:PresetToken>" +
+    return open("GotoPreset", token) + "<tptz:PresetToken>" + soapText(preset_token, false) + "</tptz:PresetToken>" +
            close("GotoPreset");
 }
 
 std::string setPresetRequest(std::string_view token, std::string_view preset_name) {
-    return open("SetPreset", token) + "<tptz:PresetName>" + xmlEscape(preset_name) + "</tptz:PresetName>" +
+    return open("SetPreset", token) + "<tptz:PresetName>" + soapText(preset_name, true) + "</tptz:PresetName>" +
            close("SetPreset");
 }
 
 std::string removePresetRequest(std::string_view token, std::string_view preset_token) {
-    return open("RemovePreset", token) + "<tptz:PresetToken>" + std::string(preset_token) + "</tptz:PresetToken>" +
+    return open("RemovePreset", token) + "<tptz:PresetToken>" + soapText(preset_token, false) + "</tptz:PresetToken>" +
            close("RemovePreset");
 }
 

@@ -2,6 +2,7 @@
 // The PTZ service operations the command worker sends, built byte for byte.
 // Profile tokens and preset tokens come from the camera's own answers and are
 // inserted as the camera wrote them; a preset name typed by the user is escaped.
+// Control bytes XML 1.0 cannot carry are never sent.
 
 #include <cstdint>
 #include <string>

@@ -62,14 +62,15 @@ std::string dahuaAddress(const ProbeArgs& a) {
     return cameraServiceUrl(a.host, port, "");
 }
 
-void probeDahua(const ProbeArgs& a) {
+// The login's failure when the Dahua back end cannot be used.
+Status probeDahua(const ProbeArgs& a) {
     std::string address = dahuaAddress(a);
     DahuaSession client = newDahuaClient(address, a.username, a.password);
     client.stop = a.stop;
     Status login = dahuaLogin(client);
     if (!login) {
         coreLog("[ptz] camera %d: Dahua RPC login failed (%s)", a.camera, coreErrorName(login.error()));
-        return;
+        return login;
     }
     dahuaLogout(client);
     freeDahuaClient(client);
@@ -105,6 +106,19 @@ void probeDahua(const ProbeArgs& a) {
     caps.max_presets = static_cast<uint32_t>(kept.size());
     publishPtz(a.camera, caps, kept);
     startCommandWorker(a.object, a.camera);
+    return {};
+}
+
+// Whether a camera whose Dahua login failed is probed for ONVIF PTZ instead:
+// never after a wrong password; after any other failure when the back end was
+// only the model table's suggestion; after an answer that cannot be read
+// also when the user chose the Dahua back end.
+bool fallsBackToOnvif(const ProbeArgs& a, CoreError login_error) {
+    if (login_error == CoreError::LoginFailed) return false;
+    if (login_error == CoreError::MalformedResponse) return true;
+    std::lock_guard<std::mutex> guard(a.object->lock);
+    const int32_t configured = a.object->record_copy.ptz_protocol;
+    return a.object->record_copy_valid && configured != 1 && configured != 2;
 }
 
 enum class OnvifProbeEnd { done, no_ptz };
@@ -207,9 +221,16 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
         std::lock_guard<std::mutex> guard(object->control.lock);
         forgetPtz(object->control);
     }
-    if (backend == 2) return probeDahua(a);
+    if (backend == 2) {
+        Status dahua = probeDahua(a);
+        if (dahua || !fallsBackToOnvif(a, dahua.error())) return;
+        coreLog("[ptz] camera %d: Dahua RPC backend unusable (%s); falling back to the ONVIF PTZ probe", camera,
+                coreErrorName(dahua.error()));
+        (void)probeOnvif(a);
+        return;
+    }
     if (probeOnvif(a) == OnvifProbeEnd::no_ptz && backend == 0) {
         coreLog("[ptz] camera %d: no ONVIF PTZ; trying the Dahua RPC backend", camera);
-        probeDahua(a);
+        (void)probeDahua(a);
     }
 }

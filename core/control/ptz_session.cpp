@@ -1,5 +1,7 @@
 #include "core/control/ptz_session.h"
 
+#include "core/control/ptz_backend.h"
+
 PtzSession buildPtzSession(const ControlState& c) {
     PtzSession s;
     s.address = !c.ptz_address.empty() ? c.ptz_address : c.imaging_address;
@@ -35,4 +37,15 @@ OnvifTarget ptzTarget(const PtzSession& s) { return {s.address, s.user_name, s.p
 
 OnvifTarget imagingTarget(const PtzSession& s) {
     return {s.imaging_address, s.imaging_user_name, s.imaging_password, s.imaging_clock_offset};
+}
+
+CommandWorkerState::CommandWorkerState() = default;
+CommandWorkerState::~CommandWorkerState() = default;
+
+PtzBackend& backendFor(CommandWorkerState& st, int32_t camera, const PtzSession& s) {
+    if (!st.backend || st.backend->isDahua() != s.dahua) {
+        if (st.backend) st.backend->shutdown();
+        st.backend = s.dahua ? makeDahuaPtzBackend(camera) : makeOnvifPtzBackend(camera);
+    }
+    return *st.backend;
 }

@@ -3,19 +3,16 @@
 // under the control lock; CommandWorkerState: the worker's private state.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/control/area_zoom.h"
 #include "core/control/control_transport.h"
-#include "core/control/dahua_session.h"
 #include "core/core_error.h"
 #include "core/runtime_records.h"
 
-constexpr int64_t MOVE_WATCHDOG_MS = 2000;
 constexpr int64_t NUDGE_PULSE_MS = 300;
-constexpr int64_t DAHUA_KEEPALIVE_MS = 25000;
-constexpr int64_t DAHUA_LOGIN_RETRY_MS = 10000;
 
 struct PtzSession {
     std::string address;
@@ -45,27 +42,22 @@ OnvifTarget ptzTarget(const PtzSession& s);
 // The imaging service, signed with the imaging connect's credentials.
 OnvifTarget imagingTarget(const PtzSession& s);
 
-struct DahuaActiveMove {
-    const char* code = nullptr;  // a constant direction code, or null
-    uint8_t speed = 1;
-};
+class PtzBackend;
 
+// The command worker's own state (worker thread only).
 struct CommandWorkerState {
-    DahuaSession dahua_session;
-    bool session_open = false;
-    DahuaActiveMove active_moves[3];  // pan, tilt, zoom
-    int64_t last_activity_ms = 0;     // monotonic
-    int64_t nudge_deadline_ms = 0;    // monotonic; 0 = none
-    int64_t last_focus_move_ms = 0;   // monotonic
+    CommandWorkerState();
+    ~CommandWorkerState();
+    CommandWorkerState(const CommandWorkerState&) = delete;
+    CommandWorkerState& operator=(const CommandWorkerState&) = delete;
+
+    std::unique_ptr<PtzBackend> backend;  // of the last PTZ command; null before the first
+    PtzSession last_session;              // the last session a command ran with
+    int64_t last_focus_move_ms = 0;       // monotonic
     bool had_focus_move = false;
     bool imaging_stop_unsupported = false;
-    bool slew_pending = false;
-    bool dahua_zoom_disabled = false;
-    // After a failed login no new login is tried before this time (monotonic).
-    int64_t login_retry_at_ms = 0;
-    CoreError last_login_error = CoreError::LoginFailed;
-
-    bool anyActiveMove() const {
-        return active_moves[0].code || active_moves[1].code || active_moves[2].code;
-    }
 };
+
+// The worker's back end for a session, made anew (the old one shut down)
+// when the session's back end kind changed.
+PtzBackend& backendFor(CommandWorkerState& state, int32_t camera, const PtzSession& session);

@@ -32,6 +32,11 @@ TEST(AreaZoom, TableOfCases) {
         {"NaN side ignored", {0, 0, 0}, kUncal, {0, 0, NAN, 0.5f}, false, false, {0, 0, 1.0f / 9}, true},
         // Zoom range 0..2 makes the magnification at zoom 0 equal to 0: counted as 1.
         {"magnification below 1", {0, 0, 0}, {0, 0, 0, 2}, {0.5f, 0, 0, 0}, false, false, {0.5f, 0, 0}, false},
+        // A calibrated minimum of 0 puts the magnification below 1 near the
+        // wide end; a box larger than the view still never zooms in.
+        {"zoom out with minimum 0 near wide", {0, 0, 0.02f}, {0, 0, 0, 10}, {0, 0, 2, 2}, false, false,
+         {0, 0, 0.02f}, true},
+        {"zoom out with minimum 0", {0, 0, 0.5f}, {0, 0, 0, 10}, {0, 0, 2, 2}, false, false, {0, 0, 0.25f}, true},
         {"non-finite status", {NAN, INFINITY, NAN}, kUncal, {0, 0, 0.5f, 0.5f}, false, false, {0, 0, 1.0f / 9},
          true},
         {"non-finite calibration", {0, 0, 0}, {NAN, INFINITY, INFINITY, INFINITY}, {0.5f, 0, 0, 0}, false, false,

@@ -50,3 +50,21 @@ TEST(ControlText, NumberRule) {
         }
     }
 }
+
+TEST(ControlText, SoapTextCarriesNoForbiddenControlBytes) {
+    struct Case {
+        std::string text;
+        bool escape;
+        const char* out;
+    } cases[] = {
+        {"Gate", true, "Gate"},
+        {std::string("Ga\x01te\x1f", 6), true, "Gate"},
+        {std::string("a\0b", 3), true, "ab"},
+        {"a\tb\nc\rd", true, "a&#9;b&#10;c&#13;d"},
+        {"<&>\"'", true, "&lt;&amp;&gt;&quot;&apos;"},
+        {"\x7f\xc3\xa9", true, "\x7f\xc3\xa9"},
+        // Text already in XML form keeps its entities and line bytes.
+        {"A&amp;B\x02\t", false, "A&amp;B\t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(soapText(c.text, c.escape), c.out) << c.text;
+}

@@ -247,14 +247,14 @@ TEST_F(DahuaWorker, NewAddressStopsTheOldMoveBeforeLoggingOut) {
     ASSERT_TRUE(eventually([&] { return other.still(); }, 1s));
 }
 
-TEST_F(DahuaWorker, RebootedDeviceIsLoggedInAgain) {
+TEST_F(DahuaWorker, RebootedDeviceIsLoggedInAgainAndTheCommandRepeated) {
     cam.push(nudgeCommand(1, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Right", 3s));
     ASSERT_TRUE(sim.control({{"reboot", true}}));
-    cam.push(nudgeCommand(1, 0, 0));
-    ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: nudge failed (", 3s));
     cam.push(nudgeCommand(0, 1, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Up", 3s));
+    EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: Dahua session no longer valid; logging in again"));
+    EXPECT_FALSE(bridge().hasLog("nudge failed"));
     EXPECT_EQ(sim.state()["logins"], 3);  // the probe's own login, then the worker's two
     EXPECT_EQ(countLogs("Dahua RPC session established"), 2);
     EXPECT_TRUE(sim.still());
@@ -314,7 +314,7 @@ PtzSession dahuaSession(const DahuaSim& sim) {
 TEST(DahuaDispatch, FailedKeepAliveClosesTheSessionAndTheNextCommandLogsIn) {
     bridge().reset();
     DahuaSim sim;
-    CommandWorkerState st;
+    DahuaState st;
     PtzSession s = dahuaSession(sim);
     ASSERT_TRUE(runDahuaCommand(0, s, simpleCommand(PtzCommandKind::stop), st).ok());
     ASSERT_TRUE(st.session_open);
@@ -332,20 +332,119 @@ TEST(DahuaDispatch, FailedKeepAliveClosesTheSessionAndTheNextCommandLogsIn) {
     EXPECT_EQ(sim.state()["sessions"], 0);
 }
 
-TEST(DahuaDispatch, ZoomRefusedByADeadSessionIsNotDisabled) {
+TEST(DahuaDispatch, ZoomRefusedForALostSessionIsSentAgainNotDisabled) {
     bridge().reset();
     DahuaSim sim;
-    CommandWorkerState st;
+    DahuaState st;
     PtzSession s = dahuaSession(sim);
     ASSERT_TRUE(runDahuaCommand(0, s, simpleCommand(PtzCommandKind::stop), st).ok());
     ASSERT_TRUE(sim.control({{"reboot", true}}));
-    Status zoom = runDahuaCommand(0, s, moveCommand(0, 0, 1), st);
-    EXPECT_FALSE(zoom.ok());
-    EXPECT_FALSE(st.dahua_zoom_disabled);
-    EXPECT_FALSE(st.session_open);
-    EXPECT_FALSE(bridge().hasLog("Dahua zoom rejected"));
+    // Refused for the lost session: logged in again and sent once more.
     ASSERT_TRUE(runDahuaCommand(0, s, moveCommand(0, 0, 1), st).ok());
+    EXPECT_FALSE(st.dahua_zoom_disabled);
+    EXPECT_TRUE(st.session_open);
+    EXPECT_FALSE(bridge().hasLog("Dahua zoom rejected"));
     EXPECT_EQ(moving(sim, "zoom"), nlohmann::json({"ZoomTele", 8}));
     dahuaShutdown(0, st, false);
     EXPECT_TRUE(sim.still());
 }
+
+TEST(DahuaDevice, NumericSessionIdsAreAcceptedAndSentBackAsNumbers) {
+    bridge().reset();
+    DahuaSim sim({"--numeric-session"});
+    TestCamera cam;
+    probePtz(&cam.object(), 0, "127.0.0.1", 80, static_cast<uint16_t>(sim.port()), "admin", "secret", 0, 0, false,
+             false, 2);
+    ASSERT_TRUE(bridge().ptz(0).has);
+    cam.push(moveCommand(-1, 0, 0));
+    ASSERT_TRUE(eventually([&] { return !sim.still(); }, 2s));
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+    EXPECT_EQ(sim.state()["session_errors"], 0);
+    EXPECT_TRUE(sim.calls("ptz.start")[0]["session"].is_number());
+}
+
+TEST(DahuaDevice, KeepAliveFollowsTheIntervalGivenAtLogin) {
+    bridge().reset();
+    DahuaSim sim({"--session-timeout", "4"});  // keep-alives every 3 s
+    TestCamera cam;
+    probePtz(&cam.object(), 0, "127.0.0.1", 80, static_cast<uint16_t>(sim.port()), "admin", "secret", 0, 0, false,
+             false, 2);
+    cam.push(nudgeCommand(1, 0, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Right", 3s));
+    std::this_thread::sleep_for(8500ms);  // more than twice the device's session timeout
+    cam.push(nudgeCommand(0, 1, 0));
+    ASSERT_TRUE(bridge().waitForLog("dahua nudge stop Up", 3s));
+    EXPECT_GE(sim.calls("global.keepAlive").size(), 2u);
+    EXPECT_EQ(sim.state()["session_errors"], 0);
+    EXPECT_EQ(sim.state()["logins"], 2);  // the probe's and the worker's: the session never lapsed
+}
+
+TEST_F(DahuaWorker, DiagonalMoveIsOneDiagonalCodeWithBothSpeeds) {
+    cam.push(moveCommand(1, 0.5f, 0));
+    ASSERT_TRUE(eventually([&] { return !moving(sim, "pan").is_null(); }, 2s));
+    EXPECT_EQ(moving(sim, "pan"), nlohmann::json({"Right", 8}));
+    EXPECT_EQ(moving(sim, "tilt"), nlohmann::json({"Up", 5}));
+    auto starts = sim.calls("ptz.start");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["params"]["code"], "RightUp");
+    EXPECT_EQ(starts[0]["params"]["arg1"], 5);  // vertical
+    EXPECT_EQ(starts[0]["params"]["arg2"], 8);  // horizontal
+    // Down to one axis: the diagonal is stopped, the single direction started.
+    cam.push(moveCommand(-0.5f, 0, 0));
+    ASSERT_TRUE(eventually([&] { return moving(sim, "pan") == nlohmann::json({"Left", 5}); }, 2s));
+    EXPECT_TRUE(moving(sim, "tilt").is_null());
+    EXPECT_EQ(sim.calls("ptz.stop")[0]["params"]["code"], "RightUp");
+    EXPECT_EQ(sim.calls("ptz.start")[1]["params"]["arg2"], 5);
+    cam.push(simpleCommand(PtzCommandKind::stop));
+    ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
+}
+
+namespace {
+struct FallbackRow {
+    const char* name;
+    int32_t configured;  // the camera's ptz_protocol setting: 0 = auto (the model table suggested Dahua)
+    const char* device;  // "onvif_only" (RPC2 answered 404), "malformed", "wrong_password"
+    bool falls_back;
+};
+
+class DahuaFallback : public ::testing::TestWithParam<FallbackRow> {};
+}  // namespace
+
+TEST_P(DahuaFallback, UnusableDahuaLoginFallsBackToOnvifPtz) {
+    const FallbackRow row = GetParam();
+    bridge().reset();
+    SimCamera onvif;
+    DahuaSim dahua;
+    ASSERT_TRUE(onvif.ready());
+    TestCamera cam;
+    cam.addProfile("Profile_1", "VideoSource_1", true);
+    {
+        std::lock_guard<std::mutex> guard(cam.object().lock);
+        cam.object().record_copy.ptz_protocol = row.configured;
+        cam.object().record_copy_valid = true;
+    }
+    std::string device = row.device;
+    uint16_t web_port = static_cast<uint16_t>(device == "onvif_only" ? onvif.port() : dahua.port());
+    if (device == "malformed") {
+        ASSERT_TRUE(dahua.control({{"malformed_login", true}}));
+    }
+    std::string password = device == "wrong_password" ? "wrong" : "secret";
+    ASSERT_TRUE(onvif.setState({{"password", password}}));
+    probePtz(&cam.object(), 0, "127.0.0.1", static_cast<uint16_t>(onvif.port()), web_port, "admin", password, 0, 0,
+             false, false, 2);
+    EXPECT_EQ(bridge().hasLog("falling back to the ONVIF PTZ probe"), row.falls_back);
+    BridgePtz ptz = bridge().ptz(0);
+    EXPECT_EQ(ptz.has && ptz.caps.flags == 0xFFu, row.falls_back);
+    std::lock_guard<std::mutex> guard(cam.control().lock);
+    EXPECT_FALSE(cam.control().dahua);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Login, DahuaFallback,
+    ::testing::Values(FallbackRow{"suggested_rpc2_missing", 0, "onvif_only", true},
+                      FallbackRow{"suggested_malformed", 0, "malformed", true},
+                      FallbackRow{"suggested_wrong_password", 0, "wrong_password", false},
+                      FallbackRow{"chosen_rpc2_missing", 2, "onvif_only", false},
+                      FallbackRow{"chosen_malformed", 2, "malformed", true}),
+    [](const ::testing::TestParamInfo<FallbackRow>& info) { return std::string(info.param.name); });

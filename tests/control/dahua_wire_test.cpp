@@ -33,10 +33,22 @@ TEST(DahuaWire, ReplyParsing) {
     EXPECT_EQ(*r->session, "abc");
     EXPECT_EQ(*r->realm, "R");
     EXPECT_EQ(*r->encryption, "Default");
-    auto numeric = parseDahuaReply("{\"result\":true,\"session\":12}");
+    // Older firmware writes the session id as a number; it goes back as one.
+    auto numeric = parseDahuaReply("{\"result\":true,\"session\":12,\"params\":{\"keepAliveInterval\":20}}");
     ASSERT_TRUE(numeric.ok());
     EXPECT_TRUE(numeric->result);
-    EXPECT_FALSE(numeric->session.has_value());
+    EXPECT_EQ(numeric->session, "12");
+    EXPECT_TRUE(numeric->session_is_number);
+    EXPECT_EQ(numeric->keep_alive_interval, 20);
+    EXPECT_EQ(dahuaRequestBody("global.keepAlive", "null", std::string("12"), 3, true),
+              "{\"method\":\"global.keepAlive\",\"params\":null,\"session\":12,\"id\":3}");
+    auto invalid = parseDahuaReply("{\"result\":false,\"error\":{\"code\":287637505,\"message\":\"x\"},\"session\":\"a\"}");
+    ASSERT_TRUE(invalid.ok());
+    EXPECT_EQ(invalid->error_code, DAHUA_INVALID_SESSION);
+    EXPECT_FALSE(invalid->session_is_number);
+    auto odd = parseDahuaReply("{\"result\":true,\"session\":1.5}");
+    ASSERT_TRUE(odd.ok());
+    EXPECT_FALSE(odd->session.has_value());
     EXPECT_EQ(parseDahuaReply("[1]").error(), CoreError::MalformedResponse);
     EXPECT_EQ(parseDahuaReply("not json").error(), CoreError::MalformedResponse);
     auto noResult = parseDahuaReply("{}");
@@ -45,8 +57,31 @@ TEST(DahuaWire, ReplyParsing) {
 }
 
 TEST(DahuaWire, PtzParamsCodesAndSpeeds) {
-    EXPECT_EQ(dahuaPtzParams("ZoomWide", 3), "{\"code\":\"ZoomWide\",\"arg1\":3,\"arg2\":0,\"arg3\":0,\"arg4\":0}");
+    EXPECT_EQ(dahuaPtzParams("ZoomWide", 3, 3), "{\"code\":\"ZoomWide\",\"arg1\":3,\"arg2\":3,\"arg3\":0,\"arg4\":0}");
     EXPECT_EQ(dahuaSpeed(0.5f), 5);
+    // Single codes carry the speed in arg1 and arg2; diagonals the tilt speed
+    // in arg1 and the pan speed in arg2.
+    struct Case {
+        const char* pan;
+        const char* tilt;
+        const char* code;
+        int arg1, arg2;
+    };
+    const Case cases[] = {{"Left", nullptr, "Left", 3, 3},        {nullptr, "Down", "Down", 7, 7},
+                          {"Left", "Up", "LeftUp", 7, 3},         {"Right", "Up", "RightUp", 7, 3},
+                          {"Left", "Down", "LeftDown", 7, 3},     {"Right", "Down", "RightDown", 7, 3},
+                          {nullptr, nullptr, nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        DahuaDirection d = dahuaPanTiltDirection(c.pan, 3, c.tilt, 7);
+        if (!c.code) {
+            EXPECT_EQ(d.code, nullptr);
+            continue;
+        }
+        ASSERT_NE(d.code, nullptr);
+        EXPECT_STREQ(d.code, c.code);
+        EXPECT_EQ(d.arg1, c.arg1) << c.code;
+        EXPECT_EQ(d.arg2, c.arg2) << c.code;
+    }
     EXPECT_EQ(dahuaSpeed(0.07f), 1);
     EXPECT_EQ(dahuaSpeed(-1), 8);
     EXPECT_EQ(dahuaSpeed(3), 8);

@@ -2,8 +2,10 @@
 // ONVIF camera with its imaging service.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
+#include "core/control/command_worker.h"
 #include "core/control/imaging_probe.h"
 #include "core/control/ptz_probe.h"
 #include "tests/connection/sim_camera.h"
@@ -156,4 +158,30 @@ TEST(ImagingCredentials, ImagingUsesTheConnectClockWhateverThePtzBackEnd) {
     cam.push(irisCommand(-0.1f));
     ASSERT_TRUE(bridge().waitForLog("[imaging] camera 0: iris 0.50 -> 0.40", 3s));
     EXPECT_FALSE(bridge().hasLog("iris_step failed"));
+}
+
+TEST_F(Imaging, FocusWithoutSpeedAndIrisWithoutIrisSendNothing) {
+    ASSERT_TRUE(sim.setState({{"imaging_iris", nullptr}}));  // the camera reports no iris
+    probe();
+    ASSERT_TRUE(bridge().imaging(0).has);
+    const PtzCommand commands[] = {focusCommand(0), focusCommand(NAN), focusCommand(-0.0f), irisCommand(0.1f)};
+    for (const PtzCommand& c : commands) {  // one at a time: focus moves would collapse in the queue
+        cam.push(c);
+        ASSERT_TRUE(eventually([&] { return cam.queueEmpty(); }, 3s));
+    }
+    ASSERT_TRUE(bridge().waitForLog("[imaging] camera 0: iris_step not supported", 3s));
+    EXPECT_TRUE(requests("Move").empty());
+    EXPECT_TRUE(requests("SetImagingSettings").empty());
+    EXPECT_FALSE(bridge().hasLog("failed ("));
+}
+
+TEST_F(Imaging, FocusMoveIsStoppedWhenTheCameraStopsTakingCommands) {
+    probe();
+    cam.push(focusCommand(0.5f));
+    ASSERT_TRUE(waitForRequests("Move", 1));
+    stopRecordedMoves(cam.control());  // what a pause, disconnect or reconnect does
+    cam.push(simpleCommand(PtzCommandKind::focus_stop));  // the released button, while closed
+    ASSERT_TRUE(waitForRequests("Stop", 1));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(requests("Stop").size(), 1u);  // one stop for the one focus move
 }

@@ -78,3 +78,16 @@ TEST(OnvifPtzRequests, StatusParsing) {
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(), CoreError::NoPtz);
 }
+
+TEST(OnvifPtzRequests, ControlBytesNeverReachTheBody) {
+    const std::string bodies[] = {setPresetRequest("T\x03", std::string("Ya\x01rd\x1b<1>", 10)),
+                                  gotoPresetRequest("T", std::string("P\x00", 2)), removePresetRequest("T", "P\x07"),
+                                  stopRequest("T\x10", true, true)};
+    for (const std::string& body : bodies) {
+        for (char c : body) {
+            const auto u = static_cast<unsigned char>(c);
+            EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n' && u != '\r') << body;
+        }
+    }
+    EXPECT_NE(bodies[0].find("<tptz:PresetName>Yard&lt;1&gt;</tptz:PresetName>"), std::string::npos) << bodies[0];
+}

@@ -249,3 +249,18 @@ TEST_F(OnvifPtz, SessionWithoutProfileTokenSendsNothing) {
     for (const PtzCommand& c : kinds) (void)runPtzCommand(&cam.object(), 0, s, c, st);
     EXPECT_TRUE(requests().empty());
 }
+
+TEST_F(OnvifPtz, PresetNameControlBytesAreDroppedAndAWellFormedFaultIsNotRetried) {
+    cam.addProfile("Profile_3", "VideoSource_1", true);  // a second token the fallback could try
+    probe();
+    cam.push(namedCommand(PtzCommandKind::set_preset, std::string("Ya\x01rd\x1f", 6)));
+    ASSERT_TRUE(bridge().waitForLog("saved preset", 3s));
+    ASSERT_EQ(requests("SetPreset").size(), 1u);
+    EXPECT_EQ(requests("SetPreset")[0]["name"], "Yard");
+
+    clearLog();
+    ASSERT_TRUE(sim.setState({{"ptz_wellformed_fault", true}}));
+    cam.push(namedCommand(PtzCommandKind::set_preset, "Gate"));
+    ASSERT_TRUE(bridge().waitForLog("set_preset failed (InvalidCharacter)", 3s));
+    EXPECT_EQ(requests("SetPreset").size(), 1u);  // the other token was not tried
+}

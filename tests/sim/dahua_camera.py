@@ -13,11 +13,18 @@ Listens on 127.0.0.1 (port 0 unless --port) and prints "READY <port>".
                       (--session-timeout seconds after its last call) and an
                       id above every id seen on that session; otherwise it is
                       answered {"result":false,"error":{"code":287637505,...}}.
-ptz.start/ptz.stop are tracked per axis (pan: Left/Right, tilt: Up/Down, zoom:
-ZoomTele/ZoomWide); "Preset" moves to a stored preset number.
+The device runs one pan/tilt direction at a time (a new start replaces the
+running one, as many devices do) and zoom beside it. Direction codes: Left,
+Right, Up, Down (speed in arg2), the diagonals LeftUp, RightUp, LeftDown,
+RightDown (arg1 vertical, arg2 horizontal speed), ZoomTele/ZoomWide (speed in
+arg2); ptz.stop stops the running move of the same code. "Preset" moves to
+the stored preset number in arg1. The login answer gives keepAliveInterval
+(the session timeout); --numeric-session hands out session ids as JSON
+numbers and then expects them back as numbers.
 
 Control endpoints (any method, JSON; never logged):
-    /_state    {"moving": {"pan": [code, speed] or null, ...}, "sessions": n,
+    /_state    {"moving": {"pan": [code, speed] or null, ...} (a diagonal shows
+               as its two axes), "sessions": n,
                "logins": n, "login_failures": n, "presets_visited": [...],
                "id_errors": n, "session_errors": n}
     /_log      every RPC call: {"t", "path", "method", "id", "session",
@@ -26,7 +33,8 @@ Control endpoints (any method, JSON; never logged):
                session and stops every move), "reject_zoom": bool,
                "reject_all": bool (every ptz call answered result false),
                "encryption": text or null (challenge's "encryption"),
-               "session_timeout": seconds, "clear_log": true.
+               "session_timeout": seconds, "malformed_login": bool (the login
+               answer lacks its challenge), "clear_log": true.
 Every RPC call is also printed as "RPC <method> <result>" on stdout.
 """
 
@@ -42,7 +50,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sim_common  # noqa: E402
 
-AXIS_OF = {"Left": "pan", "Right": "pan", "Up": "tilt", "Down": "tilt", "ZoomTele": "zoom", "ZoomWide": "zoom"}
+# code -> (pan code, tilt code); zoom codes are separate
+PAN_TILT = {"Left": ("Left", None), "Right": ("Right", None), "Up": (None, "Up"), "Down": (None, "Down"),
+            "LeftUp": ("Left", "Up"), "RightUp": ("Right", "Up"), "LeftDown": ("Left", "Down"),
+            "RightDown": ("Right", "Down")}
+ZOOM = ("ZoomTele", "ZoomWide")
 INVALID_SESSION = {"code": 287637505, "message": "Invalid session in request data!"}
 
 
@@ -56,7 +68,8 @@ class Device:
         self.lock = threading.Lock()
         self.pending = {}    # session -> (realm, random)
         self.sessions = {}   # session -> {"last": t, "last_id": n}
-        self.moving = {"pan": None, "tilt": None, "zoom": None}
+        self.pan_tilt = None  # [code, arg1, arg2] of the running pan/tilt move
+        self.zoom = None      # [code, speed]
         self.log = []
         self.logins = 0
         self.login_failures = 0
@@ -65,18 +78,32 @@ class Device:
         self.presets_visited = []
         self.reject_zoom = args.reject_zoom
         self.reject_all = False
+        self.malformed_login = False
         self.encryption = args.encryption
         self.session_timeout = args.session_timeout
 
+    def moving(self):
+        out = {"pan": None, "tilt": None, "zoom": self.zoom}
+        if self.pan_tilt is not None:
+            code, arg1, arg2 = self.pan_tilt
+            pan, tilt = PAN_TILT[code]
+            diagonal = pan is not None and tilt is not None
+            if pan is not None:
+                out["pan"] = [pan, arg2]
+            if tilt is not None:
+                out["tilt"] = [tilt, arg1 if diagonal else arg2]
+        return out
+
     def state(self):
-        return {"moving": dict(self.moving), "sessions": len(self.sessions), "logins": self.logins,
+        return {"moving": self.moving(), "sessions": len(self.sessions), "logins": self.logins,
                 "login_failures": self.login_failures, "presets_visited": list(self.presets_visited),
                 "id_errors": self.id_errors, "session_errors": self.session_errors}
 
     def reboot(self):
         self.pending.clear()
         self.sessions.clear()
-        self.moving = {"pan": None, "tilt": None, "zoom": None}
+        self.pan_tilt = None
+        self.zoom = None
 
     def expire(self, now):
         for s in [s for s, v in self.sessions.items() if now - v["last"] > self.session_timeout]:
@@ -88,10 +115,12 @@ class Device:
         params = req.get("params") or {}
         user = params.get("userName")
         session = req.get("session")
+        if self.malformed_login:
+            return {"result": False, "session": None}
         if session is None or session not in self.pending:
             realm = "Login to " + secrets.token_hex(6)
             random = str(secrets.randbelow(10 ** 12))
-            session = secrets.token_hex(16)
+            session = secrets.randbelow(10 ** 9) + 1 if self.args.numeric_session else secrets.token_hex(16)
             self.pending[session] = (realm, random)
             challenge = {"realm": realm, "random": random, "authorization": secrets.token_hex(8)}
             if self.encryption is not None:
@@ -108,7 +137,7 @@ class Device:
                     "session": session}
         self.logins += 1
         self.sessions[session] = {"last": time.time(), "last_id": req.get("id", 0)}
-        return {"result": True, "params": None, "session": session}
+        return {"result": True, "params": {"keepAliveInterval": int(self.session_timeout)}, "session": session}
 
     # --- calls on a session ---
 
@@ -137,21 +166,26 @@ class Device:
 
     def ptz(self, method, params):
         code = params.get("code")
-        speed = params.get("arg1")
-        if self.reject_all or not isinstance(speed, int):
+        arg1, arg2 = params.get("arg1"), params.get("arg2")
+        if self.reject_all or not isinstance(arg1, int) or not isinstance(arg2, int):
             return False
         if code == "Preset" and method == "ptz.start":
-            self.presets_visited.append(speed)
+            self.presets_visited.append(arg1)
             return True
-        axis = AXIS_OF.get(code)
-        if axis is None:
-            return False
-        if axis == "zoom" and self.reject_zoom:
+        if code in ZOOM:
+            if self.reject_zoom:
+                return False
+            if method == "ptz.start":
+                self.zoom = [code, arg2]
+            elif self.zoom is not None and self.zoom[0] == code:
+                self.zoom = None
+            return True
+        if code not in PAN_TILT:
             return False
         if method == "ptz.start":
-            self.moving[axis] = [code, speed]
-        elif self.moving[axis] is not None and self.moving[axis][0] == code:
-            self.moving[axis] = None
+            self.pan_tilt = [code, arg1, arg2]
+        elif self.pan_tilt is not None and self.pan_tilt[0] == code:
+            self.pan_tilt = None
         return True
 
 
@@ -201,7 +235,7 @@ class Handler(sim_common.QuietHandler):
                     cmd = {}
                 if cmd.get("reboot"):
                     dev.reboot()
-                for key in ("reject_zoom", "reject_all", "session_timeout"):
+                for key in ("reject_zoom", "reject_all", "session_timeout", "malformed_login"):
                     if key in cmd:
                         setattr(dev, key, cmd[key])
                 if "encryption" in cmd:
@@ -227,6 +261,7 @@ def main(argv):
     p.add_argument("--session-timeout", type=float, default=60)
     p.add_argument("--encryption", default="Default", help="the challenge's encryption ('none' leaves it out)")
     p.add_argument("--reject-zoom", action="store_true")
+    p.add_argument("--numeric-session", action="store_true", help="session ids as JSON numbers")
     args = p.parse_args(argv)
     if args.encryption == "none":
         args.encryption = None

@@ -11,10 +11,13 @@ State keys (set with /_control "state"):
   ptz_presets        [{"token", "name", "pan", "tilt", "zoom"}]; names stored raw
                      (the XML text as the camera writes it)
   ptz_fault_tokens   profile tokens answered with a fault
+  ptz_wellformed_fault  SetPreset is answered with a ter:WellFormed fault (as it
+                     is for a name with control bytes XML 1.0 cannot carry)
   ptz_reject_fractional  a Timeout with a fraction is answered with a fault
   ptz_home           [pan, tilt, zoom] of the home position
-  ptz_position       [pan, tilt, zoom] (read-only view, updated on each call)
-  ptz_moving         true while the camera is still moving
+  ptz_position       [pan, tilt, zoom] (read-only view, updated on each call
+                     and every 250 ms, as a camera reports its position)
+  ptz_moving         true while the camera is still moving (same updates)
   ptz_log            every PTZ request: {"t", "op", "token", ...its values}
 """
 
@@ -267,6 +270,10 @@ def set_preset(camera, req):
     problem = token_fault(camera, req)
     if problem:
         return problem
+    with camera.lock:
+        malformed = camera.state.get("ptz_wellformed_fault", False)
+    if malformed or (name is not None and re.search(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", name)):
+        return oc.fault("ter:WellFormed", "Not well-formed XML", 400)
     if name is None or "<" in name or re.search(r"&(?!(amp|lt|gt|quot|apos);)", name):
         return oc.fault("ter:InvalidArgVal", "Bad preset name", 400)
     with camera.lock:
@@ -315,7 +322,21 @@ def goto_preset(camera, req):
     return "<tptz:GotoPresetResponse/>"
 
 
+REPORT_INTERVAL = 0.25
+
+
+def report_position(camera):
+    """Updates the published position and motion state every 250 ms."""
+    while True:
+        time.sleep(REPORT_INTERVAL)
+        with camera.lock:
+            m = motion(camera)
+            m.advance(time.time())
+            publish(camera, m)
+
+
 def register(sim):
+    threading.Thread(target=report_position, args=(sim.camera,), daemon=True).start()
     sim.service(oc.NS["tptz"], PTZ_PATH)
     ns = oc.NS["tptz"]
     for name, handler in (("GetConfigurations", get_configurations), ("GetNode", get_node),
