@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "boundary/coded_values.h"
 #include "boundary/limits.h"
 #include "core/fixed_text.h"
 
@@ -17,7 +18,9 @@ int32_t clampToI32(uint32_t v) {
                                                                           : static_cast<int32_t>(v);
 }
 
-int32_t knownPtzProtocol(int32_t v) { return (v == 1 || v == 2) ? v : 0; }
+int32_t knownPtzProtocol(int32_t v) {
+    return (v == PTZ_PROTOCOL_ONVIF || v == PTZ_PROTOCOL_DAHUA) ? v : int32_t{PTZ_PROTOCOL_AUTO};
+}
 
 void fillSettings(const ConfigSettings& s, StateSnapshot& state) {
     state.layout_columns = s.layout_columns;
