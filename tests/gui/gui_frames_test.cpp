@@ -145,8 +145,8 @@ void drive() {
     std::this_thread::sleep_for(300ms);
     queueToGui([] {
         if (MainFrame* f = mainFrame.load()) {
-            f->selectCamera(0);
-            f->toggleFocusFullScreen();
+            f->view().selectCamera(0);
+            f->view().toggleFocusFullScreen();
         }
     });
     std::this_thread::sleep_for(500ms);
@@ -155,7 +155,7 @@ void drive() {
     std::this_thread::sleep_for(500ms);
     rec.heldAfterSwitch = releasesOf(held);
     queueToGui([] {
-        if (MainFrame* f = mainFrame.load()) f->toggleFocusFullScreen();
+        if (MainFrame* f = mainFrame.load()) f->view().toggleFocusFullScreen();
     });
     std::this_thread::sleep_for(300ms);
 
