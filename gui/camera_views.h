@@ -27,13 +27,13 @@ struct ImagingUiState {
 
 struct CameraView {
     std::string statusText = "Not connected";  // last status text from the core
-    std::vector<std::string> profileNames;      // stream profiles, in the order received
+    std::vector<std::string> profileNames;     // stream profiles, in the order received
     PtzUiState ptzUi;
     ImagingUiState imagingUi;
-    int framesPresented = 0;  // frames handed to a presenter
-    float cameraAspect = 0;   // picture width / height; 0 until a frame was seen
-    int sentOverride = -1;    // stream override last sent to the core (-1 none)
-    bool wanted = false;      // the user wants it connected (reconnects follow this)
+    int framesPresented = 0;              // frames handed to a presenter
+    float cameraAspect = 0;               // picture width / height; 0 until a frame was seen
+    int sentOverride = -1;                // stream override last sent to the core (-1 none)
+    bool wanted = false;                  // the user wants it connected (reconnects follow this)
     std::unique_ptr<wxTimer> retryTimer;  // pending reconnect, if any
     int retryBackoff = 0;                 // last reconnect delay in seconds (0: none)
 };

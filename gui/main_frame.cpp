@@ -48,8 +48,8 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     outer->Add(statusPanel, 0, wxEXPAND);
     SetSizer(outer);
 
-    controller = std::make_unique<ViewController>(*this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu},
-                                                  cells, cameras);
+    controller = std::make_unique<ViewController>(
+        *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
     auto openAll = [this](wxMouseEvent&) {
@@ -85,8 +85,8 @@ std::vector<CommandRow> MainFrame::commandRows() {
     auto views = [this] { return controller.get(); };
     std::vector<CommandRow> rows = {
         {ID_OPTIONS, "&File", "&Options...", "", "Startup and output folder settings"},
-        {ID_IMPORT_DEVICES, "&File", "&Import Devices...", "", "Import cameras from an XML file (into an 'Imported' folder)",
-         K::Normal, true},
+        {ID_IMPORT_DEVICES, "&File", "&Import Devices...", "",
+         "Import cameras from an XML file (into an 'Imported' folder)", K::Normal, true},
         {ID_EXPORT_DEVICES, "&File", "&Export Devices...", "", "Export all cameras to an XML file"},
         {ID_EXIT, "&File", "E&xit", "Alt+F4", "", K::Normal, true, [this](wxCommandEvent&) { Close(true); }},
 
@@ -95,8 +95,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [views] { return views()->inFocusView(); }},
         {ID_FULL_SCREEN, "&View", "Full &Screen", "F11", "Full-screen window, all chrome hidden", K::Check, false,
          [views](wxCommandEvent&) { views()->toggleFullScreen(); }, nullptr, [this] { return IsFullScreen(); }},
-        {ID_FOCUS_FULL_SCREEN, "&View", "Focus + Full Screen", "Ctrl+F12", "Full screen showing only the selected camera",
-         K::Normal, false, [views](wxCommandEvent&) { views()->toggleFocusFullScreen(); }},
+        {ID_FOCUS_FULL_SCREEN, "&View", "Focus + Full Screen", "Ctrl+F12",
+         "Full screen showing only the selected camera", K::Normal, false,
+         [views](wxCommandEvent&) { views()->toggleFocusFullScreen(); }},
         {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [views](wxCommandEvent&) { views()->escape(); }},
     };
     const char* gridLabels[] = {"&Auto", "&1x1", "&2x2", "&3x3", "&4x4"};
@@ -111,8 +112,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
         {ID_PREV_PAGE, "&View", "&Previous Page / Layout", "PgUp",
          "All Cameras: previous cameras page; layout tab: previous layout", K::Normal, false,
          [views](wxCommandEvent&) { views()->cycleTab(-1); }},
-        {ID_NEXT_PAGE, "&View", "&Next Page / Layout", "PgDn", "All Cameras: next cameras page; layout tab: next layout",
-         K::Normal, false, [views](wxCommandEvent&) { views()->cycleTab(+1); }},
+        {ID_NEXT_PAGE, "&View", "&Next Page / Layout", "PgDn",
+         "All Cameras: next cameras page; layout tab: next layout", K::Normal, false,
+         [views](wxCommandEvent&) { views()->cycleTab(+1); }},
         {ID_SIDEBAR, "&View", "Camera &Sidebar", "F9", "Show the camera list sidebar", K::Check, true},
         {ID_CAPTIONS, "&View", "Cell Ca&ptions", "Ctrl+B", "Always-on per-cell caption bars (name + status)", K::Check,
          false, [views](wxCommandEvent& e) { views()->setCaptions(e.IsChecked()); }, nullptr,
@@ -136,10 +138,13 @@ std::vector<CommandRow> MainFrame::commandRows() {
 
 void MainFrame::bindEvents() {
     bindCommands(*this, commands);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        const int selected = controller->selected();
-        if (selected >= 0) controller->applyProfileChoice(selected, e.GetId() - ID_STREAM_FIRST);
-    }, ID_STREAM_FIRST, ID_STREAM_LAST);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& e) {
+            const int selected = controller->selected();
+            if (selected >= 0) controller->applyProfileChoice(selected, e.GetId() - ID_STREAM_FIRST);
+        },
+        ID_STREAM_FIRST, ID_STREAM_LAST);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
     Bind(wxEVT_TIMER, &MainFrame::onRetryTimer, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MainFrame::onThemeChange, this);
@@ -175,7 +180,8 @@ void MainFrame::restorePlacement() {
         bool maximized, fullscreen;
     };
     const Saved saved = readState([](const StateSnapshot& s) {
-        return Saved{{s.window_x, s.window_y, s.window_w, s.window_h}, s.window_maximized != 0, s.start_fullscreen != 0};
+        return Saved{
+            {s.window_x, s.window_y, s.window_w, s.window_h}, s.window_maximized != 0, s.start_fullscreen != 0};
     });
     if (placementLargeEnough(saved.rect)) {
         std::vector<ScreenRect> displays;
@@ -259,9 +265,9 @@ void MainFrame::onAbout(wxCommandEvent&) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxBitmap splash = loadPngResource();
     if (splash.IsOk()) sizer->Add(new wxStaticBitmap(&dlg, wxID_ANY, splash), 0, wxALIGN_CENTER);
-    auto* text = new wxStaticText(&dlg, wxID_ANY,
-                                  "A multi-camera ONVIF/RTSP grid viewer with VAAPI\nhardware-accelerated video decode.",
-                                  wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* text = new wxStaticText(
+        &dlg, wxID_ANY, "A multi-camera ONVIF/RTSP grid viewer with VAAPI\nhardware-accelerated video decode.",
+        wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     text->SetFont(dlg.GetFont().Bold());
     sizer->Add(text, 0, wxALIGN_CENTER | wxTOP, 14);
     sizer->Add(dlg.CreateStdDialogButtonSizer(wxOK), 0, wxALIGN_CENTER | wxALL, 12);

@@ -14,7 +14,8 @@ int MainFrame::buildCells() {
     const int count = readState([this](const StateSnapshot& s) {
         const int n = std::clamp(s.camera_count, 0, MAX_CAMERAS);
         // A new camera starts with the wish its record holds.
-        for (int i = cellCount(); i < n; ++i) cameras[i].wanted = s.cameras[i].connect != 0 && s.cameras[i].deleted == 0;
+        for (int i = cellCount(); i < n; ++i)
+            cameras[i].wanted = s.cameras[i].connect != 0 && s.cameras[i].deleted == 0;
         return n;
     });
     const int kept = std::min(cellCount(), count);
@@ -37,9 +38,11 @@ int MainFrame::buildCells() {
         video->Bind(wxEVT_LEFT_DCLICK, &MainFrame::onCellDoubleClick, this);
         video->Bind(wxEVT_RIGHT_DOWN, &MainFrame::onCellRightDown, this);
         video->Bind(
-            wxEVT_MENU, [this, i](wxCommandEvent& e) { controller->applyProfileChoice(i, e.GetId() - ID_CELL_STREAM_FIRST); },
+            wxEVT_MENU,
+            [this, i](wxCommandEvent& e) { controller->applyProfileChoice(i, e.GetId() - ID_CELL_STREAM_FIRST); },
             ID_CELL_STREAM_AUTO, ID_CELL_STREAM_LAST);
-        video->Bind(wxEVT_MENU, [this](wxCommandEvent&) { controller->toggleFullScreen(); }, ID_CELL_FULL_SCREEN);
+        video->Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { controller->toggleFullScreen(); }, ID_CELL_FULL_SCREEN);
         cells.push_back(cell);
         cameras[i].statusText = "Not connected";
     }

@@ -40,7 +40,8 @@ void ViewController::rebuildStreamMenu(int camera) {
     const std::vector<std::string>& names = view->profileNames;
     const int n = std::min(static_cast<int>(names.size()), MAX_STREAM_ITEMS);
     for (int i = 0; i < n; ++i)
-        streamMenu->AppendRadioItem(ID_STREAM_FIRST + i, wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
+        streamMenu->AppendRadioItem(ID_STREAM_FIRST + i,
+                                    wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
     const int v = activeProfileIndex(names, storedProfile(camera, camera == focusCamera), camera == focusCamera);
     if (v >= 0 && v < n) streamMenu->Check(ID_STREAM_FIRST + v, true);
 }
@@ -62,12 +63,14 @@ void ViewController::showCellContextMenu(int camera) {
     if (camera < 0 || camera >= cellCount()) return;
     selectCamera(camera);
     wxMenu menu;
-    menu.AppendRadioItem(ID_CELL_STREAM_AUTO, camera == focusCamera ? "Auto (main stream)" : "Auto (low-res sub stream)");
+    menu.AppendRadioItem(ID_CELL_STREAM_AUTO,
+                         camera == focusCamera ? "Auto (main stream)" : "Auto (low-res sub stream)");
     const std::vector<std::string>& names = cameras[camera].profileNames;
     const int n = std::min(static_cast<int>(names.size()), MAX_STREAM_ITEMS);
     if (n > 0) menu.AppendSeparator();
     for (int i = 0; i < n; ++i)
-        menu.AppendRadioItem(ID_CELL_STREAM_FIRST + i, wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
+        menu.AppendRadioItem(ID_CELL_STREAM_FIRST + i,
+                             wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
     const int v = storedProfile(camera, camera == focusCamera);
     if (v < 0)
         menu.Check(ID_CELL_STREAM_AUTO, true);

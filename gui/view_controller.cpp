@@ -136,7 +136,8 @@ void ViewController::ensureKeyboardFocus() {
 
 bool ViewController::validCamera(int camera) const {
     if (camera < 0 || camera >= cellCount()) return false;
-    return readState([camera](const StateSnapshot& s) { return camera < s.camera_count && s.cameras[camera].deleted == 0; });
+    return readState(
+        [camera](const StateSnapshot& s) { return camera < s.camera_count && s.cameras[camera].deleted == 0; });
 }
 
 std::string ViewController::cameraName(int camera) const {
@@ -201,8 +202,8 @@ void ViewController::updateStatusBar() {
     in.fullScreen = frame.IsFullScreen();
     frame.SetStatusText(wxString::FromUTF8(leftStatusText(in)), 0);
     if (selectedCamera >= 0 && selectedCamera < cellsHeld)
-        frame.SetStatusText(
-            wxString::FromUTF8(rightStatusText(in.selectedName, cameras[selectedCamera].statusText)), 1);
+        frame.SetStatusText(wxString::FromUTF8(rightStatusText(in.selectedName, cameras[selectedCamera].statusText)),
+                            1);
 }
 
 void ViewController::updateVisibleCameras() {

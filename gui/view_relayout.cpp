@@ -47,7 +47,8 @@ void ViewController::relayout() {
     followFocusCamera(oldFocus);
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    if (elapsed.count() >= 8'000'000) guiLog("[gui] relayout took %lldms\n", static_cast<long long>(elapsed.count() / 1'000'000));
+    if (elapsed.count() >= 8'000'000)
+        guiLog("[gui] relayout took %lldms\n", static_cast<long long>(elapsed.count() / 1'000'000));
     relayoutBusy = false;
 }
 
@@ -109,7 +110,8 @@ void ViewController::chooseGrid(ViewPlan& plan, int width, int height) {
     const int n = static_cast<int>(plan.entries.size());
     std::vector<float> aspects;
     for (const ViewEntry& v : plan.entries) aspects.push_back(cameras[v.camera].cameraAspect);
-    plan.grid = chooseAutoGrid(n, layoutColumns, shapeAspect(cellAspect, meanAspect(aspects)), width, height, showCaptions);
+    plan.grid =
+        chooseAutoGrid(n, layoutColumns, shapeAspect(cellAspect, meanAspect(aspects)), width, height, showCaptions);
     for (int i = 0; i < n; ++i)
         plan.entries[static_cast<size_t>(i)].region = {i % plan.grid.columns, i / plan.grid.columns, 1, 1};
 }
