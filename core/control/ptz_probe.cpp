@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/camera_manager.h"
 #include "core/control/command_worker.h"
 #include "core/control/control_addresses.h"
@@ -205,8 +206,8 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
         std::lock_guard<std::mutex> guard(object->control.lock);
         forgetPtz(object->control);
     }
-    if (backend == 2) return probeDahua(a);
-    if (probeOnvif(a) == OnvifProbeEnd::no_ptz && backend == 0) {
+    if (backend == PTZ_PROTOCOL_DAHUA) return probeDahua(a);
+    if (probeOnvif(a) == OnvifProbeEnd::no_ptz && backend == PTZ_PROTOCOL_AUTO) {
         coreLog("[ptz] camera %d: no ONVIF PTZ; trying the Dahua RPC backend", camera);
         probeDahua(a);
     }
