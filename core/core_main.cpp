@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/camera_manager.h"
 #include "core/config/config_load.h"
 #include "core/connection/ffmpeg_log_bridge.h"
@@ -77,7 +78,8 @@ bool createCameraObjects(const StateSnapshot& state) {
             return false;
         }
         int32_t protocol = state.cameras[i].ptz_protocol;
-        (*object)->ptz_protocol = static_cast<uint8_t>((protocol == 1 || protocol == 2) ? protocol : 0);
+        (*object)->ptz_protocol = static_cast<uint8_t>(
+            (protocol == PTZ_PROTOCOL_ONVIF || protocol == PTZ_PROTOCOL_DAHUA) ? protocol : int32_t{PTZ_PROTOCOL_AUTO});
     }
     return true;
 }

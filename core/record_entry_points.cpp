@@ -5,6 +5,7 @@
 #include <string>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/control_entry_points.h"
 #include "core/core_state.h"
 
@@ -39,7 +40,7 @@ void on_record_start(void*, int32_t camera, const char* path, int32_t record_for
             gui_set_status(camera, "Not streaming - connect the camera first");
             break;
         case RecordRequest::OutOfMemory:
-            gui_set_recording(camera, -1, path);
+            gui_set_recording(camera, RECORDING_FAILED, path);
             break;
         case RecordRequest::Stored:
         case RecordRequest::AlreadyPending:

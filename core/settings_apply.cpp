@@ -8,6 +8,7 @@
 #include <string>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/camera_manager.h"
 #include "core/config/config_save.h"
 #include "core/core_log.h"
@@ -15,7 +16,10 @@
 
 namespace {
 
-uint8_t ptzProtocolOf(int32_t value) { return (value == 1 || value == 2) ? static_cast<uint8_t>(value) : 0; }
+uint8_t ptzProtocolOf(int32_t value) {
+    if (value == PTZ_PROTOCOL_ONVIF || value == PTZ_PROTOCOL_DAHUA) return static_cast<uint8_t>(value);
+    return PTZ_PROTOCOL_AUTO;
+}
 
 template <size_t N>
 bool sameText(const char (&a)[N], const char (&b)[N]) {

@@ -5,6 +5,7 @@
 #include <wx/splash.h>
 
 #include "gui/bridge_state.h"
+#include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
@@ -66,7 +67,7 @@ bool App::OnInit() {
     }
     mainFrame.store(frame);
     guiLog("[gui] OnInit: renderers up, calling on_ready\n");
-    if (guiCallbacks.on_ready) guiCallbacks.on_ready(coreContext);
+    CoreLink::ready();
     guiLog("[gui] OnInit: done\n");
     return true;
 }

@@ -11,8 +11,8 @@ int ceilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
 }  // namespace
 
 double shapeAspect(int cellAspect, double meanCameraAspect) {
-    if (cellAspect == 1) return 16.0 / 9.0;
-    if (cellAspect == 2) return 4.0 / 3.0;
+    if (cellAspect == CELL_ASPECT_16_9) return 16.0 / 9.0;
+    if (cellAspect == CELL_ASPECT_4_3) return 4.0 / 3.0;
     return meanCameraAspect;
 }
 
@@ -62,7 +62,7 @@ GridGeometry gridGeometry(GridSize grid, int width, int height, int cellAspect, 
     const int rows = std::max(1, grid.rows);
     g.cellW = (width - (cols - 1)) / static_cast<double>(cols);
     g.cellH = (height - (rows - 1)) / static_cast<double>(rows);
-    if (applyShape && (cellAspect == 1 || cellAspect == 2)) {
+    if (applyShape && (cellAspect == CELL_ASPECT_16_9 || cellAspect == CELL_ASPECT_4_3)) {
         const double a = shapeAspect(cellAspect, 16.0 / 9.0);
         const double c = captions ? CAPTION_ALLOWANCE : 0.0;
         if (g.cellH < g.cellW / a + c)
@@ -76,14 +76,11 @@ GridGeometry gridGeometry(GridSize grid, int width, int height, int cellAspect, 
 }
 
 PixelRect placeRegion(const GridGeometry& g, GridRegion r) {
-    PixelRect p;
-    p.x = static_cast<int>(std::lround(r.x * g.pitchX() + g.originX));
-    p.y = static_cast<int>(std::lround(r.y * g.pitchY() + g.originY));
-    p.w = static_cast<int>(std::lround(r.w * g.cellW + (r.w - 1)));
-    p.h = static_cast<int>(std::lround(r.h * g.cellH + (r.h - 1)));
-    if (p.w < 2) p.w = 1;
-    if (p.h < 2) p.h = 1;
-    return p;
+    const long x = std::lround(r.x * g.pitchX() + g.originX);
+    const long y = std::lround(r.y * g.pitchY() + g.originY);
+    const long w = std::max(1L, std::lround(r.w * g.cellW + (r.w - 1)));
+    const long h = std::max(1L, std::lround(r.h * g.cellH + (r.h - 1)));
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
 }
 
 // Squared in 64 bits and capped at the camera limit: a page never holds more

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "boundary/coded_values.h"
+#include "gui/pixel_rect.h"
+
 constexpr int AUTO_GRID_MAX_COLUMNS = 8;
 constexpr double CAPTION_ALLOWANCE = 20.0;
 
@@ -13,7 +16,7 @@ struct GridSize {
     int rows = 1;
 };
 
-// Cell shape: 0 fill, 1 16:9, 2 4:3. Aspect used by the column search.
+// Cell shape (CellAspect). Aspect used by the column search.
 double shapeAspect(int cellAspect, double meanCameraAspect);
 
 // Mean of the positive aspects; 16/9 when none is known.
@@ -34,17 +37,13 @@ struct GridGeometry {
 // (explicit grids, or automatic views of two or more cameras).
 GridGeometry gridGeometry(GridSize grid, int width, int height, int cellAspect, bool applyShape, bool captions);
 
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const PixelRect&) const = default;
-};
-
 struct GridRegion {
     int x = 0, y = 0, w = 1, h = 1;
     bool operator==(const GridRegion&) const = default;
 };
 
-// Pixel rectangle of a region; a region spanning cells also covers the gaps.
+// Pixel rectangle of a region (whole pixels); a region spanning cells also
+// covers the gaps.
 PixelRect placeRegion(const GridGeometry& g, GridRegion r);
 
 // The cameras of one All Cameras page. candidates: camera indices in order.

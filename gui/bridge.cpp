@@ -177,24 +177,22 @@ void gui_set_imaging(int camera, const ImagingCaps* caps) {
 }
 
 void gui_get_state(StateSnapshot* out) {
-    if (!out) return;
-    std::lock_guard<std::mutex> lock(stateMutex);
-    *out = guiState;
+    if (out) readState([out](const StateSnapshot& copy) { *out = copy; });
 }
 
 void gui_set_layouts(const LayoutRecord* layouts, int count) {
-    std::lock_guard<std::mutex> lock(layoutsMutex);
-    guiLayouts.clear();
-    if (!layouts || count < 1) return;
-    const int n = std::min(count, MAX_LAYOUTS);
-    guiLayouts.assign(layouts, layouts + n);
+    editLayouts([layouts, count](std::vector<LayoutRecord>& copy) {
+        copy.clear();
+        if (layouts && count > 0) copy.assign(layouts, layouts + std::min(count, MAX_LAYOUTS));
+    });
 }
 
 int gui_get_layouts(LayoutRecord* out, int max) {
-    std::lock_guard<std::mutex> lock(layoutsMutex);
-    const int held = static_cast<int>(guiLayouts.size());
-    if (out && max > 0 && held > 0) std::copy_n(guiLayouts.begin(), std::min(max, held), out);
-    return held;
+    return readLayouts([out, max](const std::vector<LayoutRecord>& copy) {
+        const int held = static_cast<int>(copy.size());
+        if (out && max > 0 && held > 0) std::copy_n(copy.begin(), std::min(max, held), out);
+        return held;
+    });
 }
 
 }  // extern "C"

@@ -40,7 +40,6 @@ void keepNative(wxWindow* w) {
 CameraCell::CameraCell(wxWindow* parent, int index)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, "panel"),
       camera(index),
-      badgeTimer(this, 2),
       hideTimer(this, 1) {
     SetBackgroundColour(CELL_BG);
     videoPanel = new VideoPanel(this, index);
@@ -56,25 +55,15 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     snapshotButton = new OverlayButton(overlay, OverlayButton::Snapshot, 3, "Save a snapshot (PNG) of this camera");
     recordButton = new OverlayButton(overlay, OverlayButton::Record, 33, "Record this camera to a video file");
     audioButton = new OverlayButton(overlay, OverlayButton::Audio, 63, "Play this camera's audio (one at a time)");
-    snapshotButton->onClick = [this] {
-        if (onSnapshot) onSnapshot(camera);
-    };
-    recordButton->onClick = [this] {
-        if (onRecord) onRecord(camera);
-    };
     audioButton->onClick = [this] {
         if (onAudio) onAudio(camera);
     };
 
     selectionBar = makeBar(videoPanel);
-    layoutSelectionBar = makeBar(videoPanel);
-    for (wxPanel*& edge : dropEdges) edge = makeBar(videoPanel);
     badge = new RecBadge(videoPanel);
     badge->Hide();
-    for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar),
-                        static_cast<wxWindow*>(layoutSelectionBar)})
+    for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar)})
         keepNative(w);
-    for (wxPanel* edge : dropEdges) keepNative(edge);
 
     auto enter = [this](wxMouseEvent& e) {
         showOverlay(true);
@@ -137,9 +126,7 @@ void CameraCell::updateOverlayControls() {
         if (on) w->Raise();
     };
     show(selectionBar, selected && !captionsShown);
-    show(layoutSelectionBar, inLayoutSelection);
     show(badge, recording);
-    for (wxPanel* edge : dropEdges) show(edge, dropTarget);
 }
 
 void CameraCell::layoutOverlay() {
@@ -147,12 +134,7 @@ void CameraCell::layoutOverlay() {
     const int w = sz.x, h = sz.y;
     overlay->SetSize(w <= 100 ? 0 : w - 100, 6, 94, 30);
     selectionBar->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
-    layoutSelectionBar->SetSize(0, 0, w, 2);
     badge->SetSize(8, 8, 150, 22);
-    dropEdges[0]->SetSize(0, 0, w, 2);
-    dropEdges[1]->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
-    dropEdges[2]->SetSize(0, 2, 2, h < 5 ? 0 : h - 4);
-    dropEdges[3]->SetSize(w < 3 ? 0 : w - 2, 2, 2, h < 5 ? 0 : h - 4);
 }
 
 void CameraCell::showOverlay(bool on) {

@@ -1,6 +1,6 @@
 #pragma once
 // One camera's cell in the grid: the video surface, a caption line, the hover
-// overlay with its three buttons, the recording badge and the marking bars.
+// overlay with its three buttons, the recording badge and the selection bar.
 #include <functional>
 #include <string>
 
@@ -18,8 +18,6 @@ public:
     CameraCell(wxWindow* parent, int camera);
 
     std::function<void(int)> onAudio;
-    std::function<void(int)> onSnapshot;
-    std::function<void(int)> onRecord;
     std::function<void(int)> onContextMenu;
 
     // Frame bookkeeping (used by the main window's frame handler).
@@ -30,8 +28,6 @@ public:
     const int camera;
 
     bool selected = false;
-    bool inLayoutSelection = false;
-    bool dropTarget = false;
     bool captionsShown = true;
     bool recording = false;
 
@@ -55,9 +51,6 @@ private:
     OverlayButton* recordButton;
     OverlayButton* audioButton;
     wxPanel* selectionBar;
-    wxPanel* layoutSelectionBar;
-    wxPanel* dropEdges[4];
     RecBadge* badge;
-    wxTimer badgeTimer;
     wxTimer hideTimer;
 };

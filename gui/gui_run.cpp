@@ -1,5 +1,6 @@
 // gui_run: the core hands the main thread to the GUI here.
 #include <cstdlib>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -14,12 +15,10 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     guiLog("[gui] gui_run: entry\n");
     if (callbacks) guiCallbacks = *callbacks;
     coreContext = context;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        if (state) guiState = *state;
-    }
+    if (state) editState([state](StateSnapshot& copy) { copy = *state; });
     closing.store(false);
-    guiLog("[gui] settings file: %s\n", guiState.config_path);
+    const std::string configPath = readState([](const StateSnapshot& copy) { return std::string(copy.config_path); });
+    guiLog("[gui] settings file: %s\n", configPath.c_str());
 
     installCrashHandler();
 

@@ -1,42 +1,28 @@
 #pragma once
 // The program's single top-level window: menus, tab strip, the grid of camera
-// cells and the status bar. Frames and status texts from the core arrive here.
-#include <array>
-#include <map>
+// cells and the status bar, and the wiring between them. The view logic lives
+// in ViewController, what is known per camera in CameraViews, the menu
+// commands in one table. Frames and status texts from the core arrive here.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
 
 #include "boundary/caps_records.h"
-#include "boundary/limits.h"
-#include "boundary/state_records.h"
-#include "gui/auto_grid.h"
+#include "gui/camera_views.h"
+#include "gui/command_table.h"
+#include "gui/view_controller.h"
 
 class CameraCell;
 class PowerResumeWatch;
-class PlaceholderCell;
 class StatusPanel;
 class TabStrip;
 struct FramePayload;
 struct StatusPayload;
-
-struct PtzUiState {
-    bool hasPtz = false;
-    uint32_t flags = 0;
-    uint32_t maxPresets = 0;
-    std::vector<std::pair<std::string, std::string>> presets;
-};
-
-struct ImagingUiState {
-    bool hasImaging = false;
-    uint32_t flags = 0;
-    uint32_t autoFocus = 0;
-};
 
 class MainFrame : public wxFrame {
 public:
@@ -60,60 +46,37 @@ public:
     bool bindPresenters(int firstCell);
     void enterStartupFullScreen();
     bool startMaximized() const { return windowMaximized; }
-    // Puts the keyboard focus on the selected camera's video (or the grid) when no child has it.
-    void ensureKeyboardFocus();
+    void ensureKeyboardFocus() { controller->ensureKeyboardFocus(); }
 
-    // Views, tabs and selection.
-    void relayout();
-    void updateVisibleCameras();
-    void updateStatusBar();
+    // The menu marks from the command table.
     void syncMenuChecks();
-    void selectCamera(int camera);
-    void openLayoutTab(const std::string& id);
-    void openCameraTab(int camera);
-    void openAllCamerasTab();
-    void selectTab(int index);
-    // Selects the tab with this key when it is open; false when it is not.
-    bool selectOpenTab(const std::string& key);
-    // The refresh sequence after a tab was added and made active.
-    void refreshAfterTabOpened();
-    void closeTab(int index);
-    void stepPage(int delta);
-    void cycleTab(int direction);
+    // The camera list changed (cameras added, deleted or edited).
     void camerasChanged();
-    void toggleFullScreen();
-    void toggleFocusFullScreen();
-    void setAudioCamera(int camera);
 
+    ViewController& view() { return *controller; }
     int cellCount() const { return static_cast<int>(cells.size()); }
-    int selected() const { return selectedCamera; }
-    const std::vector<std::string>& openTabKeys() const { return openTabs; }
 
 private:
     // Construction.
-    void buildMenus();
+    std::vector<CommandRow> commandRows();
     void bindEvents();
     void restorePlacement();
     void applyThemeColours();
     int buildCells();
-    void restoreTabs();
 
-    // Commands.
+    // Commands handled by the frame itself.
     void onConnect(wxCommandEvent&);
     void onDisconnect(wxCommandEvent&);
-    void onExit(wxCommandEvent&);
-    void onFullScreen(wxCommandEvent&);
-    void onFocusView(wxCommandEvent&);
-    void onEscape(wxCommandEvent&);
-    void onToggleSidebar(wxCommandEvent&);
-    void onToggleCaptions(wxCommandEvent&);
-    void onGridMenu(wxCommandEvent&);
-    void onStreamMenu(wxCommandEvent&);
     void onAbout(wxCommandEvent&);
     void onClose(wxCloseEvent&);
     void onThemeChange(wxSysColourChangedEvent&);
     void onPowerResume();
     void onMoveOrSize();
+
+    // Cell input.
+    void onCellLeftDown(wxMouseEvent&);
+    void onCellDoubleClick(wxMouseEvent&);
+    void onCellRightDown(wxMouseEvent&);
 
     // Delivery helpers.
     void returnHeldFrame(CameraCell* cell);
@@ -122,73 +85,13 @@ private:
     void destroyRetryTimer(int camera);
     bool cameraWanted(int camera);
 
-    // Views.
-    struct ViewEntry {
-        int camera;
-        GridRegion region;
-    };
-    void rebuildTabTitles();
-    void applyViewOverrides();
-    void sendStreamOverrides();
-    void saveTabState();
-    std::vector<int> allCamerasPage();
-    int cameraIndexFromTabKey(const std::string& key);
-    bool currentLayout(LayoutRecord& out);
-    bool isAllCamerasTab() const;
-    std::string activeKey() const;
-    int liveCameraCount();
-    void onGridSize(wxSizeEvent&);
-    void rebuildPlaceholders(const LayoutRecord& layout);
-    void writeSetting(int32_t StateSnapshot::*field, int32_t value);
+    std::vector<CameraCell*> cells;  // index = camera index
+    CameraViews cameras;
+    std::unique_ptr<ViewController> controller;
+    std::vector<CommandRow> commands;
 
-    // Cells and selection.
-    void updateCellCaption(int camera);
-    std::string cameraName(int camera);
-    bool validCamera(int camera);
-    void rebuildStreamMenu(int camera);
-    void applyProfileChoice(int camera, int index);
-    void showCellContextMenu(int camera);
-    void onCellLeftDown(wxMouseEvent&);
-    void onCellDoubleClick(wxMouseEvent&);
-    void onCellRightDown(wxMouseEvent&);
-
-    std::vector<CameraCell*> cells;
-    std::vector<PlaceholderCell*> placeholders;
-    std::vector<std::string> statusTexts;
-    std::array<std::vector<std::string>, MAX_CAMERAS> profileNames;
-    std::array<PtzUiState, MAX_CAMERAS> ptzUi;
-    std::array<ImagingUiState, MAX_CAMERAS> imagingUi;
-    std::array<int, MAX_CAMERAS> framesPresented{};
-    std::array<float, MAX_CAMERAS> cameraAspect{};
-    std::array<int, MAX_CAMERAS> sentOverrides{};
-    std::array<bool, MAX_CAMERAS> wanted{};
-    std::map<int, std::unique_ptr<wxTimer>> retryTimers;
-    std::map<int, int> retryBackoff;
-
-    int selectedCamera = -1;
-    int audioCamera = -1;
-    bool focusView = false;
-    int focusCamera = -1;
-    int layoutColumns = 0;
-    bool videoStretch = false;
-    int cellAspect = 0;
-    bool showCaptions = true;
     bool windowMaximized = false;
     bool startFullscreen = false;
-    bool sidebarShown = true;
-    bool editMode = false;
-    int draggedCamera = -1;
-
-    std::vector<std::string> openTabs;
-    int activeTab = -1;
-    int pageIndex = 0;
-    std::string emptyViewText;
-    bool relayoutBusy = false;
-    bool relayoutQueued = false;
-    wxSize gridAreaSize;
-    bool layoutGridValid = false;
-    GridGeometry gridGeom;
-    bool placeholdersDirty = true;
     wxRect normalRect;  // last rectangle while neither maximised nor full screen
 
     TabStrip* tabStrip = nullptr;
@@ -196,8 +99,5 @@ private:
     wxStaticText* emptyLabel = nullptr;
     StatusPanel* statusPanel = nullptr;
     wxMenu* streamMenu = nullptr;
-    wxTimer ptzKeyStopTimer;
-    wxTimer ptzKeyWatchTimer;
-    wxTimer wheelStopTimer;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
 };

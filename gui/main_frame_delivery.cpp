@@ -5,10 +5,12 @@
 #include <wx/wx.h>
 
 #include "gui/bridge_state.h"
+#include "gui/core_link.h"
 #include "gui/camera_cell.h"
 #include "gui/frame_payload.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
+#include "gui/recording_badge.h"
 #include "gui/render_link.h"
 #include "gui/status_texts.h"
 
@@ -50,23 +52,16 @@ void MainFrame::onFrame(FramePayload& p) {
     }
     const bool ok = p.hardware ? cell->video()->presentHardware(p.texture, p.slice, p.width, p.height)
                                : cell->video()->presentSoftware(p.nv12, p.width, p.height);
-    int& presented = framesPresented[static_cast<size_t>(p.camera)];
-    if (presented++ == 0)
+    CameraView& view = cameras[p.camera];
+    if (view.framesPresented++ == 0)
         guiLog("[gui] camera %d first frame rendered: cpu=%d ok=%d %dx%d\n", p.camera, p.hardware ? 0 : 1, ok ? 1 : 0,
                p.width, p.height);
     if (p.width > 0 && p.height > 0) {
         // The aspect follows the current stream, not only the first frame.
         const float aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
-        float& known = cameraAspect[static_cast<size_t>(p.camera)];
-        if (std::fabs(known - aspect) > 1e-4f) {
-            known = aspect;
-            if (cellAspect == 0 && layoutColumns == 0 && !relayoutQueued) {
-                relayoutQueued = true;
-                CallAfter([this] {
-                    relayoutQueued = false;
-                    relayout();
-                });
-            }
+        if (std::fabs(view.cameraAspect - aspect) > 1e-4f) {
+            view.cameraAspect = aspect;
+            controller->aspectChanged();
         }
     }
     if (p.hardware) {
@@ -79,23 +74,25 @@ void MainFrame::onFrame(FramePayload& p) {
     }
     if (renderTakeRecreated()) {
         for (CameraCell* c : cells) returnHeldFrame(c);
-        if (guiCallbacks.on_device_reset) guiCallbacks.on_device_reset(coreContext);
+        CoreLink::deviceReset();
     }
 }
 
 void MainFrame::onStatus(const StatusPayload& p) {
-    if (p.camera < 0 || p.camera >= static_cast<int>(statusTexts.size())) return;
-    statusTexts[static_cast<size_t>(p.camera)] = p.text;
-    updateCellCaption(p.camera);
-    updateStatusBar();
+    if (p.camera < 0 || p.camera >= cellCount()) return;
+    cameras[p.camera].statusText = p.text;
+    controller->updateCellCaption(p.camera);
+    controller->updateStatusBar();
 }
 
 bool MainFrame::cameraWanted(int camera) {
-    if (camera < 0 || camera >= MAX_CAMERAS || !wanted[static_cast<size_t>(camera)]) return false;
-    std::lock_guard<std::mutex> lock(stateMutex);
-    if (camera >= guiState.camera_count) return false;
-    const CameraRecord& c = guiState.cameras[camera];
-    return c.connect != 0 && c.deleted == 0;
+    const CameraView* view = cameras.find(camera);
+    if (!view || !view->wanted) return false;
+    return readState([camera](const StateSnapshot& s) {
+        if (camera >= s.camera_count) return false;
+        const CameraRecord& c = s.cameras[camera];
+        return c.connect != 0 && c.deleted == 0;
+    });
 }
 
 void MainFrame::connectFailed(int camera) {
@@ -103,30 +100,28 @@ void MainFrame::connectFailed(int camera) {
     // Only a camera the user still wants connected is retried; a failure that
     // was queued before a disconnect or a delete schedules nothing.
     if (!cameraWanted(camera)) return;
-    const int delay = nextRetryDelay(retryBackoff.count(camera) ? retryBackoff[camera] : 0);
-    retryBackoff[camera] = delay;
-    auto& timer = retryTimers[camera];
-    if (!timer) {
-        timer = std::make_unique<wxTimer>(this, wxWindow::NewControlId());
-    }
-    timer->StartOnce(delay * 1000);
+    CameraView& view = cameras[camera];
+    const int delay = nextRetryDelay(view.retryBackoff);
+    view.retryBackoff = delay;
+    if (!view.retryTimer) view.retryTimer = std::make_unique<wxTimer>(this, wxWindow::NewControlId());
+    view.retryTimer->StartOnce(delay * 1000);
     guiLog("[gui] camera %d: connect retry in %ds\n", camera, delay);
-    SetStatusText(wxString::FromUTF8(reconnectNotice(cameraName(camera), delay)), 1);
+    SetStatusText(wxString::FromUTF8(reconnectNotice(controller->cameraName(camera), delay)), 1);
 }
 
 void MainFrame::destroyRetryTimer(int camera) {
-    auto it = retryTimers.find(camera);
-    if (it == retryTimers.end()) return;
-    it->second->Stop();
+    CameraView* view = cameras.find(camera);
+    if (!view || !view->retryTimer) return;
+    view->retryTimer->Stop();
     // The timer may be the one whose handler is running: destroy it later.
-    wxTimer* timer = it->second.release();
-    retryTimers.erase(it);
+    wxTimer* timer = view->retryTimer.release();
     CallAfter([timer] { delete timer; });
 }
 
 void MainFrame::onRetryTimer(wxTimerEvent& e) {
-    for (const auto& [camera, timer] : retryTimers) {
-        if (timer->GetId() == e.GetId()) {
+    for (int camera = 0; camera < MAX_CAMERAS; ++camera) {
+        const std::unique_ptr<wxTimer>& timer = cameras[camera].retryTimer;
+        if (timer && timer->GetId() == e.GetId()) {
             retryFire(camera);
             return;
         }
@@ -138,13 +133,14 @@ void MainFrame::retryFire(int camera) {
     guiLog("[gui] camera %d: connect retry firing\n", camera);
     destroyRetryTimer(camera);
     if (!cameraWanted(camera)) return;
-    if (guiCallbacks.on_connect) guiCallbacks.on_connect(coreContext, camera);
+    CoreLink::connect(camera);
 }
 
 void MainFrame::cancelConnectRetry(int camera) {
-    if (!retryTimers.count(camera)) return;
+    CameraView* view = cameras.find(camera);
+    if (!view || !view->retryTimer) return;
     destroyRetryTimer(camera);
-    retryBackoff.erase(camera);
+    view->retryBackoff = 0;
     guiLog("[gui] camera %d: connect retry cancelled\n", camera);
 }
 
@@ -154,14 +150,16 @@ void MainFrame::streamOpening(int camera) {
 }
 
 void MainFrame::setProfiles(int camera, std::vector<std::string> names) {
-    if (camera < 0 || camera >= MAX_CAMERAS) return;
-    profileNames[static_cast<size_t>(camera)] = std::move(names);
-    if (camera == selectedCamera) rebuildStreamMenu(camera);
+    CameraView* view = cameras.find(camera);
+    if (!view) return;
+    view->profileNames = std::move(names);
+    if (camera == controller->selected()) controller->rebuildStreamMenu(camera);
 }
 
 void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair<std::string, std::string>> presets) {
-    if (camera < 0 || camera >= MAX_CAMERAS) return;
-    PtzUiState& s = ptzUi[static_cast<size_t>(camera)];
+    CameraView* view = cameras.find(camera);
+    if (!view) return;
+    PtzUiState& s = view->ptzUi;
     s.hasPtz = has;
     s.flags = has ? caps.flags : 0;
     s.maxPresets = has ? caps.max_presets : 0;
@@ -169,8 +167,9 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
 }
 
 void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
-    if (camera < 0 || camera >= MAX_CAMERAS) return;
-    ImagingUiState& s = imagingUi[static_cast<size_t>(camera)];
+    CameraView* view = cameras.find(camera);
+    if (!view) return;
+    ImagingUiState& s = view->imagingUi;
     s.hasImaging = has;
     s.flags = has ? caps.flags : 0;
     s.autoFocus = has ? caps.auto_focus : 0;
@@ -179,6 +178,6 @@ void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
 void MainFrame::setRecordingState(int camera, int state, const std::string&) {
     if (camera < 0 || camera >= cellCount()) return;
     CameraCell* cell = cells[static_cast<size_t>(camera)];
-    cell->recording = state != 0;
+    cell->recording = recordingBadgeShown(state);
     cell->updateOverlayControls();
 }

@@ -8,8 +8,6 @@ class PlaceholderCell : public wxPanel {
 public:
     PlaceholderCell(wxWindow* parent, GridRegion region);
     GridRegion region;
-    bool selected = false;
-    bool dropTarget = false;
 
 private:
     void onPaint(wxPaintEvent&);

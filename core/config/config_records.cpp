@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "boundary/coded_values.h"
 #include "boundary/limits.h"
 #include "core/fixed_text.h"
 
@@ -65,7 +66,9 @@ void noteRule(std::vector<SettingClamp>& out, const SettingRule& rule, int64_t v
     if (used != v) out.push_back({rule.name, v, used, rule.low, rule.high});
 }
 
-int32_t knownPtzProtocol(int32_t v) { return (v == 1 || v == 2) ? v : 0; }
+int32_t knownPtzProtocol(int32_t v) {
+    return (v == PTZ_PROTOCOL_ONVIF || v == PTZ_PROTOCOL_DAHUA) ? v : int32_t{PTZ_PROTOCOL_AUTO};
+}
 
 void fillSettings(const ConfigSettings& s, StateSnapshot& state, std::vector<ConfigCut>* cuts) {
     state.layout_columns = applyRule(kLayoutColumns, s.layout_columns);

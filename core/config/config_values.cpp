@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/ascii_case.h"
+#include "boundary/coded_values.h"
 
 namespace {
 struct SignedMagnitude {
@@ -92,15 +93,15 @@ std::optional<float> parseConfigFloat(std::string_view text) {
 }
 
 uint8_t parsePtzProtocol(std::string_view text) {
-    if (equalsIgnoreCase(text, "onvif")) return 1;
-    if (equalsIgnoreCase(text, "dahua")) return 2;
-    return 0;
+    if (equalsIgnoreCase(text, "onvif")) return PTZ_PROTOCOL_ONVIF;
+    if (equalsIgnoreCase(text, "dahua")) return PTZ_PROTOCOL_DAHUA;
+    return PTZ_PROTOCOL_AUTO;
 }
 
 const char* ptzProtocolWord(uint8_t protocol) {
     switch (protocol) {
-        case 1: return "onvif";
-        case 2: return "dahua";
+        case PTZ_PROTOCOL_ONVIF: return "onvif";
+        case PTZ_PROTOCOL_DAHUA: return "dahua";
         default: return "auto";
     }
 }

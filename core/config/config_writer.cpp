@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "boundary/coded_values.h"
 #include "core/config/config_file_io.h"
 #include "core/config/config_values.h"
 #include "core/xml/xml_escape.h"
@@ -62,7 +63,7 @@ void appendSettings(std::string& out, const ConfigSettings& s) {
     a.text("snapshots_dir", s.snapshots_dir);
     a.text("recordings_dir", s.recordings_dir);
     if (s.record_limit_min != 0) a.integer("record_limit_min", s.record_limit_min);
-    if (s.record_format != 0) a.integer("record_format", s.record_format);
+    if (s.record_format != RECORD_FORMAT_FRAGMENTED_MP4) a.integer("record_format", s.record_format);
     if (!s.startup_layout.empty()) a.text("startup_layout", s.startup_layout);
     if (!s.open_tabs.empty()) a.text("open_tabs", s.open_tabs);
     if (!s.active_tab.empty()) a.text("active_tab", s.active_tab);

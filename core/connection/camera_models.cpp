@@ -1,5 +1,6 @@
 #include "core/connection/camera_models.h"
 
+#include "boundary/coded_values.h"
 #include <cmath>
 #include <string>
 
@@ -51,8 +52,8 @@ AreaZoomCalibration areaZoomCalibration(const CameraRecord& record, const Camera
 
 uint8_t ptzProtocolFor(int32_t configured, const CameraModelEntry* match, bool* suggested) {
     if (suggested) *suggested = false;
-    if (configured == 1 || configured == 2) return static_cast<uint8_t>(configured);
-    if (!match || match->ptz_backend[0] == '\0') return 0;
+    if (configured == PTZ_PROTOCOL_ONVIF || configured == PTZ_PROTOCOL_DAHUA) return static_cast<uint8_t>(configured);
+    if (!match || match->ptz_backend[0] == '\0') return PTZ_PROTOCOL_AUTO;
     if (suggested) *suggested = true;
-    return std::string_view(match->ptz_backend) == "dahua" ? 2 : 1;
+    return std::string_view(match->ptz_backend) == "dahua" ? PTZ_PROTOCOL_DAHUA : PTZ_PROTOCOL_ONVIF;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/core_log.h"
 
@@ -22,11 +23,11 @@ bool muxerTakes(const char* container, AVCodecID codec) {
 
 // The container for the format setting, and whether the audio stream goes in.
 const char* chooseContainer(int32_t camera, int32_t format, const AVCodecParameters* audio, bool* keepAudio) {
-    const char* container = format == 2 ? "matroska" : "mp4";
+    const char* container = format == RECORD_FORMAT_MATROSKA ? "matroska" : "mp4";
     *keepAudio = false;
     if (!audio) return container;
     const char* name = avcodec_get_name(audio->codec_id);
-    if (format != 2 && !muxerTakes("mp4", audio->codec_id) && muxerTakes("mov", audio->codec_id)) {
+    if (format != RECORD_FORMAT_MATROSKA && !muxerTakes("mp4", audio->codec_id) && muxerTakes("mov", audio->codec_id)) {
         container = "mov";
         coreLog("[record] camera %d: audio codec %s has no ISO-MP4 mapping; muxing QuickTime-style to keep audio",
                 camera, name);
@@ -83,7 +84,7 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
         return st.error();
     }
     coreLog("[record] camera %d: recording -> %s (file appears at first keyframe)", camera, rec->path.c_str());
-    gui_set_recording(camera, 1, rec->path.c_str());
+    gui_set_recording(camera, RECORDING_STARTED, rec->path.c_str());
     if (!rec->writer.start([rec] { recorderWriter(rec); })) {
         delete rec;
         return CoreError::Unexpected;
@@ -107,7 +108,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
     Result<Recorder*> rec = startRecorder(s->camera, input, video_index, audio_index, path, format);
     if (!rec) {
         coreLog("[record] camera %d: recorder setup failed (%s)", s->camera, coreErrorName(rec.error()));
-        gui_set_recording(s->camera, -1, path.c_str());
+        gui_set_recording(s->camera, RECORDING_FAILED, path.c_str());
         return;
     }
     std::lock_guard<std::mutex> guard(s->lock);

@@ -1,8 +1,7 @@
 #pragma once
 // The recorder: packets of a playing stream, without re-encoding, into a
 // fragmented MP4, MP4, QuickTime or Matroska file written by its own thread.
-// States reported through gui_set_recording: 1 started, 0 saved, -1 failed,
-// -2 nothing recorded.
+// States reported through gui_set_recording: RecordingState (boundary/coded_values.h).
 
 #include <condition_variable>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "boundary/coded_values.h"
 #include "core/connection/recorder.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
@@ -67,7 +68,8 @@ void closeFile(Recorder* rec) {
 
 Status writeHeader(Recorder* rec) {
     AVDictionary* options = nullptr;
-    if (rec->record_format == 0) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    if (rec->record_format == RECORD_FORMAT_FRAGMENTED_MP4)
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     int rc = avformat_write_header(rec->output, &options);
     av_dict_free(&options);
     if (rc >= 0) return {};
@@ -157,18 +159,18 @@ int finish(Recorder* rec) {
         if (rec->dropped > 0)
             coreLog("[record] camera %d: %llu packets were dropped (disk backlog)", rec->camera,
                     static_cast<unsigned long long>(rec->dropped));
-        if (rc < 0 || rec->write_failed) return -1;
+        if (rc < 0 || rec->write_failed) return RECORDING_FAILED;
         coreLog("[record] camera %d: saved %s", rec->camera, rec->path.c_str());
-        return 0;
+        return RECORDING_SAVED;
     }
     bool opened = rec->output != nullptr;
     freeOutput(rec);
     closeFile(rec);
     if (opened) ::unlink(rec->path.c_str());
-    if (rec->write_failed) return -1;
+    if (rec->write_failed) return RECORDING_FAILED;
     coreLog("[record] camera %d: stopped before the first keyframe; nothing recorded (no file): %s", rec->camera,
             rec->path.c_str());
-    return -2;
+    return RECORDING_EMPTY;
 }
 
 }  // namespace

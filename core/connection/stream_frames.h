@@ -12,10 +12,11 @@ struct AVFrame;
 // Takes a slot when fewer than MAX_FRAMES_IN_FLIGHT frames are out.
 bool reserveFrameSlot(StreamState* s);
 
-// Gives a slot back and wakes a teardown waiting for the last frame. The
-// release entry points call this (after freeing the frame) for every frame
-// the GUI returns; the decrement happens under the release lock so a waiter
-// never frees the state while the notifier still touches it.
+// Gives a slot back and wakes a teardown waiting for the last frame; the
+// decrement happens under the release lock so a waiter never frees the state
+// while the notifier still touches it. The stream calls this for a slot it
+// took but posted nothing with; the release entry points count a returned
+// frame down with their own helper (camera_entry_points.cpp), not with this.
 void notifyFrameReleased(StreamState* s);
 
 // Waits until every frame of the state has come back.

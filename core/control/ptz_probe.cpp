@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "boundary/bridge.h"
+#include "boundary/coded_values.h"
 #include "core/camera_manager.h"
 #include "core/control/command_worker.h"
 #include "core/control/control_addresses.h"
@@ -221,7 +222,7 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
         std::lock_guard<std::mutex> guard(object->control.lock);
         forgetPtz(object->control);
     }
-    if (backend == 2) {
+    if (backend == PTZ_PROTOCOL_DAHUA) {
         Status dahua = probeDahua(a);
         if (dahua || !fallsBackToOnvif(a, dahua.error())) return;
         coreLog("[ptz] camera %d: Dahua RPC backend unusable (%s); falling back to the ONVIF PTZ probe", camera,
@@ -229,7 +230,7 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
         (void)probeOnvif(a);
         return;
     }
-    if (probeOnvif(a) == OnvifProbeEnd::no_ptz && backend == 0) {
+    if (probeOnvif(a) == OnvifProbeEnd::no_ptz && backend == PTZ_PROTOCOL_AUTO) {
         coreLog("[ptz] camera %d: no ONVIF PTZ; trying the Dahua RPC backend", camera);
         (void)probeDahua(a);
     }

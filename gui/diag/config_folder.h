@@ -4,7 +4,7 @@
 // else the per-user data folder (created with parents). UTF-8 paths, unchanged.
 #include <string>
 
-#include "core/core_error.h"
+#include "platform/paths.h"  // Result
 
 Result<std::string> configurationFolder();
 // The same rule for a given executable folder.

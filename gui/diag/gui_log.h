@@ -3,8 +3,6 @@
 // boundary, control bytes replaced, written to standard error (flushed) and then
 // to the log sink. A line feed is added when the text has none.
 
-#include "core/core_log.h"  // HV_PRINTF
-
-void guiLog(const char* fmt, ...) HV_PRINTF(1, 2);
+[[gnu::format(printf, 1, 2)]] void guiLog(const char* fmt, ...);
 // The same, to the log sink only (no standard error).
-void guiLogSinkOnly(const char* fmt, ...) HV_PRINTF(1, 2);
+[[gnu::format(printf, 1, 2)]] void guiLogSinkOnly(const char* fmt, ...);

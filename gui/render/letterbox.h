@@ -2,9 +2,7 @@
 // Where the picture goes inside a cell, and the area-zoom rectangle: pure
 // geometry in device pixels, no GL.
 
-struct PixelRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
+#include "gui/pixel_rect.h"
 
 // The picture's rectangle in a client area: the whole area when stretching,
 // else the largest rectangle of the frame's aspect ratio, centred (not

@@ -14,7 +14,7 @@ TEST(AutoGrid, FiveCamerasInAWideAreaTakeTwoColumns) {
     const PixelRect first = placeRegion(geo, {0, 0, 1, 1});
     const PixelRect second = placeRegion(geo, {1, 0, 1, 1});
     EXPECT_EQ(first.x, 0);
-    EXPECT_EQ(first.w, 500);
+    EXPECT_EQ(first.width, 500);
     EXPECT_EQ(second.x, 501);
 }
 

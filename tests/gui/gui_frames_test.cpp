@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "boundary/bridge.h"
+#include <wx/menu.h>
+
 #include "gui/bridge_state.h"
+#include "gui/command_ids.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "tests/support/child_process.h"
@@ -28,6 +31,13 @@ using namespace std::chrono_literals;
 
 constexpr int CAMERAS = 4;
 constexpr int FRAME_W = 320, FRAME_H = 180;
+
+// The menu bar as the user sees it: labels, help, marks and enabled items.
+struct MenuState {
+    std::string focusLabel, importHelp;
+    bool focusOn = false, fullOn = false, captionsOn = false, gridAutoOn = false;
+    bool connectEnabled = false, sidebarEnabled = true, editEnabled = true;
+};
 
 struct Recorder {
     std::mutex mu;
@@ -46,6 +56,7 @@ struct Recorder {
     int heldBeforeSwitch = -1;  // release count of a held hardware frame before its stream was replaced
     int heldAfterSwitch = -1;   // and right after, while its cell is hidden
     size_t relayoutsBeforeAspect = 0, relayoutsAfterAspect = 0;
+    MenuState menuInFocus, menuAfter;  // in focus view + full screen, and after leaving it
 } rec;
 
 std::thread driver;
@@ -123,6 +134,34 @@ void streamFor(std::chrono::milliseconds span, int hwCamera = -1) {
     }
 }
 
+// Runs on the GUI thread.
+MenuState readMenu() {
+    MenuState m;
+    MainFrame* f = mainFrame.load();
+    wxMenuBar* bar = f ? f->GetMenuBar() : nullptr;
+    if (!bar) return m;
+    auto item = [bar](int id) { return bar->FindItem(id); };
+    if (!item(ID_FOCUS_VIEW) || !item(ID_IMPORT_DEVICES) || !item(ID_GRID_AUTO)) return m;
+    m.focusLabel = item(ID_FOCUS_VIEW)->GetItemLabel().utf8_string();
+    m.importHelp = item(ID_IMPORT_DEVICES)->GetHelp().utf8_string();
+    m.focusOn = item(ID_FOCUS_VIEW)->IsChecked();
+    m.fullOn = item(ID_FULL_SCREEN)->IsChecked();
+    m.captionsOn = item(ID_CAPTIONS)->IsChecked();
+    m.gridAutoOn = item(ID_GRID_AUTO)->IsChecked();
+    m.connectEnabled = item(ID_CONNECT)->IsEnabled();
+    m.sidebarEnabled = item(ID_SIDEBAR)->IsEnabled();
+    m.editEnabled = item(ID_EDIT_MODE)->IsEnabled();
+    return m;
+}
+
+void readMenuInto(MenuState Recorder::*slot) {
+    queueToGui([slot] {
+        const MenuState m = readMenu();
+        std::lock_guard<std::mutex> lock(rec.mu);
+        rec.*slot = m;
+    });
+}
+
 void drive() {
     // Pictures first: past the splash, then a screenshot while they flow.
     for (int c = 0; c < CAMERAS; ++c) postCpu(c, owner(c), true);
@@ -145,18 +184,20 @@ void drive() {
     std::this_thread::sleep_for(300ms);
     queueToGui([] {
         if (MainFrame* f = mainFrame.load()) {
-            f->selectCamera(0);
-            f->toggleFocusFullScreen();
+            f->view().selectCamera(0);
+            f->view().toggleFocusFullScreen();
         }
     });
+    readMenuInto(&Recorder::menuInFocus);
     std::this_thread::sleep_for(500ms);
     rec.heldBeforeSwitch = releasesOf(held);
     postCpu(2, owner(2, 2), true);
     std::this_thread::sleep_for(500ms);
     rec.heldAfterSwitch = releasesOf(held);
     queueToGui([] {
-        if (MainFrame* f = mainFrame.load()) f->toggleFocusFullScreen();
+        if (MainFrame* f = mainFrame.load()) f->view().toggleFocusFullScreen();
     });
+    readMenuInto(&Recorder::menuAfter);
     std::this_thread::sleep_for(300ms);
 
     // The aspect follows the current stream: a 4:3 stream replacing a 16:9 one
@@ -323,6 +364,21 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     EXPECT_EQ(rec.heldBeforeSwitch, 0) << "the shown hardware frame stays held";
     EXPECT_EQ(rec.heldAfterSwitch, 1) << "a hidden cell returns the replaced stream's frame at once";
     EXPECT_TRUE(rec.connects.empty()) << "no retry fires within the test";
+
+    // The menus built from the command table, and their marks following the view.
+    EXPECT_EQ(rec.menuInFocus.focusLabel, "&Focus View\tF12");
+    EXPECT_EQ(rec.menuInFocus.importHelp, "Import cameras from an XML file (into an 'Imported' folder)");
+    EXPECT_TRUE(rec.menuInFocus.focusOn);
+    EXPECT_TRUE(rec.menuInFocus.fullOn);
+    EXPECT_FALSE(rec.menuAfter.focusOn);
+    EXPECT_FALSE(rec.menuAfter.fullOn);
+    for (const MenuState* m : {&rec.menuInFocus, &rec.menuAfter}) {
+        EXPECT_TRUE(m->captionsOn);
+        EXPECT_TRUE(m->gridAutoOn);
+        EXPECT_TRUE(m->connectEnabled);
+        EXPECT_FALSE(m->sidebarEnabled) << "a command of a panel not built stays disabled";
+        EXPECT_FALSE(m->editEnabled);
+    }
 
     const std::string log = readLog();
     EXPECT_NE(log.find("[gui] camera 0: connect retry in 30s"), std::string::npos) << log;
