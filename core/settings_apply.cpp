@@ -8,6 +8,7 @@
 #include <string>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/config/config_save.h"
 #include "core/core_log.h"
@@ -38,13 +39,7 @@ void applyDeletions(const StateSnapshot& state) {
     for (int32_t i = 0; i < count; ++i) {
         CameraObject* object = cameraObject(i);
         if (!state.cameras[i].deleted || object->deleted.load()) continue;
-        object->deleted = true;
-        object->wanted = false;
-        object->stop_requested = true;
-        object->config_changed = false;
-        stopStream(object);
-        clearCameraUi(object, i);
-        gui_set_status(i, "Deleted");
+        stopCamera(object, i, StopReason::deleted);
     }
 }
 

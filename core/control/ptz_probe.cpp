@@ -10,6 +10,7 @@
 #include "core/control/control_text.h"
 #include "core/control/dahua_session.h"
 #include "core/control/ptz_presets.h"
+#include "core/camera_lifecycle.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
 
@@ -101,7 +102,7 @@ void probeDahua(const ProbeArgs& a) {
     }
     PtzCaps caps = packPtzCaps(PtzCapabilityRecord{0, true, true, false, false, false, false, false});
     caps.max_presets = static_cast<uint32_t>(kept.size());
-    publishPtz(a.camera, caps, kept);
+    publishWhileWanted(a.object, [&] { publishPtz(a.camera, caps, kept); });
     startCommandWorker(a.object, a.camera);
 }
 
