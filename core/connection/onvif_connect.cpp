@@ -188,9 +188,9 @@ Status startStream(Attempt& a, const StreamAddress& address) {
         }
         coreLog("[core] camera %d: seamless setup failed (%s); hard restart", a.camera,
                 coreErrorName(started.error()));
-        requestStreamStop(a.object->current.load());
     }
     StreamState* current = a.object->current.load();
+    requestStreamStop(current);  // a stream still running is restarted
     if (!waitStreamIdle(current, &a.object->stop_requested)) return CoreError::ConnectStopped;
     bool ran = startWhileWanted(a.object, [&] {
         {
