@@ -19,7 +19,7 @@ void on_ready(void*) {
     gui_get_state(state.get());
     for (int32_t i = 0; i < objects && i < state->camera_count && i < MAX_CAMERAS; ++i) {
         if (!state->cameras[i].connect) continue;
-        cameraObject(i)->wanted = true;
+        setCameraWanted(cameraObject(i));
         updateCameraActivity(i);
     }
 }
@@ -33,7 +33,7 @@ void on_quit(void*) {
 void on_connect(void*, int32_t camera) {
     CameraObject* object = cameraObject(camera);
     if (!object) return;
-    object->wanted = true;
+    setCameraWanted(object);
     updateCameraActivity(camera);
 }
 

@@ -13,7 +13,8 @@ LifeEvent eventOf(StopReason reason) {
         case StopReason::disconnected: return LifeEvent::disconnected;
         case StopReason::paused: return LifeEvent::paused;
         case StopReason::deleted: return LifeEvent::deleted;
-        case StopReason::quit: break;
+        case StopReason::quit:
+        case StopReason::reconnecting: break;
     }
     return LifeEvent::quit;
 }
@@ -23,7 +24,8 @@ const char* stopStatus(StopReason reason) {
         case StopReason::disconnected: return "Disconnected";
         case StopReason::paused: return "Paused (not in the active view)";
         case StopReason::deleted: return "Deleted";
-        case StopReason::quit: break;
+        case StopReason::quit:
+        case StopReason::reconnecting: break;
     }
     return nullptr;
 }
@@ -121,6 +123,19 @@ bool publishWhileWanted(CameraObject* object, const std::function<void()>& publi
     return true;
 }
 
+void setCameraWanted(CameraObject* object) {
+    std::lock_guard<std::mutex> guard(object->life_lock);
+    object->wanted = true;
+}
+
+bool restartRunningAttempt(CameraObject* object) {
+    std::lock_guard<std::mutex> guard(object->life_lock);
+    if (!object->connecting.load()) return false;
+    object->stop_requested = true;
+    object->config_changed = true;
+    return true;
+}
+
 void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
     if (!object) return;
     std::lock_guard<std::mutex> guard(object->life_lock);
@@ -131,13 +146,19 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
     changeLife(object, eventOf(reason));
     onCameraStopping(object, camera, reason);
     stopStream(object);  // returns at once: threads are joined on teardown threads
-    clearCameraUi(object, camera);
     if (reason == StopReason::quit) {
-        std::lock_guard<std::mutex> control_guard(object->control.lock);
-        object->control.exit_requested = true;
-        object->control.cond.notify_all();
+        // The queue closes with the exit request; the worker still sends the
+        // stops waiting in it, so no move outlives the program.
+        {
+            std::lock_guard<std::mutex> control_guard(object->control.lock);
+            object->control.exit_requested = true;
+            object->control.cond.notify_all();
+        }
+        gui_set_ptz(camera, nullptr, nullptr, nullptr, 0);
+        gui_set_imaging(camera, nullptr);
         return;
     }
+    clearCameraUi(object, camera);
     gui_set_status(camera, stopStatus(reason));
 }
 

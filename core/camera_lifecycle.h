@@ -53,14 +53,25 @@ bool startWhileWanted(CameraObject* object, const std::function<void()>& start);
 // unwanted camera gets its command queue closed instead. False when not published.
 bool publishWhileWanted(CameraObject* object, const std::function<void()>& publish);
 
-enum class StopReason : uint8_t { disconnected, paused, deleted, quit };
+// The user's wish to see the camera (connect), under the life lock.
+void setCameraWanted(CameraObject* object);
+
+// A settings change of a camera whose attempt runs: the attempt is stopped
+// and its worker begins again with the new settings. False (nothing asked)
+// when no attempt runs, all under the life lock.
+bool restartRunningAttempt(CameraObject* object);
+
+// Why a camera stops; reconnecting is only ever passed to onCameraStopping.
+enum class StopReason : uint8_t { disconnected, paused, deleted, quit, reconnecting };
 
 // The one stop of a camera: changes the wish for reason, stops the attempt
 // and the stream (without waiting for any thread), takes the controls back,
 // and says why in the status. Returns at once on any thread.
 void stopCamera(CameraObject* object, int32_t camera, StopReason reason);
 
-// Called by stopCamera, under the life lock, whenever a camera stops for any
-// reason (including quit): the place to halt what the camera is still doing
-// on the device, such as a running PTZ move.
+// The one place to halt what a camera still does on the device (such as a
+// running PTZ move) when it stops or starts over: called by stopCamera under
+// the life lock for a disconnect, pause, delete or quit, and by
+// reconnectCamera (reason reconnecting) when a new attempt begins. Must not
+// block: work on the network goes to the camera's own threads.
 void onCameraStopping(CameraObject* object, int32_t camera, StopReason reason);

@@ -72,6 +72,7 @@ void reconnectCamera(int32_t camera, bool keep) {
     if (!object) return;
     // A camera that is not wanted, or already connecting, is left as it is.
     if (!beginAttemptIfWanted(object, keep ? LifeEvent::attempt_begun : LifeEvent::restarted)) return;
+    onCameraStopping(object, camera, StopReason::reconnecting);
     drainRetiredStreams(object);
     if (!keep) stopStream(object);  // returns at once; the attempt waits for the old thread
     {

@@ -57,9 +57,12 @@ bool applyAdditions(const StateSnapshot& state) {
             std::lock_guard<std::mutex> guard(object->lock);
             object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
         }
-        if (core.view_set.load()) object->in_view = core.active_view[static_cast<size_t>(index)].load();
+        if (core.view_set.load()) {
+            std::lock_guard<std::mutex> guard(object->life_lock);
+            object->in_view = core.active_view[static_cast<size_t>(index)].load();
+        }
         if (record.connect) {
-            object->wanted = true;
+            setCameraWanted(object);
             updateCameraActivity(index);
         }
     }
@@ -91,9 +94,7 @@ void applyChange(CameraObject* object, int32_t camera, const CameraRecord& recor
     const bool protocol_changed = ptzProtocolOf(record.ptz_protocol) != ptzProtocolOf(used.ptz_protocol);
     const bool profile_changed = connectionDiffers(record, used) || record.focus_profile != used.focus_profile;
     if (!profile_changed && !protocol_changed) return;
-    if (object->connecting.load()) {
-        object->stop_requested = true;
-        object->config_changed = true;
+    if (restartRunningAttempt(object)) {
         gui_set_status(camera, "Settings changed - reconnecting");
         return;
     }

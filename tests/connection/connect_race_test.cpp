@@ -72,8 +72,9 @@ protected:
             EXPECT_EQ(o->pending, nullptr) << what;
         }
         {
+            // The queue takes commands only while accepting and not told to exit.
             std::lock_guard<std::mutex> guard(o->control.lock);
-            EXPECT_FALSE(o->control.accepting) << what;
+            EXPECT_FALSE(o->control.accepting && !o->control.exit_requested) << what;
         }
         {
             std::lock_guard<std::mutex> guard(o->life_lock);
