@@ -25,9 +25,10 @@ struct TeardownCount {
     int running = 0;  // lock
 };
 
+// Never destroyed: detached teardown threads may still count down at exit.
 TeardownCount& teardowns() {
-    static TeardownCount count;
-    return count;
+    static auto* count = new TeardownCount;
+    return *count;
 }
 
 // Runs body on a teardown thread (counted); inline when no thread can be had.
