@@ -158,6 +158,8 @@ struct CameraObject {
     ThreadHandle connect_worker;
     std::atomic<int32_t> stream_override{-1};
     CameraRecord record_copy{};
+    // The wish and the attempt's requests: read anywhere, changed under the
+    // life lock (tests aside); a decision to start or publish reads them there.
     std::atomic<bool> connecting{false};
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> config_changed{false};
