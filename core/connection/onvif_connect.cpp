@@ -188,6 +188,7 @@ Status startStream(Attempt& a, const StreamAddress& address) {
         }
         coreLog("[core] camera %d: seamless setup failed (%s); hard restart", a.camera,
                 coreErrorName(started.error()));
+        a.quiet = false;  // the playing stream is given up
     }
     StreamState* current = a.object->current.load();
     requestStreamStop(current);  // a stream still running is restarted
@@ -293,6 +294,7 @@ Status connectCamera(CameraObject* object, int32_t camera, bool* kept_stream) {
         a.keep = object->keep_stream;
     }
     a.quiet = a.keep && isStreaming(object->current.load());
+    Status result = runAttempt(a);
     if (kept_stream) *kept_stream = a.quiet;
-    return runAttempt(a);
+    return result;
 }
