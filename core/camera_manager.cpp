@@ -4,6 +4,7 @@
 #include <new>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/connection/connect_worker.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
@@ -28,64 +29,14 @@ Result<CameraObject*> addCamera() {
 
 namespace {
 
-bool runWanted(const CameraObject* object) {
-    return object->wanted.load() && object->in_view.load() && !object->deleted.load() &&
-           !coreState().quitting.load();
-}
-
 bool hasPendingStream(CameraObject* object) {
     std::lock_guard<std::mutex> guard(object->lock);
     return object->pending != nullptr;
 }
 
-void pauseCamera(CameraObject* object, int32_t camera) {
-    object->stop_requested = true;
-    stopStream(object);
-    clearCameraUi(object, camera);
-    gui_set_status(camera, "Paused (not in the active view)");
-}
-
-}  // namespace
-
-void updateCameraActivity(int32_t camera) {
-    CameraObject* object = cameraObject(camera);
-    if (!object) return;
-    if (!object->wanted.load() || !object->in_view.load()) {
-        const bool pending = hasPendingStream(object);
-        if (!object->connecting.load() && !isStreaming(object->current.load()) && !pending) return;
-        pauseCamera(object, camera);
-        return;
-    }
-    if (coreState().quitting.load() || object->connecting.load()) return;
-    if (!isStreaming(object->current.load())) reconnectCamera(camera, false);
-}
-
-void reconnectCamera(int32_t camera, bool keep) {
-    CameraObject* object = cameraObject(camera);
-    if (!object || object->deleted.load() || object->connecting.load() || coreState().quitting.load()) return;
-    ThreadHandle previous;
-    {
-        std::lock_guard<std::mutex> guard(object->lock);
-        if (object->connecting.load()) return;
-        previous = std::move(object->connect_worker);
-    }
-    previous.join();  // the attempt has ended: the camera is not connecting
-    if (object->connecting.load()) return;  // the ending worker began a new attempt itself
-    drainRetiredStreams(object);
-    if (!keep) stopStream(object);
-    object->stop_requested = false;
-    object->config_changed = false;
-    {
-        std::lock_guard<std::mutex> guard(object->lock);
-        object->keep_stream = keep;
-    }
-    spawnConnectWorker(object, camera);
-}
-
-void spawnConnectWorker(CameraObject* object, int32_t camera) {
-    if (!object) return;
+// Starts the worker of an attempt that beginAttemptIfWanted began.
+void launchConnectWorker(CameraObject* object, int32_t camera) {
     std::unique_lock<std::mutex> guard(object->lock);
-    if (object->connecting.exchange(true)) return;  // an attempt is already running
     ThreadHandle worker;
     if (!worker.start([camera] { connectWorkerMain(camera); })) {
         object->connecting = false;
@@ -99,21 +50,55 @@ void spawnConnectWorker(CameraObject* object, int32_t camera) {
     object->connect_worker = std::move(worker);
 }
 
+}  // namespace
+
+void updateCameraActivity(int32_t camera) {
+    CameraObject* object = cameraObject(camera);
+    if (!object) return;
+    // A camera the user disconnected or deleted was stopped then, and says so.
+    if (!object->wanted.load() || object->deleted.load()) return;
+    if (!object->in_view.load()) {
+        const bool pending = hasPendingStream(object);
+        if (!object->connecting.load() && !isStreaming(object->current.load()) && !pending) return;
+        stopCamera(object, camera, StopReason::paused);
+        return;
+    }
+    if (coreState().quitting.load() || object->connecting.load()) return;
+    if (!isStreaming(object->current.load())) reconnectCamera(camera, false);
+}
+
+void reconnectCamera(int32_t camera, bool keep) {
+    CameraObject* object = cameraObject(camera);
+    if (!object) return;
+    // A camera that is not wanted, or already connecting, is left as it is.
+    if (!beginAttemptIfWanted(object, keep ? LifeEvent::attempt_begun : LifeEvent::restarted)) return;
+    onCameraStopping(object, camera, StopReason::reconnecting);
+    drainRetiredStreams(object);
+    if (!keep) stopStream(object);  // returns at once; the attempt waits for the old thread
+    {
+        std::lock_guard<std::mutex> guard(object->lock);
+        object->keep_stream = keep;
+    }
+    launchConnectWorker(object, camera);
+}
+
+void spawnConnectWorker(CameraObject* object, int32_t camera) {
+    if (!object || !beginAttemptIfWanted(object, LifeEvent::attempt_begun)) return;
+    launchConnectWorker(object, camera);
+}
+
 void onConnectAttemptEnded(int32_t camera, bool failed) {
     if (failed) return;
     CameraObject* object = cameraObject(camera);
-    if (!object || !runWanted(object)) return;
+    if (!object || !cameraWanted(object)) return;
     if (object->connecting.load() || isStreaming(object->current.load())) return;
     discardPendingStream(object);
-    object->stop_requested = false;
-    object->config_changed = false;
+    // A pause, disconnect or delete that slipped in after the checks above is
+    // seen here, under the life lock.
+    if (!beginAttemptIfWanted(object, LifeEvent::restarted)) return;
     {
         std::lock_guard<std::mutex> guard(object->lock);
         object->keep_stream = false;
     }
-    spawnConnectWorker(object, camera);
-    // A pause, disconnect or delete that slipped in between the checks above and
-    // the spawn either saw connecting set (and stopped the attempt itself) or is
-    // seen here.
-    if (!runWanted(object)) object->stop_requested = true;
+    launchConnectWorker(object, camera);
 }

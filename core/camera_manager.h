@@ -2,6 +2,8 @@
 // The camera manager: when a camera connects, reconnects, pauses and stops.
 // Internal operations shared with the connect worker and the stream engine.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "core/core_error.h"
@@ -14,19 +16,26 @@ void reconnectCamera(int32_t camera, bool keep);
 // Starts a connect worker unless one is already connecting for this camera
 // (connecting is a test-and-set: two workers never run for one camera).
 void spawnConnectWorker(CameraObject* object, int32_t camera);
+// Stops the camera's current stream and retires its pending and retired
+// states, without waiting for any thread (see stream_teardown.cpp).
 void stopStream(CameraObject* object);
-void stopStreamState(StreamState* state);
 void discardPendingStream(CameraObject* object);
 void drainRetiredStreams(CameraObject* object);
+// Tells the state's thread to stop and joins it on a teardown thread; returns at once.
+void requestStreamStop(StreamState* state);
+// Waits until the state is idle (its thread joined). False when it runs again,
+// or when abandon becomes true first (checked every 100 ms).
+bool waitStreamIdle(StreamState* state, const std::atomic<bool>* abandon);
+// Stops a state that is no longer any camera's current one and frees it on a
+// teardown thread once the GUI returned its frames.
+void retireStreamState(StreamState* state);
+// Waits (at most timeout) until every teardown thread has ended.
+bool waitForTeardowns(std::chrono::milliseconds timeout);
 void clearCameraUi(CameraObject* object, int32_t camera);
 bool isStreaming(StreamState* state);
 void freeProfiles(CameraObject* object);        // caller holds the object lock
 void resetImagingState(ControlState& control);  // caller holds the control lock
 void freeControlState(ControlState& control);   // caller holds the control lock
-
-// Frees a stopped StreamState (thread joined). A state whose frames are still
-// out with the GUI is kept alive instead, so a late release never touches freed memory.
-void freeStreamState(StreamState* state);
 
 // For the connect worker, after it cleared connecting at the end of an attempt
 // (and after its own restart for changed settings, if any). An attempt that

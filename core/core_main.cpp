@@ -1,5 +1,6 @@
 #include "core/core_main.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "boundary/bridge.h"
 #include "boundary/coded_values.h"
 #include "core/camera_manager.h"
+#include "core/connection/stream_switch.h"
 #include "core/config/config_load.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/control/command_worker.h"
@@ -105,14 +107,7 @@ void tearDownCamera(CameraObject* object) {
         freeControlState(object->control);
     }
     stopStream(object);
-    if (StreamState* current = object->current.exchange(nullptr)) {
-        stopStreamState(current);
-        freeStreamState(current);
-    }
-    {
-        std::lock_guard<std::mutex> guard(object->lock);
-        object->retired.clear();
-    }
+    destroyStreamState(object->current.exchange(nullptr));
     freeProfiles(object);
     delete object;
 }
@@ -146,6 +141,8 @@ int runCore() {
     coreLog("[core] gui_run returned %d", code);
     if (coreState().quitting.load()) stopAllMovesBeforeExit(controlNowMs() + QUIT_STOP_BUDGET_MS);
     shutDownCore();
+    // Stream threads stopped by the last entry points end before the process does.
+    if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");
     return exitCodeOf(code);
 }
 }  // namespace

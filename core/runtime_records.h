@@ -1,7 +1,8 @@
 #pragma once
 // The core's run-time records: one CameraObject per camera (never freed while
 // threads may use it), its StreamStates, its ControlState, and PtzCommand.
-// Lock order: control lock before object lock is the only nesting allowed.
+// Lock order: life lock, then control lock, then object lock, then a stream
+// state's lock; nothing else nests.
 
 #include <atomic>
 #include <condition_variable>
@@ -38,6 +39,7 @@ struct StreamState {
     std::string record_path;
     int64_t hw_failed_at_ms = 0;  // monotonic clock
     Recorder* recorder = nullptr;
+    uint64_t profile = 0;  // the camera's profile this state plays (object lock)
     void (*failure_callback)(StreamState*) = nullptr;
     int32_t camera = 0;
     int32_t record_format = 0;
@@ -142,7 +144,15 @@ struct MediaProfile {
     bool has_ptz = false;
 };
 
+// Where a camera stands in its life cycle (see core/camera_lifecycle.h).
+enum class CameraLife : uint8_t { idle = 0, connecting = 1, streaming = 2, paused = 3, deleted = 4 };
+
 struct CameraObject {
+    // The life lock: every change of the wish (wanted, in_view, deleted,
+    // stop_requested) and of life is made under it, and so is every start of a
+    // stream and every publication of controls, after checking the wish.
+    std::mutex life_lock;
+    CameraLife life = CameraLife::idle;          // life lock
     std::atomic<StreamState*> current{nullptr};  // owned, never null
     StreamState* pending = nullptr;              // object lock
     std::vector<StreamState*> retired;           // object lock
@@ -153,6 +163,8 @@ struct CameraObject {
     ThreadHandle connect_worker;
     std::atomic<int32_t> stream_override{-1};
     CameraRecord record_copy{};
+    // The wish and the attempt's requests: read anywhere, changed under the
+    // life lock (tests aside); a decision to start or publish reads them there.
     std::atomic<bool> connecting{false};
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> config_changed{false};

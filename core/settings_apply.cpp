@@ -9,6 +9,7 @@
 
 #include "boundary/bridge.h"
 #include "boundary/coded_values.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/config/config_save.h"
 #include "core/core_log.h"
@@ -42,13 +43,7 @@ void applyDeletions(const StateSnapshot& state) {
     for (int32_t i = 0; i < count; ++i) {
         CameraObject* object = cameraObject(i);
         if (!state.cameras[i].deleted || object->deleted.load()) continue;
-        object->deleted = true;
-        object->wanted = false;
-        object->stop_requested = true;
-        object->config_changed = false;
-        stopStream(object);
-        clearCameraUi(object, i);
-        gui_set_status(i, "Deleted");
+        stopCamera(object, i, StopReason::deleted);
     }
 }
 
@@ -66,9 +61,12 @@ bool applyAdditions(const StateSnapshot& state) {
             std::lock_guard<std::mutex> guard(object->lock);
             object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
         }
-        if (core.view_set.load()) object->in_view = core.active_view[static_cast<size_t>(index)].load();
+        if (core.view_set.load()) {
+            std::lock_guard<std::mutex> guard(object->life_lock);
+            object->in_view = core.active_view[static_cast<size_t>(index)].load();
+        }
         if (record.connect) {
-            object->wanted = true;
+            setCameraWanted(object);
             updateCameraActivity(index);
         }
     }
@@ -100,9 +98,7 @@ void applyChange(CameraObject* object, int32_t camera, const CameraRecord& recor
     const bool protocol_changed = ptzProtocolOf(record.ptz_protocol) != ptzProtocolOf(used.ptz_protocol);
     const bool profile_changed = connectionDiffers(record, used) || record.focus_profile != used.focus_profile;
     if (!profile_changed && !protocol_changed) return;
-    if (object->connecting.load()) {
-        object->stop_requested = true;
-        object->config_changed = true;
+    if (restartRunningAttempt(object)) {
         gui_set_status(camera, "Settings changed - reconnecting");
         return;
     }

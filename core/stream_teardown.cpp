@@ -1,30 +1,79 @@
-// Stopping and freeing a camera's stream states (current, pending, retired).
+// Stopping and freeing stream states: the one way a stream thread is stopped
+// (its handle taken out under the state's lock, joined by whoever took it) and
+// the one way a stopped state is freed (once its frames came back). Entry
+// points never join: the join runs on a teardown thread of its own.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "core/camera_manager.h"
+#include "core/connection/stream_switch.h"
 #include "core/core_log.h"
 
 namespace {
 
-// Tells the state's thread to stop, joins it outside the lock and leaves the
-// state idle. The handle is taken out under the lock, so it is joined once.
-void haltStreamThread(StreamState* state) {
-    ThreadHandle thread;
-    bool was_running = false;
+// How long a teardown waits for the GUI to return a state's frames before it
+// leaves the state allocated (frames still out point at it).
+constexpr auto FRAME_RETURN_CAP = std::chrono::seconds(2);
+
+// Teardown threads still running, so the end of the program can wait for them.
+struct TeardownCount {
+    std::mutex lock;
+    std::condition_variable cond;
+    int running = 0;  // lock
+};
+
+// Never destroyed: detached teardown threads may still count down at exit.
+TeardownCount& teardowns() {
+    static auto* count = new TeardownCount;
+    return *count;
+}
+
+// Runs body on a teardown thread (counted); inline when no thread can be had.
+void onTeardownThread(std::function<void()> body) {
+    TeardownCount& count = teardowns();
     {
-        std::lock_guard<std::mutex> guard(state->lock);
-        was_running = state->state == StreamRunState::Running;
-        if (was_running) state->state = StreamRunState::Stopping;
-        thread = std::move(state->thread);
-        state->cond.notify_all();
+        std::lock_guard<std::mutex> guard(count.lock);
+        ++count.running;
     }
+    auto counted = [body] {
+        body();
+        TeardownCount& c = teardowns();
+        std::lock_guard<std::mutex> guard(c.lock);
+        --c.running;
+        c.cond.notify_all();
+    };
+    ThreadHandle thread;
+    if (thread.start(counted)) return;  // the handle detaches
+    coreLog("[core] no teardown thread; stopping on the calling thread");
+    counted();
+}
+
+// Marks the state stopping and takes its thread handle out under the lock, so
+// exactly one stopper joins it.
+ThreadHandle takeStreamThread(StreamState* s) {
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (s->state == StreamRunState::Running) s->state = StreamRunState::Stopping;
+    ThreadHandle thread = std::move(s->thread);
+    // A running state always has its thread; without one nothing is left to end.
+    if (!thread.running() && s->state == StreamRunState::Stopping) s->state = StreamRunState::Idle;
+    s->cond.notify_all();
+    return thread;
+}
+
+// Joins the taken thread and leaves the state idle.
+void finishStop(StreamState* s, ThreadHandle& thread) {
     thread.join();
-    if (was_running) {
-        std::lock_guard<std::mutex> guard(state->lock);
-        state->state = StreamRunState::Idle;
-        state->cond.notify_all();
-    }
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (s->state == StreamRunState::Stopping) s->state = StreamRunState::Idle;
+    s->cond.notify_all();
+}
+
+bool framesReturned(StreamState* s, std::chrono::steady_clock::duration cap) {
+    std::unique_lock<std::mutex> guard(s->release_lock);
+    return s->release_cond.wait_for(guard, cap, [s] { return s->frames_in_flight.load() == 0; });
 }
 
 StreamState* takePending(CameraObject* object) {
@@ -50,47 +99,73 @@ bool isStreaming(StreamState* state) {
     return state->state == StreamRunState::Running;
 }
 
-void stopStreamState(StreamState* state) {
+void requestStreamStop(StreamState* state) {
     if (!state) return;
-    haltStreamThread(state);
-    std::lock_guard<std::mutex> guard(state->lock);
-    std::string().swap(state->url);
+    auto thread = std::make_shared<ThreadHandle>(takeStreamThread(state));
+    if (!thread->running()) return;  // stopped already, or another stopper joins it
+    onTeardownThread([state, thread] { finishStop(state, *thread); });
+}
+
+bool waitStreamIdle(StreamState* state, const std::atomic<bool>* abandon) {
+    std::unique_lock<std::mutex> guard(state->lock);
+    for (;;) {
+        if (state->state == StreamRunState::Idle && !state->thread.running()) return true;
+        if (state->state == StreamRunState::Running) return false;
+        if (abandon && abandon->load()) return false;
+        state->cond.wait_for(guard, std::chrono::milliseconds(100));
+    }
+}
+
+void stopEngine(StreamState* state) {
+    if (!state) return;
+    ThreadHandle thread = takeStreamThread(state);
+    if (thread.running()) {
+        finishStop(state, thread);
+    } else {
+        waitStreamIdle(state, nullptr);
+    }
+}
+
+void destroyStreamState(StreamState* state) {
+    if (!state) return;
+    stopEngine(state);
+    if (!framesReturned(state, FRAME_RETURN_CAP)) {
+        coreLog("[core] camera %d: %u frames still out; stream state kept", state->camera,
+                state->frames_in_flight.load());
+        return;
+    }
+    delete state;
+}
+
+void retireStreamState(StreamState* state) {
+    if (!state) return;
+    // Marked stopping at once; the join and the free run on the teardown thread.
+    auto thread = std::make_shared<ThreadHandle>(takeStreamThread(state));
+    onTeardownThread([state, thread] {
+        if (thread->running()) finishStop(state, *thread);
+        destroyStreamState(state);
+    });
 }
 
 void stopStream(CameraObject* object) {
     if (!object) return;
     discardPendingStream(object);
-    if (StreamState* current = object->current.load()) haltStreamThread(current);
+    requestStreamStop(object->current.load());
 }
 
 void discardPendingStream(CameraObject* object) {
     if (!object) return;
-    if (StreamState* pending = takePending(object)) {
-        stopStreamState(pending);
-        freeStreamState(pending);
-    }
+    retireStreamState(takePending(object));
     drainRetiredStreams(object);
 }
 
 void drainRetiredStreams(CameraObject* object) {
     if (!object) return;
-    while (StreamState* retired = takeLastRetired(object)) {
-        stopStreamState(retired);
-        freeStreamState(retired);
-    }
+    while (StreamState* retired = takeLastRetired(object)) retireStreamState(retired);
 }
 
-void freeStreamState(StreamState* state) {
-    if (!state) return;
-    {
-        std::unique_lock<std::mutex> guard(state->release_lock);
-        state->release_cond.wait_for(guard, std::chrono::milliseconds(200),
-                                     [state] { return state->frames_in_flight.load() == 0; });
-    }
-    const uint32_t out = state->frames_in_flight.load();
-    if (out != 0) {
-        coreLog("[core] camera %d: %u frames still out; stream state kept", state->camera, out);
-        return;
-    }
-    delete state;
+bool waitForTeardowns(std::chrono::milliseconds timeout) {
+    TeardownCount& count = teardowns();
+    std::unique_lock<std::mutex> guard(count.lock);
+    return count.cond.wait_for(guard, timeout, [&] { return count.running == 0; });
 }

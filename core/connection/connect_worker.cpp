@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/connection/onvif_connect.h"
 #include "core/core_log.h"
@@ -27,16 +28,9 @@ bool reportFailure(const CameraObject* object, int32_t camera, CoreError error) 
     return true;
 }
 
-// The end of an attempt, as one step under the object lock: take the
-// settings-changed flag, decide whether to begin again, and clear connecting
-// only when not beginning again (so no second worker can start meanwhile).
-bool finishAttempt(CameraObject* object) {
+bool keepStream(CameraObject* object) {
     std::lock_guard<std::mutex> guard(object->lock);
-    const bool changed = object->config_changed.exchange(false);
-    const bool again = changed && !coreState().quitting.load() && object->wanted.load() && object->in_view.load() &&
-                       !object->deleted.load();
-    if (!again) object->connecting = false;
-    return again;
+    return object->keep_stream;
 }
 
 }  // namespace
@@ -45,25 +39,28 @@ void connectWorkerMain(int32_t camera) {
     CameraObject* object = cameraObject(camera);
     if (!object) return;
     for (;;) {
-        object->connecting = true;
-        Status result = connectCamera(object, camera);
-        const bool failed = !result && reportFailure(object, camera, result.error());
-        if (!finishAttempt(object)) {
+        bool kept_stream = false;
+        Status result = connectCamera(object, camera, &kept_stream);
+        bool failed = false;
+        if (!result) {
+            if (kept_stream) {
+                // A quiet reconnect that failed: the playing stream, its status
+                // and its controls stay; the next refresh begins afresh.
+                if (result.error() != CoreError::ConnectStopped) {
+                    coreLog("[core] camera %d: reconnect failed (%s); keeping the current stream", camera,
+                            coreErrorName(result.error()));
+                }
+            } else {
+                failed = reportFailure(object, camera, result.error());
+            }
+        }
+        // The settings-changed request is taken with the wish under the life
+        // lock: a stop that came meanwhile is never undone here.
+        if (!endAttempt(object, !result, keepStream(object))) {
             onConnectAttemptEnded(camera, failed);
             return;
         }
         // Settings changed mid-connect: this worker begins again with the new settings.
         coreLog("[core] camera %d: settings changed mid-connect; reconnecting", camera);
-        bool keep;
-        {
-            std::lock_guard<std::mutex> guard(object->lock);
-            keep = object->keep_stream;
-        }
-        if (keep) {
-            discardPendingStream(object);
-        } else {
-            stopStream(object);
-        }
-        object->stop_requested = false;
     }
 }

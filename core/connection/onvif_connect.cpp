@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/connection/camera_models.h"
 #include "core/connection/onvif_profiles.h"
@@ -84,9 +85,7 @@ Status readConfiguration(Attempt& a) {
         std::lock_guard<std::mutex> guard(a.object->lock);
         a.object->record_copy = a.record;
         a.object->record_copy_valid = true;
-        a.keep = a.object->keep_stream;
     }
-    a.quiet = a.keep && isStreaming(a.object->current.load());
     return {};
 }
 
@@ -174,19 +173,40 @@ Result<StreamAddress> resolveStreamAddress(Attempt& a, const std::string& token)
     return address;
 }
 
+// Starts the stream under the life lock, only while the camera is wanted and
+// its attempt was not stopped; the old thread of a hard restart is waited
+// for first (abandoned on a stop).
 Status startStream(Attempt& a, const StreamAddress& address) {
     a.progress("Opening stream...");
     coreLog("[core] camera %d: starting engine: %s", a.camera, address.address.c_str());
+    Status started;
     if (a.keep && isStreaming(a.object->current.load())) {
-        Status switched = startSeamlessSwitch(a.object, a.camera, address.url);
-        if (switched) {
+        bool ran = startWhileWanted(a.object, [&] {
+            started = startSeamlessSwitch(a.object, a.camera, address.url, a.chosen);
+            if (started) changeLife(a.object, LifeEvent::stream_started);
+        });
+        if (!ran) return CoreError::ConnectStopped;
+        if (started) {
             coreLog("[core] camera %d: engine started", a.camera);
             return {};
         }
         coreLog("[core] camera %d: seamless setup failed (%s); hard restart", a.camera,
-                coreErrorName(switched.error()));
+                coreErrorName(started.error()));
+        a.quiet = false;  // the playing stream is given up
     }
-    if (Status started = startEngine(a.object->current.load(), address.url); !started) return started;
+    StreamState* current = a.object->current.load();
+    requestStreamStop(current);  // a stream still running is restarted
+    if (!waitStreamIdle(current, &a.object->stop_requested)) return CoreError::ConnectStopped;
+    bool ran = startWhileWanted(a.object, [&] {
+        {
+            std::lock_guard<std::mutex> guard(a.object->lock);
+            current->profile = a.chosen;
+        }
+        started = startEngine(current, address.url);
+        if (started) changeLife(a.object, LifeEvent::stream_started);
+    });
+    if (!ran) return CoreError::ConnectStopped;
+    if (!started) return started;
     coreLog("[core] camera %d: engine started", a.camera);
     return {};
 }
@@ -218,12 +238,13 @@ void runProbes(Attempt& a) {
 
 }  // namespace
 
-Status connectCamera(CameraObject* object, int32_t camera) {
-    coreLog("[core] connect worker: start (camera %d)", camera);
-    clearCameraUi(object, camera);
-    Attempt a;
-    a.object = object;
-    a.camera = camera;
+namespace {
+
+// The attempt proper; a.quiet tells whether the playing stream is kept.
+Status runAttempt(Attempt& a) {
+    CameraObject* object = a.object;
+    const int32_t camera = a.camera;
+    if (!a.quiet) clearCameraUi(object, camera);
     if (Status s = readConfiguration(a); !s) return s;
     a.progress("ONVIF: querying profiles...");
 
@@ -246,15 +267,38 @@ Status connectCamera(CameraObject* object, int32_t camera) {
     if (a.quiet && previous == a.chosen) {
         coreLog("[core] camera %d: profile %zu already streaming; nothing to switch", camera, a.chosen);
     } else {
-        Result<StreamAddress> address = resolveStreamAddress(a, list[a.chosen].token);
-        if (!address) return a.stopRequested() ? CoreError::ConnectStopped : address.error();
-        if (a.stopRequested()) return CoreError::ConnectStopped;
-        if (Status s = startStream(a, *address); !s) return s;
-        if (a.stopRequested()) {
-            stopStream(object);
-            return CoreError::ConnectStopped;
+        Status started = [&]() -> Status {
+            Result<StreamAddress> address = resolveStreamAddress(a, list[a.chosen].token);
+            if (!address) return a.stopRequested() ? CoreError::ConnectStopped : address.error();
+            if (a.stopRequested()) return CoreError::ConnectStopped;
+            return startStream(a, *address);
+        }();
+        if (!started) {
+            // The stream that still plays keeps its profile as the chosen one.
+            if (a.quiet) {
+                std::lock_guard<std::mutex> guard(object->lock);
+                object->chosen_profile = object->current.load()->profile;
+            }
+            return started;
         }
     }
     runProbes(a);
     return {};
+}
+
+}  // namespace
+
+Status connectCamera(CameraObject* object, int32_t camera, bool* kept_stream) {
+    coreLog("[core] connect worker: start (camera %d)", camera);
+    Attempt a;
+    a.object = object;
+    a.camera = camera;
+    {
+        std::lock_guard<std::mutex> guard(object->lock);
+        a.keep = object->keep_stream;
+    }
+    a.quiet = a.keep && isStreaming(object->current.load());
+    Status result = runAttempt(a);
+    if (kept_stream) *kept_stream = a.quiet;
+    return result;
 }

@@ -1,10 +1,8 @@
-// Hard (re)start of a stream engine, the seamless switch to a new address,
-// and the teardown of a replaced stream once the GUI returned its frames.
+// Hard (re)start of a stream engine and the seamless switch to a new address;
+// a replaced stream is stopped and freed by core/stream_teardown.cpp.
 #include "core/connection/stream_switch.h"
 
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "boundary/bridge.h"
 #include "core/camera_manager.h"
@@ -12,44 +10,6 @@
 #include "core/connection/stream_frames.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
-
-namespace {
-
-void retireStreamThread(StreamState* s) { destroyStreamState(s); }
-
-// A replaced stream is torn down on a thread of its own: its last frame comes
-// back only after the candidate's thread posts the next one.
-void startTeardown(StreamState* old) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        ThreadHandle teardown;
-        if (teardown.start([old] { retireStreamThread(old); })) return;  // the handle detaches
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // No thread to be had: stop the old engine here and leave the record
-    // allocated, since frames the GUI still holds point at it.
-    stopEngine(old);
-    coreLog("[stream] camera %d: no teardown thread; replaced stream stopped and left allocated", old->camera);
-}
-
-}  // namespace
-
-void stopEngine(StreamState* s) {
-    ThreadHandle thread;
-    bool tookThread = false;
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        bool wasRunning = s->state == StreamRunState::Running;
-        if (wasRunning) s->state = StreamRunState::Stopping;
-        tookThread = wasRunning || s->thread.running();
-        thread = std::move(s->thread);  // only one stopper gets the handle
-        s->cond.notify_all();
-    }
-    thread.join();
-    if (!tookThread) return;
-    std::lock_guard<std::mutex> guard(s->lock);
-    if (s->state == StreamRunState::Stopping && !s->thread.running()) s->state = StreamRunState::Idle;
-    s->cond.notify_all();
-}
 
 Status startEngine(StreamState* s, std::string_view url) {
     stopEngine(s);
@@ -69,10 +29,11 @@ Status startEngine(StreamState* s, std::string_view url) {
     return {};
 }
 
-Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_view url) {
+Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_view url, uint64_t profile) {
     discardPendingStream(object);
     auto* candidate = new (std::nothrow) StreamState(camera);
     if (!candidate) return CoreError::OutOfMemory;
+    candidate->profile = profile;
     candidate->seamless_candidate = true;
     candidate->muted = true;
     candidate->first_frame_callback = onSwitchFirstFrame;
@@ -99,6 +60,7 @@ void onSwitchFirstFrame(StreamState* candidate) {
         }
         old = object->current.exchange(candidate);
         object->pending = nullptr;
+        object->chosen_profile = candidate->profile;
     }
     if (old) old->muted = true;
     candidate->seamless_candidate = false;
@@ -107,7 +69,9 @@ void onSwitchFirstFrame(StreamState* candidate) {
     gui_set_status(candidate->camera,
                    candidate->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)");
     coreLog("[core] camera %d: seamless stream switch: first frame in, taking over", candidate->camera);
-    if (old) startTeardown(old);
+    // The replaced stream's last frame comes back only after this thread
+    // posts the next one: it is stopped and freed on a teardown thread.
+    if (old) retireStreamState(old);
 }
 
 void onSwitchFailed(StreamState* candidate) {
@@ -119,6 +83,8 @@ void onSwitchFailed(StreamState* candidate) {
         if (object->pending == candidate) {
             object->pending = nullptr;
             wasPending = true;
+            // The stream that still plays keeps its profile as the chosen one.
+            object->chosen_profile = object->current.load()->profile;
             try {
                 object->retired.push_back(candidate);
             } catch (const std::bad_alloc&) {
@@ -128,11 +94,4 @@ void onSwitchFailed(StreamState* candidate) {
         // Not pending: whoever took it out (a discard) stops and frees it.
     }
     if (wasPending) gui_set_status(candidate->camera, "Stream switch failed; keeping current stream");
-}
-
-void destroyStreamState(StreamState* s) {
-    stopEngine(s);
-    waitForFramesReturned(s);
-    stopStreamState(s);
-    delete s;
 }

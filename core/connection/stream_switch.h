@@ -7,16 +7,18 @@
 #include "core/runtime_records.h"
 
 Status startEngine(StreamState* state, std::string_view url);
-Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_view url);
+// The candidate plays profile (the camera's profile index) once it takes over.
+Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_view url, uint64_t profile = 0);
 
-// Stops the engine of one state: the state becomes stopping, the thread
-// handle is taken out under the lock (only one stopper joins it), and the
-// state is idle once the thread has ended.
+// Stops the engine of one state and waits until it is idle: the state
+// becomes stopping, the thread handle is taken out under the lock (only one
+// stopper joins it). Never on the GUI thread (see requestStreamStop).
 void stopEngine(StreamState* state);
 
 // The candidate's hooks (run on the candidate's stream thread).
 void onSwitchFirstFrame(StreamState* candidate);
 void onSwitchFailed(StreamState* candidate);
 
-// Stops a replaced state, waits until the GUI returned its frames, frees it.
+// Stops a state that is no current one, waits (capped) until the GUI returned
+// its frames and frees it; a state whose frames do not come back is kept.
 void destroyStreamState(StreamState* state);

@@ -12,6 +12,7 @@
 #include "core/control/ptz_backend.h"
 #include "core/control/ptz_presets.h"
 #include "core/control/ptz_session.h"
+#include "core/camera_lifecycle.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 
@@ -123,13 +124,16 @@ void queueRecordedStop(std::deque<PtzCommand>& queue, PtzCommandKind kind) {
 }  // namespace
 
 void startCommandWorker(CameraObject* object, int32_t camera) {
-    std::lock_guard<std::mutex> guard(object->control.lock);
-    if (object->control.worker.running()) return;
-    object->control.worker_exited = false;
-    // Started under the lock so two probes can never start two workers; the
-    // new thread waits for the lock before it looks at the queue.
-    if (!object->control.worker.start([object, camera] { commandWorker(object, camera); }))
-        coreLog("[ptz] camera %d: failed to start the command worker", camera);
+    // Armed only while the camera is wanted (checked under the life lock).
+    publishWhileWanted(object, [&] {
+        std::lock_guard<std::mutex> guard(object->control.lock);
+        if (object->control.worker.running()) return;
+        object->control.worker_exited = false;
+        // Started under the lock so two probes can never start two workers; the
+        // new thread waits for the lock before it looks at the queue.
+        if (!object->control.worker.start([object, camera] { commandWorker(object, camera); }))
+            coreLog("[ptz] camera %d: failed to start the command worker", camera);
+    });
 }
 
 void stopRecordedMoves(ControlState& c) {

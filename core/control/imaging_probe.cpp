@@ -1,6 +1,7 @@
 #include "core/control/imaging_probe.h"
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/control/command_worker.h"
 #include "core/control/control_addresses.h"
@@ -82,6 +83,6 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
     if (auto_mode) caps.flags |= IMAGING_CAP_AUTO_FOCUS;
     if (iris) caps.flags |= IMAGING_CAP_IRIS;
     caps.auto_focus = auto_on ? 1 : 0;
-    gui_set_imaging(camera, &caps);
+    publishWhileWanted(object, [&] { gui_set_imaging(camera, &caps); });
     startCommandWorker(object, camera);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
 
@@ -108,6 +109,6 @@ Status refreshPresets(CameraObject* object, int32_t camera, const OnvifTarget& c
     }
     PtzCaps caps = packPtzCaps(record);
     if (record.max_presets != 0) caps.flags |= PTZ_CAP_PRESETS;
-    publishPtz(camera, caps, list);
+    publishWhileWanted(object, [&] { publishPtz(camera, caps, list); });
     return {};
 }

@@ -11,6 +11,7 @@
 #include "core/control/control_text.h"
 #include "core/control/dahua_session.h"
 #include "core/control/ptz_presets.h"
+#include "core/camera_lifecycle.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
 
@@ -105,7 +106,7 @@ Status probeDahua(const ProbeArgs& a) {
     }
     PtzCaps caps = packPtzCaps(PtzCapabilityRecord{0, true, true, false, false, false, false, false});
     caps.max_presets = static_cast<uint32_t>(kept.size());
-    publishPtz(a.camera, caps, kept);
+    publishWhileWanted(a.object, [&] { publishPtz(a.camera, caps, kept); });
     startCommandWorker(a.object, a.camera);
     return {};
 }

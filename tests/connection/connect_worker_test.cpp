@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "boundary/bridge.h"
+#include "core/camera_lifecycle.h"
+#include "core/entry_points.h"
 #include "core/connection/connect_worker.h"
 #include "tests/connection/connect_fixture.h"
 
@@ -188,4 +190,157 @@ TEST_F(ConnectTest, FailureWhileQuittingIsSilent) {
     EXPECT_FALSE(object_->connecting.load());
     EXPECT_EQ(statuses(), std::vector<std::string>{"No host configured"});
     EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0);
+}
+
+namespace {
+
+CameraLife lifeOf(CameraObject* object) {
+    std::lock_guard<std::mutex> guard(object->life_lock);
+    return object->life;
+}
+
+uint64_t chosenProfile(CameraObject* object) {
+    std::lock_guard<std::mutex> guard(object->lock);
+    return object->chosen_profile;
+}
+
+int operationCount(SimCamera& cam, const std::string& operation) {
+    int n = 0;
+    for (const auto& op : cam.operations()) n += op == operation;
+    return n;
+}
+
+}  // namespace
+
+// A camera that streams (the engine runs against a refused stream address)
+// with its PTZ and imaging controls published.
+class StreamingCameraTest : public ConnectTest {
+protected:
+    void connectStreaming(SimCamera& cam) {
+        addCameraWith(simRecord(cam.port()));
+        reconnectCamera(camera_, false);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] { return RecordingBridge::instance().imaging(camera_).has; }, 20s));
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(isStreaming(object_->current.load()));
+        ASSERT_TRUE(RecordingBridge::instance().ptz(camera_).has);
+        ASSERT_EQ(lifeOf(object_), CameraLife::streaming);
+    }
+    CoreCallbacks cb = makeCoreCallbacks();
+};
+
+TEST_F(StreamingCameraTest, FailedQuietReconnectKeepsStreamStatusAndControls) {
+    struct Case {
+        std::string name;
+        std::function<void()> call;
+    } cases[] = {
+        {"refresh", [this] { cb.on_refresh(nullptr, camera_, 0); }},
+        {"focus view", [this] { cb.on_focus_view(nullptr, camera_, 1); }},
+        {"stream override", [this] { cb.on_stream_override(nullptr, camera_, 2); }},
+    };
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    for (const Case& c : cases) {
+        RecordingBridge::instance().reset();
+        connectStreaming(cam);
+        const std::string status = RecordingBridge::instance().lastStatus(camera_);
+        const uint64_t chosen = chosenProfile(object_);
+        const int profiles_asked = operationCount(cam, "GetProfiles");
+        ASSERT_TRUE(cam.addRule({{"op", "GetProfiles"}, {"mode", "fault500"}, {"count", 1}}));
+        c.call();
+        ASSERT_TRUE(RecordingBridge::instance().waitForLog("reconnect failed (SoapFault); keeping the current stream",
+                                                           15s))
+            << c.name;
+        ASSERT_TRUE(waitIdle()) << c.name;
+        EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), status) << c.name;
+        EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0) << c.name;
+        EXPECT_TRUE(isStreaming(object_->current.load())) << c.name;
+        EXPECT_TRUE(RecordingBridge::instance().ptz(camera_).has) << c.name;
+        EXPECT_TRUE(RecordingBridge::instance().imaging(camera_).has) << c.name;
+        EXPECT_EQ(chosenProfile(object_), chosen) << c.name;
+        EXPECT_EQ(lifeOf(object_), CameraLife::streaming) << c.name;
+        // The next refresh begins a new attempt, which succeeds.
+        cb.on_refresh(nullptr, camera_, 0);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] { return operationCount(cam, "GetProfiles") == profiles_asked + 2; }, 15s))
+            << c.name;
+        ASSERT_TRUE(waitIdle()) << c.name;
+        EXPECT_EQ(RecordingBridge::instance().connectFailedCount(camera_), 0) << c.name;
+        EXPECT_TRUE(isStreaming(object_->current.load())) << c.name;
+        EXPECT_TRUE(RecordingBridge::instance().ptz(camera_).has) << c.name;
+        cb.on_focus_view(nullptr, camera_, 0);
+        cb.on_stream_override(nullptr, camera_, -1);
+        cb.on_disconnect(nullptr, camera_);
+    }
+}
+
+TEST_F(StreamingCameraTest, FailedSeamlessSwitchRestoresTheProfileThatStillPlays) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    connectStreaming(cam);
+    const uint64_t grid = chosenProfile(object_);
+    // Focus view asks for the main profile; its stream is refused, so the switch fails.
+    cb.on_focus_view(nullptr, camera_, 1);
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("seamless switch failed", 20s));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(chosenProfile(object_), grid);
+    EXPECT_TRUE(isStreaming(object_->current.load()));
+    // The next focus view tries the switch again instead of thinking it done.
+    cb.on_focus_view(nullptr, camera_, 1);
+    ASSERT_TRUE(RecordingBridge::instance().waitFor(
+        [&] {
+            int n = 0;
+            for (const auto& line : RecordingBridge::instance().logLines())
+                n += line.find("seamless switch failed") != std::string::npos;
+            return n >= 2;
+        },
+        20s));
+    EXPECT_FALSE(anyLogContains("already streaming; nothing to switch"));
+}
+
+TEST_F(StreamingCameraTest, RefreshOfAnUnwantedCameraDoesNothing) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    struct Case {
+        std::string name;
+        std::function<void()> stop;
+    } cases[] = {
+        {"disconnected", [this] { cb.on_disconnect(nullptr, camera_); }},
+        {"deleted", [this] { stopCamera(object_, camera_, StopReason::deleted); }},
+    };
+    for (const Case& c : cases) {
+        connectStreaming(cam);
+        c.stop();
+        cb.on_refresh(nullptr, camera_, 0);
+        EXPECT_FALSE(object_->connecting.load()) << c.name;
+        EXPECT_TRUE(object_->stop_requested.load()) << c.name;
+        ASSERT_TRUE(waitForTeardowns(20s));
+        EXPECT_FALSE(isStreaming(object_->current.load())) << c.name;
+    }
+}
+
+// A stop that comes while the worker begins again for changed settings is
+// never undone by that new beginning.
+TEST_F(ConnectTest, StopDuringTheRestartForChangedSettingsHolds) {
+    SimCamera cam(simOptions());
+    ASSERT_TRUE(cam.ready());
+    CoreCallbacks cb = makeCoreCallbacks();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(cam.addRule({{"op", "GetSystemDateAndTime"}, {"mode", "stall"}, {"seconds", 20}, {"count", 1}}));
+        addCameraWith(simRecord(cam.port()));
+        const int clock_asked = operationCount(cam, "GetSystemDateAndTime");
+        reconnectCamera(camera_, false);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] { return operationCount(cam, "GetSystemDateAndTime") > clock_asked; }, 10s));
+        settingsChangedWhileConnecting(object_, camera_);
+        if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
+        cb.on_disconnect(nullptr, camera_);
+        ASSERT_TRUE(waitIdle(20s)) << round;
+        ASSERT_TRUE(waitForTeardowns(20s));
+        EXPECT_FALSE(object_->wanted.load()) << round;
+        EXPECT_TRUE(object_->stop_requested.load()) << round;
+        EXPECT_FALSE(isStreaming(object_->current.load())) << round;
+        EXPECT_EQ(lifeOf(object_), CameraLife::idle) << round;
+        EXPECT_FALSE(RecordingBridge::instance().ptz(camera_).has) << round;
+    }
 }

@@ -48,7 +48,7 @@ bool DahuaSim::still() {
     return true;
 }
 
-TestCamera::TestCamera() = default;
+TestCamera::TestCamera() { object_.wanted = true; }  // as a connected camera in view
 
 TestCamera::~TestCamera() { endWorker(); }
 

@@ -146,6 +146,7 @@ TEST_F(ActivityTest, RefreshAndFocusViewDoNothingWhileConnecting) {
 
 TEST_F(ActivityTest, FocusViewReconnectsAStreamingCameraKeepingItsStream) {
     const int32_t cam = addCameras(2);
+    object(cam)->wanted = true;  // a streaming camera is one the user connected
     startFakeStream(cam);
     cb.on_focus_view(nullptr, cam, 1);
     EXPECT_TRUE(object(cam)->focus_view.load());
@@ -162,6 +163,8 @@ TEST_F(ActivityTest, FocusViewReconnectsAStreamingCameraKeepingItsStream) {
 
 TEST_F(ActivityTest, StreamOverrideReconnectsOnlyOutsideFocusView) {
     const int32_t cam = addCameras(2);
+    object(cam)->wanted = true;
+    object(cam + 1)->wanted = true;
     startFakeStream(cam);
     startFakeStream(cam + 1);
     object(cam + 1)->focus_view = true;
@@ -190,6 +193,7 @@ TEST_F(ActivityTest, DeviceResetRestartsOnlyStreamingCameras) {
 
 TEST_F(ActivityTest, SpawningNeverStartsASecondWorker) {
     const int32_t cam = addCameras(1);
+    object(cam)->wanted = true;
     object(cam)->connecting = true;
     spawnConnectWorker(object(cam), cam);
     EXPECT_FALSE(object(cam)->connect_worker.running());
