@@ -84,9 +84,15 @@ std::string GuiSession::windowId() {
 }
 
 bool GuiSession::key(const std::string& keys) {
-    const std::string id = windowId();
-    if (id.empty()) return false;
-    return run("xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys + " >/dev/null 2>&1") == 0;
+    // On a loaded machine the focus change can time out; try a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string id = windowId();
+        if (!id.empty() &&
+            run("xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys + " >/dev/null 2>&1") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
 }
 
 bool GuiSession::doubleClick(int x, int y) {
