@@ -44,7 +44,9 @@ struct SettingRule {
     int64_t low, high;
     bool choice;
 };
-constexpr SettingRule kLayoutColumns{"layout_columns", 0, 4, false};  // 0 automatic, 1..4 fixed columns
+// 0 automatic, 1..4 fixed columns; above 4 the grid is automatic and an All Cameras page holds the
+// value squared (8 shows 64 cameras at once); 12 squared already holds every camera.
+constexpr SettingRule kLayoutColumns{"layout_columns", 0, 12, false};
 constexpr SettingRule kCellAspect{"cell_aspect", 0, 2, true};
 constexpr SettingRule kRecordFormat{"record_format", 0, 2, true};
 constexpr SettingRule kRecordLimit{"record_limit_min", 0, INT32_MAX, false};

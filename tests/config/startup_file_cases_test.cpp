@@ -65,23 +65,23 @@ std::vector<FileCase> fileCases() {
     truncated.resize(truncated.find("<Camera id=\"c2\"") + 20);
     return {
         {"layout_columns 65536", kHead + "  <Settings layout_columns=\"65536\" />\n" + camera(0) + kTail, {},
-         {"[core] config setting layout_columns=65536 is outside 0..4; using 4"}, Copy::None, 1, true,
+         {"[core] config setting layout_columns=65536 is outside 0..12; using 12"}, Copy::None, 1, true,
          [](const StateSnapshot& s, const ConfigDocument& saved) {
-             EXPECT_EQ(s.layout_columns, 4);
-             EXPECT_EQ(saved.settings.layout_columns, 4);
+             EXPECT_EQ(s.layout_columns, 12);
+             EXPECT_EQ(saved.settings.layout_columns, 12);
          }},
         {"layout_columns 2147483647 and wild window", kHead + "  <Settings layout_columns=\"2147483647\" window_w=\"2147483647\" window_x=\"-2147483648\" cell_aspect=\"7\" />\n" + camera(0) + kTail, {},
-         {"layout_columns=2147483647 is outside 0..4; using 4", "window_w=2147483647 is outside 0..32767; using 32767",
+         {"layout_columns=2147483647 is outside 0..12; using 12", "window_w=2147483647 is outside 0..32767; using 32767",
           "cell_aspect=7 is outside 0..2; using 0"},
          Copy::None, 1, true,
          [](const StateSnapshot& s, const ConfigDocument& saved) {
-             EXPECT_EQ(s.layout_columns, 4);
+             EXPECT_EQ(s.layout_columns, 12);
              EXPECT_EQ(saved.settings.window_w, 32767);
              EXPECT_EQ(saved.settings.window_x, -32768);
              EXPECT_EQ(saved.settings.cell_aspect, 0);
          }},
         {"layout_columns -3", kHead + "  <Settings layout_columns=\"-3\" />\n" + camera(0) + kTail, {},
-         {"layout_columns=-3 is outside 0..4; using 0"}, Copy::None, 1, true,
+         {"layout_columns=-3 is outside 0..12; using 0"}, Copy::None, 1, true,
          [](const StateSnapshot& s, const ConfigDocument& saved) {
              EXPECT_EQ(s.layout_columns, 0);
              EXPECT_EQ(saved.settings.layout_columns, 0);

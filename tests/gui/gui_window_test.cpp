@@ -145,8 +145,8 @@ TEST(GuiWindow, LayoutTabsShowTheirRegionsAndPageDownCyclesLayouts) {
 }
 
 // A column count far beyond the grid's from a hand-edited file: the program
-// starts with the largest fixed grid, pages All Cameras by 16 and saves 4.
-TEST(GuiWindow, AHugeColumnCountFromTheFileStartsWithFourColumns) {
+// starts with one automatic page of every camera and saves 12.
+TEST(GuiWindow, AHugeColumnCountFromTheFileShowsEveryCameraOnOnePage) {
     GuiSession s;
     REQUIRE_DISPLAY(s);
     std::string cameras;
@@ -158,9 +158,10 @@ TEST(GuiWindow, AHugeColumnCountFromTheFileStartsWithFourColumns) {
                   cameras);
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
-    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=16 cols=4 rows=4", std::chrono::seconds(10))) << s.log();
-    EXPECT_NE(s.log().find("config setting layout_columns=65536 is outside 0..4; using 4"), std::string::npos);
+    // Twelve columns squared hold every camera: all 20 on one automatic page.
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=20 ", std::chrono::seconds(10))) << s.log();
+    EXPECT_NE(s.log().find("config setting layout_columns=65536 is outside 0..12; using 12"), std::string::npos);
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit()) << s.log();
-    EXPECT_EQ(attributeOf(s.config(), "Settings", "layout_columns"), "4");
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "layout_columns"), "12");
 }
