@@ -84,18 +84,31 @@ struct ProgramWatch {
     std::mutex mu;
     int firstFrames = 0;
     double statsAt = 0;
-    unsigned long long presented = 0, dropped = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0;
+    std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
         if (line.find("first frame rendered") != std::string::npos) ++firstFrames;
-        unsigned long long p = 0, d = 0;
-        const size_t at = line.find("[gui] stats: ");
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu", &p, &d) == 2) {
+        unsigned long long p = 0, d = 0, r = 0, sub = 0;
+        int camera = -1;
+        size_t at = line.find("[gui] stats: ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu replaced=%llu",
+                                                   &p, &d, &r) >= 2) {
             statsAt = now();
             presented = p;
             dropped = d;
+            replaced = r;
         }
+        at = line.find("[stream] stats: ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "[stream] stats: camera %d submitted=%llu refused=%llu", &camera, &sub, &r) == 3)
+            refused[camera] = r;
+    }
+    unsigned long long refusedTotal() const {
+        unsigned long long sum = 0;
+        for (const auto& [camera, n] : refused) sum += n;
+        return sum;
     }
 };
 
@@ -103,7 +116,7 @@ using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> na
 
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
-    unsigned long long presented = 0, dropped = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0;
     ThreadCpu threads;
 };
 
@@ -150,6 +163,8 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.statsAt = w.statsAt;
     s.presented = w.presented;
     s.dropped = w.dropped;
+    s.replaced = w.replaced;
+    s.refused = w.refusedTotal();
     return s;
 }
 
@@ -236,6 +251,8 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     std::printf("  cells streaming:               %d of %d\n", w.firstFrames, sc.cameras);
     std::printf("  presented frames/s per cell:   %.2f (source %.0f)\n", perCell, SOURCE_FPS);
     std::printf("  frames dropped (replaced):     %llu in %.1f s\n", w.b.dropped - w.a.dropped, statsSpan);
+    std::printf("  replaced in the mailbox:       %llu\n", w.b.replaced - w.a.replaced);
+    std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
     std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);

@@ -13,6 +13,7 @@
 #include "gui/main_frame.h"
 #include "gui/recording_badge.h"
 #include "gui/render_link.h"
+#include "gui/render/present_stats.h"
 #include "gui/status_texts.h"
 
 void MainFrame::returnHeldFrame(CameraCell* cell) {
@@ -50,6 +51,8 @@ bool MainFrame::frameTick() {
         CameraCell* cell = cells[static_cast<size_t>(camera)];
         if (cell->IsShown() && !presentDue(cell->pacing, now)) continue;
         if (std::unique_ptr<FramePayload> p = takeFrame(camera)) onFrame(*p);
+        presentStatsCamera(camera, static_cast<unsigned long long>(cameras[camera].framesPresented),
+                           framesReplaced(camera));
     }
     // Frames of cameras without a cell go back (a camera list shorter than the post).
     for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera) std::unique_ptr<FramePayload> p = takeFrame(camera);
