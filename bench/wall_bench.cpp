@@ -33,6 +33,8 @@ struct Options {
     std::string scenario = "all";
     int warmup = 10;
     int seconds = 20;
+    int display = -1;   // X display of the program's Xvfb; -1: the first free one
+    int portBase = 0;   // RTSP server on portBase, camera i on portBase + 1 + i; 0: any free ports
 };
 
 Options parse(int argc, char** argv) {
@@ -41,6 +43,8 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--scenario")) o.scenario = argv[i + 1];
         if (!std::strcmp(argv[i], "--warmup")) o.warmup = std::max(0, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--display")) o.display = std::max(0, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--port-base")) o.portBase = std::clamp(std::atoi(argv[i + 1]), 1024, 65000);
     }
     return o;
 }
@@ -205,8 +209,17 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     Wall w;
     ReadyChild xvfb;
     const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-    xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-    const int display = xvfb.wait(15);
+    int display = -1;
+    if (o.display >= 0) {
+        // Xvfb prints nothing on a fixed display: wait for its socket.
+        xvfb.start({"Xvfb", ":" + std::to_string(o.display), "-screen", "0", screen, "-nolisten", "tcp"});
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(o.display);
+        for (double end = now() + 15; now() < end && display < 0; sleepSeconds(0.1))
+            if (std::filesystem::exists(socket)) display = o.display;
+    } else {
+        xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        display = xvfb.wait(15);
+    }
     if (display < 0) {
         std::fprintf(stderr, "wall_bench: Xvfb did not start\n");
         return w;
@@ -273,6 +286,10 @@ bool runScenario(const WallScenario& sc, const Options& o) {
         return false;
     }
     std::vector<std::string> serverArgs{"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/rtsp_server.py"};
+    if (o.portBase > 0) {
+        serverArgs.push_back("--port");
+        serverArgs.push_back(std::to_string(o.portBase));
+    }
     for (int i = 0; i < sc.cameras; ++i) {
         serverArgs.push_back("--mount");
         serverArgs.push_back("/cam" + std::to_string(i) + "=" + media);
@@ -287,8 +304,13 @@ bool runScenario(const WallScenario& sc, const Options& o) {
     std::vector<std::unique_ptr<ReadyChild>> cameras;
     for (int i = 0; i < sc.cameras; ++i) {
         cameras.push_back(std::make_unique<ReadyChild>());
-        cameras.back()->start({"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/onvif_camera.py", "--stream-uri",
-                               "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)});
+        std::vector<std::string> args{"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/onvif_camera.py", "--stream-uri",
+                                      "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)};
+        if (o.portBase > 0) {
+            args.push_back("--port");
+            args.push_back(std::to_string(o.portBase + 1 + i));
+        }
+        cameras.back()->start(args);
     }
     std::vector<int> onvifPorts;
     for (auto& c : cameras) onvifPorts.push_back(c->wait(30));
