@@ -263,6 +263,10 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     const double cpuPerThousand = presented > 0 ? cpu / (presented / statsSpan * span) * 1000.0 : 0;
     std::printf("  cells streaming:               %d of %d\n", w.firstFrames, sc.cameras);
     std::printf("  presented frames/s per cell:   %.2f (source %.0f)\n", perCell, SOURCE_FPS);
+    // A grid that pages shows (and streams) fewer cells than there are cameras.
+    if (w.firstFrames > 0 && w.firstFrames < sc.cameras)
+        std::printf("  per streaming cell:            %.2f (%d cells)\n", presented / statsSpan / w.firstFrames,
+                    w.firstFrames);
     std::printf("  frames dropped (replaced):     %llu in %.1f s\n", w.b.dropped - w.a.dropped, statsSpan);
     std::printf("  replaced in the mailbox:       %llu\n", w.b.replaced - w.a.replaced);
     std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
