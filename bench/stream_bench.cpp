@@ -99,15 +99,23 @@ Measure runEngine(const std::string& url, const Options& o, long* memoryPerStrea
     return m;
 }
 
-Measure runFfmpeg(const std::string& url, const Options& o) {
+// One ffmpeg process per stream; decoderThreads 0 keeps FFmpeg's own default
+// (many threads per process), 1 decodes on one thread like the engine.
+Measure runFfmpeg(const std::string& url, const Options& o, int decoderThreads) {
     std::vector<std::unique_ptr<BenchChild>> children;
     std::vector<std::unique_ptr<std::atomic<long>>> frames;
     for (int i = 0; i < o.streams; ++i) {
         frames.push_back(std::make_unique<std::atomic<long>>(0));
         std::atomic<long>* counter = frames.back().get();
         children.push_back(std::make_unique<BenchChild>());
-        children.back()->start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-rtsp_transport", "tcp",
-                                "-i", url, "-pix_fmt", "nv12", "-f", "null", "-progress", "pipe:1", "-"},
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-rtsp_transport", "tcp"};
+        if (decoderThreads > 0) {
+            argv.push_back("-threads");
+            argv.push_back(std::to_string(decoderThreads));
+        }
+        for (const char* arg : {"-i", url.c_str(), "-pix_fmt", "nv12", "-f", "null", "-progress", "pipe:1", "-"})
+            argv.push_back(arg);
+        children.back()->start(argv,
                                [counter](const std::string& line) {
                                    if (line.rfind("frame=", 0) == 0) *counter = std::atol(line.c_str() + 6);
                                });
@@ -140,13 +148,14 @@ Measure runFfmpeg(const std::string& url, const Options& o) {
     return m;
 }
 
-void report(const Options& o, const Measure& ours, const Measure& theirs, long memoryKiB);
+void report(const Options& o, const Measure& ours, const Measure& theirs, const Measure& single, long memoryKiB);
 
 int runAgainst(const std::string& url, const Options& o) {
     long memoryKiB = 0;
     Measure ours = runEngine(url, o, &memoryKiB);
-    Measure theirs = runFfmpeg(url, o);
-    report(o, ours, theirs, memoryKiB);
+    Measure theirs = runFfmpeg(url, o, 0);
+    Measure single = runFfmpeg(url, o, 1);
+    report(o, ours, theirs, single, memoryKiB);
     return 0;
 }
 
@@ -184,7 +193,7 @@ int main(int argc, char** argv) {
 }
 
 namespace {
-void report(const Options& o, const Measure& ours, const Measure& theirs, long memoryKiB) {
+void report(const Options& o, const Measure& ours, const Measure& theirs, const Measure& single, long memoryKiB) {
     double expected = SOURCE_FPS * o.streams * ours.seconds;
     std::printf("streams:                       %d (%s, 25 fps H.264, %d s measured)\n", o.streams,
                 o.url.empty() ? "1920x1080" : o.url.c_str(), o.seconds);
@@ -198,5 +207,9 @@ void report(const Options& o, const Measure& ours, const Measure& theirs, long m
     std::printf("ffmpeg CLI CPU s per 1000:     %.3f\n", theirs.cpuPerThousand());
     std::printf("ratio ours/ffmpeg CPU/frame:   %.3f\n",
                 theirs.cpuPerThousand() > 0 ? ours.cpuPerThousand() / theirs.cpuPerThousand() : 0.0);
+    std::printf("ffmpeg -threads 1 frames/s:    %.1f\n", single.frames / single.seconds);
+    std::printf("ffmpeg -threads 1 CPU s/1000:  %.3f\n", single.cpuPerThousand());
+    std::printf("ratio ours/ffmpeg -threads 1:  %.3f\n",
+                single.cpuPerThousand() > 0 ? ours.cpuPerThousand() / single.cpuPerThousand() : 0.0);
 }
 }  // namespace

@@ -33,6 +33,8 @@ struct Options {
     std::string scenario = "all";
     int warmup = 10;
     int seconds = 20;
+    int display = -1;   // X display of the program's Xvfb; -1: the first free one
+    int portBase = 0;   // RTSP server on portBase, camera i on portBase + 1 + i; 0: any free ports
 };
 
 Options parse(int argc, char** argv) {
@@ -41,6 +43,8 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--scenario")) o.scenario = argv[i + 1];
         if (!std::strcmp(argv[i], "--warmup")) o.warmup = std::max(0, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--display")) o.display = std::max(0, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--port-base")) o.portBase = std::clamp(std::atoi(argv[i + 1]), 1024, 65000);
     }
     return o;
 }
@@ -84,18 +88,31 @@ struct ProgramWatch {
     std::mutex mu;
     int firstFrames = 0;
     double statsAt = 0;
-    unsigned long long presented = 0, dropped = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0;
+    std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
         if (line.find("first frame rendered") != std::string::npos) ++firstFrames;
-        unsigned long long p = 0, d = 0;
-        const size_t at = line.find("[gui] stats: ");
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu", &p, &d) == 2) {
+        unsigned long long p = 0, d = 0, r = 0, sub = 0;
+        int camera = -1;
+        size_t at = line.find("[gui] stats: ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu replaced=%llu",
+                                                   &p, &d, &r) >= 2) {
             statsAt = now();
             presented = p;
             dropped = d;
+            replaced = r;
         }
+        at = line.find("[stream] stats: ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "[stream] stats: camera %d submitted=%llu refused=%llu", &camera, &sub, &r) == 3)
+            refused[camera] = r;
+    }
+    unsigned long long refusedTotal() const {
+        unsigned long long sum = 0;
+        for (const auto& [camera, n] : refused) sum += n;
+        return sum;
     }
 };
 
@@ -103,7 +120,7 @@ using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> na
 
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
-    unsigned long long presented = 0, dropped = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0;
     ThreadCpu threads;
 };
 
@@ -150,6 +167,8 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.statsAt = w.statsAt;
     s.presented = w.presented;
     s.dropped = w.dropped;
+    s.replaced = w.replaced;
+    s.refused = w.refusedTotal();
     return s;
 }
 
@@ -190,8 +209,17 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     Wall w;
     ReadyChild xvfb;
     const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-    xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-    const int display = xvfb.wait(15);
+    int display = -1;
+    if (o.display >= 0) {
+        // Xvfb prints nothing on a fixed display: wait for its socket.
+        xvfb.start({"Xvfb", ":" + std::to_string(o.display), "-screen", "0", screen, "-nolisten", "tcp"});
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(o.display);
+        for (double end = now() + 15; now() < end && display < 0; sleepSeconds(0.1))
+            if (std::filesystem::exists(socket)) display = o.display;
+    } else {
+        xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        display = xvfb.wait(15);
+    }
     if (display < 0) {
         std::fprintf(stderr, "wall_bench: Xvfb did not start\n");
         return w;
@@ -235,7 +263,13 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     const double cpuPerThousand = presented > 0 ? cpu / (presented / statsSpan * span) * 1000.0 : 0;
     std::printf("  cells streaming:               %d of %d\n", w.firstFrames, sc.cameras);
     std::printf("  presented frames/s per cell:   %.2f (source %.0f)\n", perCell, SOURCE_FPS);
+    // A grid that pages shows (and streams) fewer cells than there are cameras.
+    if (w.firstFrames > 0 && w.firstFrames < sc.cameras)
+        std::printf("  per streaming cell:            %.2f (%d cells)\n", presented / statsSpan / w.firstFrames,
+                    w.firstFrames);
     std::printf("  frames dropped (replaced):     %llu in %.1f s\n", w.b.dropped - w.a.dropped, statsSpan);
+    std::printf("  replaced in the mailbox:       %llu\n", w.b.replaced - w.a.replaced);
+    std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
     std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);
@@ -256,6 +290,10 @@ bool runScenario(const WallScenario& sc, const Options& o) {
         return false;
     }
     std::vector<std::string> serverArgs{"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/rtsp_server.py"};
+    if (o.portBase > 0) {
+        serverArgs.push_back("--port");
+        serverArgs.push_back(std::to_string(o.portBase));
+    }
     for (int i = 0; i < sc.cameras; ++i) {
         serverArgs.push_back("--mount");
         serverArgs.push_back("/cam" + std::to_string(i) + "=" + media);
@@ -270,8 +308,13 @@ bool runScenario(const WallScenario& sc, const Options& o) {
     std::vector<std::unique_ptr<ReadyChild>> cameras;
     for (int i = 0; i < sc.cameras; ++i) {
         cameras.push_back(std::make_unique<ReadyChild>());
-        cameras.back()->start({"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/onvif_camera.py", "--stream-uri",
-                               "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)});
+        std::vector<std::string> args{"/usr/bin/python3", std::string(HV_WALL_SIM_DIR) + "/onvif_camera.py", "--stream-uri",
+                                      "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)};
+        if (o.portBase > 0) {
+            args.push_back("--port");
+            args.push_back(std::to_string(o.portBase + 1 + i));
+        }
+        cameras.back()->start(args);
     }
     std::vector<int> onvifPorts;
     for (auto& c : cameras) onvifPorts.push_back(c->wait(30));

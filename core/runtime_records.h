@@ -33,6 +33,7 @@ struct StreamState {
     std::string url;
     ThreadHandle thread;
     std::atomic<uint64_t> frames_submitted{0};
+    std::atomic<uint64_t> frames_refused{0};  // decoded, not posted: every frame slot was out
     std::atomic<uint64_t> audio_frames{0};
     std::atomic<uint64_t> audio_send_errors{0};
     std::atomic<int64_t> packet_deadline_ms{0};  // monotonic clock

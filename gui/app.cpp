@@ -7,6 +7,7 @@
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/frame_delivery.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "gui/render_link.h"
@@ -28,7 +29,10 @@ App::App() {
     publishApp(this);
 }
 
-App::~App() { publishApp(nullptr); }
+App::~App() {
+    publishApp(nullptr);
+    flushFrames();
+}
 
 bool App::OnInit() {
     wxImage::AddHandler(new wxPNGHandler);

@@ -2,6 +2,7 @@
 // window on the calling thread; frames, status texts and every other report
 // travel as closures queued to the application object.
 #include "boundary/bridge.h"
+#include "boundary/limits.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "gui/app.h"
 #include "gui/bridge_state.h"
+#include "gui/frame_delivery.h"
+#include "gui/frame_mailbox.h"
 #include "gui/frame_payload.h"
 #include "gui/gui_queue.h"
 #include "gui/diag/log_file.h"
@@ -50,14 +53,49 @@ std::vector<std::string> copyList(const char* const* items, int count) {
 
 bool deliveryOpen() { return guiApp.load() && !closing.load() && mainFrame.load(); }
 
-int postFrame(std::shared_ptr<FramePayload> payload) {
+FrameMailboxes<FramePayload>& mailboxes() {
+    static FrameMailboxes<FramePayload> boxes(MAX_CAMERAS);
+    return boxes;
+}
+
+void giveBackWaiting(int camera) {
+    std::unique_ptr<FramePayload> left = mailboxes().take(camera);  // its destructor returns the frame
+}
+
+// The frame waits in its camera's slot (replacing and returning an older one)
+// and the GUI thread is woken when no wake is pending yet.
+int postFrame(std::unique_ptr<FramePayload> payload) {
     if (!deliveryOpen()) return 0;  // the payload's destructor hands the frame back here
-    const bool queued = queueToGui([payload] {
-        if (MainFrame* frame = mainFrame.load()) frame->onFrame(*payload);
-    });
-    return queued ? 1 : 0;
+    const int camera = payload->camera;
+    FrameMailboxes<FramePayload>::Put put = mailboxes().put(camera, std::move(payload));
+    put.replaced.reset();
+    // Closing may have flushed the slots meanwhile: nobody would take this one.
+    if (!deliveryOpen()) {
+        giveBackWaiting(camera);
+        return 1;
+    }
+    if (put.wake && !queueToGui([] {
+            if (MainFrame* frame = mainFrame.load())
+                frame->framesWaiting();
+            else
+                flushFrames();
+        })) {
+        mailboxes().beginDrain();
+        giveBackWaiting(camera);
+    }
+    return 1;
 }
 }  // namespace
+
+void beginFrameDrain() { mailboxes().beginDrain(); }
+bool frameWaiting(int camera) { return mailboxes().waiting(camera); }
+std::unique_ptr<FramePayload> takeFrame(int camera) { return mailboxes().take(camera); }
+uint64_t framesReplaced(int camera) { return mailboxes().replacedCount(camera); }
+
+void flushFrames() {
+    mailboxes().beginDrain();
+    for (int camera = 0; camera < mailboxes().count(); ++camera) giveBackWaiting(camera);
+}
 
 void publishApp(App* app) {
     std::lock_guard<std::mutex> lock(appGateMutex());
@@ -88,7 +126,7 @@ void gui_set_status(int camera, const char* text) {
 
 int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* texture, int slice, int width, int height,
                        int new_stream) {
-    auto p = std::make_shared<FramePayload>();
+    auto p = std::make_unique<FramePayload>();
     p->camera = camera;
     p->owner = owner;
     p->frame = frame;
@@ -103,7 +141,7 @@ int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* tex
 
 int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, const uint8_t* nv12, int width, int height,
                        int new_stream) {
-    auto p = std::make_shared<FramePayload>();
+    auto p = std::make_unique<FramePayload>();
     p->camera = camera;
     p->owner = owner;
     p->frame = buffer;

@@ -11,6 +11,7 @@
 
 #include "boundary/core_callbacks.h"
 #include "gui/overlay_button.h"
+#include "gui/present_pacing.h"
 #include "gui/video_panel.h"
 
 class CameraCell : public wxPanel {
@@ -25,6 +26,7 @@ public:
     StreamState* heldOwner = nullptr;
     bool resetPending = false;
     StreamState* streamOwner = nullptr;
+    PresentPacing pacing;  // when the cell may present next
     const int camera;
 
     bool selected = false;

@@ -12,6 +12,7 @@
 #include "gui/command_ids.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/frame_delivery.h"
 #include "gui/power_resume.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
@@ -146,6 +147,8 @@ void MainFrame::bindEvents() {
         },
         ID_STREAM_FIRST, ID_STREAM_LAST);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
+    frameClock.SetOwner(this, wxWindow::NewControlId());
+    Bind(wxEVT_TIMER, &MainFrame::onFrameClock, this, frameClock.GetId());
     Bind(wxEVT_TIMER, &MainFrame::onRetryTimer, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MainFrame::onThemeChange, this);
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
@@ -253,6 +256,8 @@ void MainFrame::onClose(wxCloseEvent& e) {
     });
     CoreLink::settingsChanged();
     CoreLink::quit();
+    frameClock.Stop();
+    flushFrames();
     for (CameraCell* cell : cells) returnHeldFrame(cell);
     mainFrame.store(nullptr);
     for (int i = 0; i < MAX_CAMERAS; ++i)

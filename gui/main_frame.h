@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "boundary/caps_records.h"
 #include "gui/camera_views.h"
@@ -33,6 +34,8 @@ public:
 
     // Reports from the core (GUI thread).
     void onFrame(FramePayload& payload);
+    // Frames wait in the bridge's mailboxes: runs the frame clock.
+    void framesWaiting();
     void onStatus(const StatusPayload& payload);
     void streamOpening(int camera);
     void connectFailed(int camera);
@@ -80,6 +83,8 @@ private:
 
     // Delivery helpers.
     void returnHeldFrame(CameraCell* cell);
+    void onFrameClock(wxTimerEvent&);
+    bool frameTick();
     void onRetryTimer(wxTimerEvent&);
     void retryFire(int camera);
     void destroyRetryTimer(int camera);
@@ -100,4 +105,5 @@ private:
     StatusPanel* statusPanel = nullptr;
     wxMenu* streamMenu = nullptr;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
+    wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
 };

@@ -7,11 +7,13 @@
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/camera_cell.h"
+#include "gui/frame_delivery.h"
 #include "gui/frame_payload.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/recording_badge.h"
 #include "gui/render_link.h"
+#include "gui/render/present_stats.h"
 #include "gui/status_texts.h"
 
 void MainFrame::returnHeldFrame(CameraCell* cell) {
@@ -19,6 +21,42 @@ void MainFrame::returnHeldFrame(CameraCell* cell) {
     releaseFrameToCore(true, cell->camera, cell->heldOwner, cell->heldFrame);
     cell->heldFrame = nullptr;
     cell->heldOwner = nullptr;
+}
+
+void MainFrame::framesWaiting() {
+    if (frameClock.IsRunning() || closing.load()) return;
+    // The first frame after a quiet spell is drawn at once; the clock then
+    // draws what arrives until a tick finds nothing new.
+    if (frameTick()) frameClock.Start(FRAME_TICK_MS);
+}
+
+void MainFrame::onFrameClock(wxTimerEvent&) {
+    if (!frameTick()) frameClock.Stop();
+}
+
+// One tick of the frame clock: every cell with a waiting frame that may
+// present now draws its newest frame; a cell still inside its present interval
+// keeps the frame waiting for a later tick. False when there was nothing to do.
+bool MainFrame::frameTick() {
+    beginFrameDrain();
+    if (closing.load()) {
+        flushFrames();
+        return false;
+    }
+    const PresentClock::time_point now = PresentClock::now();
+    bool busy = false;
+    for (int camera = 0; camera < cellCount(); ++camera) {
+        if (!frameWaiting(camera)) continue;
+        busy = true;
+        CameraCell* cell = cells[static_cast<size_t>(camera)];
+        if (cell->IsShown() && !presentDue(cell->pacing, now)) continue;
+        if (std::unique_ptr<FramePayload> p = takeFrame(camera)) onFrame(*p);
+        presentStatsCamera(camera, static_cast<unsigned long long>(cameras[camera].framesPresented),
+                           framesReplaced(camera));
+    }
+    // Frames of cameras without a cell go back (a camera list shorter than the post).
+    for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera) std::unique_ptr<FramePayload> p = takeFrame(camera);
+    return busy;
 }
 
 void MainFrame::onFrame(FramePayload& p) {
@@ -52,6 +90,7 @@ void MainFrame::onFrame(FramePayload& p) {
     }
     const bool ok = p.hardware ? cell->video()->presentHardware(p.texture, p.slice, p.width, p.height)
                                : cell->video()->presentSoftware(p.nv12, p.width, p.height);
+    if (ok) markPresented(cell->pacing, PresentClock::now());
     CameraView& view = cameras[p.camera];
     if (view.framesPresented++ == 0)
         guiLog("[gui] camera %d first frame rendered: cpu=%d ok=%d %dx%d\n", p.camera, p.hardware ? 0 : 1, ok ? 1 : 0,

@@ -38,6 +38,7 @@ struct StreamAttempt {
     int audioIndex = -1;        // decoded audio stream
     int recordAudioIndex = -1;  // audio stream a recording takes
     int64_t lastVideoMs = 0;
+    int64_t lastStatsMs = 0;  // last "[stream] stats" line (monotonic ms)
     // Set by get_format when the decoder does not offer the hardware format.
     bool hardwareRefused = false;
     // The input (stream thread only): the context while avformat_open_input

@@ -30,6 +30,17 @@ void buildInputOptions(AVDictionary** options) {
     av_dict_set_int(options, "max_streams", MAX_MEDIA_SECTIONS + 1, 0);
 }
 
+// The stream description of an RTSP session names the codecs (and usually
+// carries their parameter sets); the probe then only has to see the first
+// decodable frames. It does not wait for ~20 frames to estimate the frame
+// rate, and its reading is bounded; a description without the parameters is
+// still probed until they are found or the bound is reached.
+void buildProbeOptions(AVFormatContext* ctx) {
+    ctx->fps_probe_size = 0;
+    ctx->max_analyze_duration = 1500000;  // microseconds
+    ctx->probesize = 2 * 1024 * 1024;     // bytes
+}
+
 // Scheme, host and port of an address (the default port filled in).
 struct Endpoint {
     char scheme[16] = {};
@@ -117,6 +128,7 @@ Status openStreamInput(StreamAttempt& a) {
     }
     a.input = ctx;
     coreLog("[stream] opened input");
+    buildProbeOptions(a.input);
     resetPacketDeadline(s);
     rc = avformat_find_stream_info(a.input, nullptr);
     if (rc < 0) {

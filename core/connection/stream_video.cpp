@@ -4,6 +4,7 @@
 #include "core/connection/stream_attempt.h"
 #include "core/connection/stream_engine.h"
 #include "core/connection/stream_frames.h"
+#include "core/connection/stream_stats.h"
 #include "core/core_log.h"
 
 extern "C" {
@@ -23,7 +24,9 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
         return;
     }
     bool ns = s->new_stream.exchange(false);
+    streamStatsLogWhenDue(s, a.lastStatsMs);
     if (!reserveFrameSlot(s)) {
+        s->frames_refused.fetch_add(1);
         if (ns) s->new_stream = true;  // the mark goes to the next frame that is posted
         return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The presenter of one grid cell: draws the cell's current frame (NV12,
 // converted to RGB in a shader) letterboxed or stretched into its wxGLCanvas,
-// draws the area-zoom rectangle over it, presents at most once every 33 ms and
-// reads the shown frame back as RGB for snapshots.
+// draws the area-zoom rectangle over it and reads the shown frame back as RGB
+// for snapshots. How often a cell presents is its caller's choice (the main
+// window's frame clock paces every cell).
 //
 // The canvas must be created with D3DDevice::fillCanvasAttributes. Creating a
 // presenter never touches GL: the context and GL objects are made on the first
@@ -35,7 +36,7 @@ public:
     bool presentHardwareFrame(void* texture, int slice, int width, int height);
     // nv12: width x height luma bytes, then width x height/2 bytes of
     // interleaved chroma, every row width bytes. Uploads at once (the caller may
-    // free the buffer when this returns); presents under the 33 ms throttle.
+    // free the buffer when this returns) and presents.
     // False when nothing could be uploaded (hidden canvas, no device, odd size).
     bool presentSoftwareFrame(const uint8_t* nv12, int width, int height);
     // Forgets the current frame (a new stream starts on the cell).

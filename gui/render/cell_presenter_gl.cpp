@@ -6,7 +6,6 @@
 
 #include "gui/render/cell_presenter.h"
 
-#include <chrono>
 #include <wx/glcanvas.h>
 
 #include "gui/diag/gui_log.h"
@@ -17,8 +16,6 @@
 #include "gui/render/present_stats.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-constexpr auto PRESENT_INTERVAL = std::chrono::milliseconds(33);
 constexpr float BAND_RGB[3] = {0.16f, 0.55f, 0.87f};
 constexpr float BAND_ALPHA = 0.90f;
 constexpr float BAND_INNER_ALPHA = 0.28f;
@@ -90,8 +87,6 @@ struct CellPresenter::State {
     PixelRect band;                  // client pixels
     int blankLoggedWidth = 0;        // size of the last blank present logged
     int blankLoggedHeight = 0;
-    Clock::time_point lastPresent{};
-    bool presentedOnce = false;
 
     std::recursive_mutex& mutex() { return owner->mutex(); }
     bool checkGeneration();
@@ -100,7 +95,6 @@ struct CellPresenter::State {
     bool ensureTextures(int width, int height);
     void upload(const uint8_t* nv12, int width, int height);
     void render();
-    void renderThrottled();
     void drawVideo(int width, int height);
     void drawBand(int width, int height, double scale);
     void drawBandQuad(const PixelRect& r, int width, int height, float alpha);
@@ -282,14 +276,6 @@ void CellPresenter::State::render() {
     checkDeviceLoss();
 }
 
-void CellPresenter::State::renderThrottled() {
-    Clock::time_point now = Clock::now();
-    if (presentedOnce && now - lastPresent < PRESENT_INTERVAL) return;
-    presentedOnce = true;
-    lastPresent = now;
-    render();
-}
-
 CellPresenter::CellPresenter() : s_(std::make_unique<State>()) {}
 
 CellPresenter::~CellPresenter() { destroy(); }
@@ -330,7 +316,7 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
     s_->frameWidth = width;
     s_->frameHeight = height;
     s_->hasFrame = true;
-    s_->renderThrottled();
+    s_->render();
     return true;
 }
 

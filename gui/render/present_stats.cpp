@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "gui/diag/gui_log.h"
 
@@ -13,6 +15,7 @@ struct PresentStats {
     double intervalSeconds = 0;  // 0: off
     uint64_t presented = 0;
     uint64_t dropped = 0;
+    std::map<int, std::pair<unsigned long long, unsigned long long>> cameras;  // camera -> presented, replaced
     Clock::time_point lastLog = Clock::now();
 };
 
@@ -31,8 +34,12 @@ void logWhenDue(PresentStats& s) {
     const Clock::time_point now = Clock::now();
     if (std::chrono::duration<double>(now - s.lastLog).count() < s.intervalSeconds) return;
     s.lastLog = now;
-    guiLog("[gui] stats: presented=%llu dropped=%llu\n", static_cast<unsigned long long>(s.presented),
-           static_cast<unsigned long long>(s.dropped));
+    unsigned long long replaced = 0;
+    for (const auto& [camera, counts] : s.cameras) replaced += counts.second;
+    guiLog("[gui] stats: presented=%llu dropped=%llu replaced=%llu\n", static_cast<unsigned long long>(s.presented),
+           static_cast<unsigned long long>(s.dropped), replaced);
+    for (const auto& [camera, counts] : s.cameras)
+        guiLog("[gui] stats camera %d: presented=%llu replaced=%llu\n", camera, counts.first, counts.second);
 }
 }  // namespace
 
@@ -41,6 +48,12 @@ void presentStatsFramePresented() {
     if (s.intervalSeconds <= 0) return;
     ++s.presented;
     logWhenDue(s);
+}
+
+void presentStatsCamera(int camera, unsigned long long presented, unsigned long long replaced) {
+    PresentStats& s = stats();
+    if (s.intervalSeconds <= 0) return;
+    s.cameras[camera] = {presented, replaced};
 }
 
 void presentStatsFrameDropped() {

@@ -275,26 +275,18 @@ TEST_F(PresenterTest, SolidColoursLetterboxedInFourCells) {
     EXPECT_TRUE(near(pixel(img, c[3], 200, 120), {255, 255, 255}));
 }
 
-TEST_F(PresenterTest, ThrottleKeepsTheFirstOfTwoQuickFrames) {
+// Pacing is the frame clock's job: the presenter shows every frame it is given.
+TEST_F(PresenterTest, EachFrameIsPresentedAtOnce) {
     Grid grid(device, false);
     ASSERT_TRUE(grid.shown);
     CellPresenter& p = *grid.presenters[1];
     std::vector<uint8_t> yellow = solidNv12(160, 120, YELLOW);
     std::vector<uint8_t> blue = solidNv12(160, 120, BLUE);
-    // A first present builds the context and the driver's shaders, which may
-    // take longer than the throttle itself.
-    present(p, 160, 120, BLACK);
-    std::this_thread::sleep_for(40ms);
-    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(p.presentSoftwareFrame(yellow.data(), 160, 120));
-    ASSERT_TRUE(p.presentSoftwareFrame(blue.data(), 160, 120));  // accepted, not yet shown
-    bool quick = std::chrono::steady_clock::now() - start < 30ms;  // else a loaded machine let it through
-    wxImage img = screenshot("presenter_throttle");
-    if (quick) {
-        EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
-    }
-    p.redraw();  // the next paint shows the bound frame
-    img = screenshot("presenter_throttle_after");
+    wxImage img = screenshot("presenter_first");
+    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
+    ASSERT_TRUE(p.presentSoftwareFrame(blue.data(), 160, 120));
+    img = screenshot("presenter_second");
     EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {0, 0, 255}));
 }
 

@@ -1,0 +1,30 @@
+#include "core/connection/stream_stats.h"
+
+#include <cstdlib>
+
+#include "core/connection/stream_engine.h"
+#include "core/core_log.h"
+#include "core/runtime_records.h"
+
+namespace {
+// The logging interval in ms; 0 when off.
+int64_t statsIntervalMs() {
+    static const int64_t interval = [] {
+        const char* text = std::getenv("HV_STATS_INTERVAL_S");
+        const double seconds = text ? std::atof(text) : 0;
+        return seconds > 0 && seconds < 86400 ? static_cast<int64_t>(seconds * 1000) : int64_t{0};
+    }();
+    return interval;
+}
+}  // namespace
+
+void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs) {
+    const int64_t interval = statsIntervalMs();
+    if (interval <= 0) return;
+    const int64_t now = monotonicMs();
+    if (lastLogMs != 0 && now - lastLogMs < interval) return;
+    lastLogMs = now;
+    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu", s->camera,
+            static_cast<unsigned long long>(s->frames_submitted.load()),
+            static_cast<unsigned long long>(s->frames_refused.load()));
+}
