@@ -6,11 +6,7 @@
 
 #include <cstddef>
 
-#if defined(__GNUC__)
-#define HV_PRINTF(fmt_idx, arg_idx) __attribute__((format(printf, fmt_idx, arg_idx)))
-#else
-#define HV_PRINTF(fmt_idx, arg_idx)
-#endif
+#include "foundation/printf_format.h"
 
 constexpr std::size_t CORE_LOG_LINE_BYTES = 1024;
 

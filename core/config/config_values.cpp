@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 #include "boundary/coded_values.h"
 
 namespace {

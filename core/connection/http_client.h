@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 constexpr int HTTP_CONNECT_TIMEOUT_MS = 4000;   // one TCP connect attempt
 constexpr int HTTP_IO_TIMEOUT_MS = 8000;        // each wait before a send or a receive

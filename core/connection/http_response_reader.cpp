@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 
 namespace {
 

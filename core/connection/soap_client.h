@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 constexpr std::string_view SOAP_CONTENT_TYPE = "application/soap+xml; charset=utf-8";
 constexpr std::string_view SOAP_ENVELOPE_HEAD =

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 #include "core/connection/url_helpers.h"
 
 std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port) {

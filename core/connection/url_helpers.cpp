@@ -1,6 +1,6 @@
 #include "core/connection/url_helpers.h"
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 
 namespace {
 bool isUserinfoSafe(unsigned char c) {

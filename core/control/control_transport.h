@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Where and as whom ONVIF control requests are sent (owned copies).
 struct OnvifTarget {

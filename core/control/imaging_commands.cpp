@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
 #include "core/control/imaging_requests.h"
 #include "core/core_log.h"
@@ -31,7 +31,7 @@ Status focusPulse(int32_t camera, const OnvifTarget& c, const std::string& token
 Status focusMove(int32_t camera, const OnvifTarget& c, const PtzSession& s, const PtzCommand& cmd,
                  CommandWorkerState& st) {
     if (noMotion(cmd.focus_speed)) return {};
-    int64_t now = controlNowMs();
+    int64_t now = monotonicMs();
     bool held = st.had_focus_move && now - st.last_focus_move_ms < FOCUS_HOLD_GAP_MS;
     st.last_focus_move_ms = now;
     st.had_focus_move = true;
@@ -109,7 +109,7 @@ Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& cm
 
 void stopRecentFocusMove(int32_t camera, CommandWorkerState& st) {
     const PtzSession& s = st.last_session;
-    if (!st.had_focus_move || controlNowMs() - st.last_focus_move_ms > FOCUS_WHOLE_SECOND_MS) return;
+    if (!st.had_focus_move || monotonicMs() - st.last_focus_move_ms > FOCUS_WHOLE_SECOND_MS) return;
     if (!s.valid || s.imaging_address.empty() || s.video_source_token.empty()) return;
     st.had_focus_move = false;
     Status stop = focusStop(camera, imagingTarget(s), s, st);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 #include "core/control/control_text.h"
 #include "core/xml/xml_scanner.h"
 #include "platform/float_text.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 struct ImagingSettings {
     bool focus = false;

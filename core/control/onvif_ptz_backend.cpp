@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/control/area_zoom.h"
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
 #include "core/control/onvif_ptz_requests.h"
 #include "core/control/ptz_backend.h"
@@ -219,12 +219,12 @@ private:
 
 bool OnvifPtzBackend::hasRecordedMove() const {
     if (velocity_[0] == 0 && velocity_[1] == 0 && velocity_[2] == 0) return false;
-    return controlNowMs() < until_ms_;
+    return monotonicMs() < until_ms_;
 }
 
 void OnvifPtzBackend::record(const SentMove& sent) {
     for (int axis = 0; axis < 3; ++axis) velocity_[axis] = sent.velocity[axis];
-    until_ms_ = controlNowMs() + sent.timeout_ms;
+    until_ms_ = monotonicMs() + sent.timeout_ms;
     stop_retry_at_ms_ = 0;
 }
 
@@ -271,7 +271,7 @@ Status OnvifPtzBackend::stop(const PtzSession& s, const char* why) {
         return {};
     }
     coreLog("[ptz] camera %d: stop failed (%s); the move stays recorded", camera_, coreErrorName(st.error()));
-    stop_retry_at_ms_ = hasRecordedMove() ? controlNowMs() + STOP_RETRY_MS : 0;
+    stop_retry_at_ms_ = hasRecordedMove() ? monotonicMs() + STOP_RETRY_MS : 0;
     return st;
 }
 

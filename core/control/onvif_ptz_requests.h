@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 struct PtzPosition {
     float pan = 0, tilt = 0, zoom = 0;

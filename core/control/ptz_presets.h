@@ -8,7 +8,7 @@
 
 #include "boundary/caps_records.h"
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 constexpr size_t PRESET_LIST_CAP = 1000;

@@ -9,7 +9,7 @@
 
 #include "core/control/area_zoom.h"
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 constexpr int64_t NUDGE_PULSE_MS = 300;
