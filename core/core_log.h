@@ -15,6 +15,3 @@ void coreLog(const char* fmt, ...) HV_PRINTF(1, 2);
 
 // Writes "PANIC: " + message and ends the process abnormally.
 [[noreturn]] void corePanic(const char* fmt, ...) HV_PRINTF(1, 2);
-
-// Replaces bytes below 0x20 and 0x7F by '?' in place (stops at NUL or n).
-void scrubControlBytes(char* text, std::size_t n);

@@ -5,16 +5,11 @@
 #include <string_view>
 
 #include "foundation/ascii_case.h"
+#include "foundation/blank_trim.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimHeaderBlanks(std::string_view s) { return trimBlanks(s, HTTP_BLANKS); }
 
 std::string_view trimCarriageReturns(std::string_view s) {
     while (!s.empty() && s.back() == '\r') s.remove_suffix(1);
@@ -134,7 +129,7 @@ Status parseHeaderField(std::string_view line, Head& head) {
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return {};
     std::string_view name = line.substr(0, colon);
-    std::string_view value = trimBlanks(line.substr(colon + 1));
+    std::string_view value = trimHeaderBlanks(line.substr(colon + 1));
     if (equalsIgnoreCase(name, "Content-Length")) {
         if (!value.empty() && value.front() == '+') value.remove_prefix(1);
         std::optional<uint64_t> n = parseDecimal(value, HTTP_MAX_BODY);
@@ -181,7 +176,7 @@ Status readChunkedBody(Reader& reader, std::string& body) {
     for (;;) {
         if (Status s = reader.readLine(line); !s) return s;
         std::string_view size_text = line;
-        size_text = trimBlanks(size_text.substr(0, size_text.find(';')));
+        size_text = trimHeaderBlanks(size_text.substr(0, size_text.find(';')));
         std::optional<uint32_t> size = parseHex32(size_text);
         if (!size) return CoreError::BadResponse;
         if (*size == 0) {

@@ -2,18 +2,14 @@
 
 #include <cstdint>
 
+#include "foundation/blank_trim.h"
+
 namespace {
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_';
 }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) { return trimBlanks(s, XML_BLANKS); }
 
 size_t nameRunEnd(std::string_view text, size_t i) {
     while (i < text.size() && isNameChar(text[i])) ++i;
@@ -141,7 +137,7 @@ std::optional<std::string_view> xmlAttr(std::string_view attributes, std::string
     size_t i = 0;
     const size_t n = attributes.size();
     while (i < n) {
-        while (i < n && isBlank(attributes[i])) ++i;
+        while (i < n && isXmlBlank(attributes[i])) ++i;
         if (i >= n) return std::nullopt;
         size_t nameEnd = nameRunEnd(attributes, i);
         bool prefixed = false;
