@@ -4,20 +4,16 @@
 
 #include "core/connection/http_response_reader.h"
 #include "core/connection/url_helpers.h"
+#include "foundation/integer_text.h"
 #include "platform/resolver.h"
 #include "platform/tcp_socket.h"
 
 namespace {
 
 std::optional<uint16_t> parsePort(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    uint32_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint32_t>(c - '0');
-        if (v > 65535) return std::nullopt;
-    }
-    return static_cast<uint16_t>(v);
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{10, false, DigitSeparators::None, 65535});
+    if (!v) return std::nullopt;
+    return static_cast<uint16_t>(v->magnitude);
 }
 
 HttpResponse failed(CoreError e) {

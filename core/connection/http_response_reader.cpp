@@ -6,6 +6,7 @@
 
 #include "foundation/ascii_case.h"
 #include "foundation/blank_trim.h"
+#include "foundation/integer_text.h"
 
 namespace {
 
@@ -18,29 +19,15 @@ std::string_view trimCarriageReturns(std::string_view s) {
 
 // Unsigned decimal with an upper bound; nullopt when not all digits or above max.
 std::optional<uint64_t> parseDecimal(std::string_view s, uint64_t max) {
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > max) return std::nullopt;
-    }
-    return v;
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{10, false, DigitSeparators::None, max});
+    if (!v) return std::nullopt;
+    return v->magnitude;
 }
 
 std::optional<uint32_t> parseHex32(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        v = v * 16 + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<uint32_t>(v);
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{16, false, DigitSeparators::None, UINT32_MAX});
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(v->magnitude);
 }
 
 HttpResponse failed(CoreError e) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/blank_trim.h"
+#include "foundation/integer_text.h"
 
 namespace {
 bool isNameChar(char c) {
@@ -57,20 +58,11 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // Parses the digits of a numeric reference ("_" allowed between digits),
 // at most 21 bits. nullopt when it does not parse.
-std::optional<uint32_t> parseCodePoint(std::string_view digits, int base) {
-    if (digits.empty() || digits.front() == '_' || digits.back() == '_') return std::nullopt;
-    uint32_t value = 0;
-    for (char c : digits) {
-        if (c == '_') continue;
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
-        if (value >= (1u << 21)) return std::nullopt;
-    }
-    return value;
+std::optional<uint32_t> parseCodePoint(std::string_view digits, unsigned base) {
+    constexpr uint64_t kLimit = (1u << 21) - 1;
+    std::optional<ParsedInteger> v = parseInteger(digits, IntegerRules{base, false, DigitSeparators::Runs, kLimit});
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(v->magnitude);
 }
 
 void appendReference(std::string& out, std::string_view body) {
