@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/connection/http_client.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 #include "core/connection/ws_security.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
