@@ -45,7 +45,7 @@ struct OnvifKindRun {
     int32_t camera;
     const PtzSession& s;
     const PtzCommand& cmd;
-    OnvifTarget target;
+    OnvifClient target;
     float pan, tilt, zoom;  // after inversion
     SentMove* sent;         // the last continuous move the camera accepted
 
@@ -205,7 +205,7 @@ public:
 
 private:
     Status stop(const PtzSession& s, const char* why);
-    Status tryStop(const OnvifTarget& target, std::string_view token, const PtzSession& s) const;
+    Status tryStop(const OnvifClient& target, std::string_view token, const PtzSession& s) const;
     void record(const SentMove& sent);
     void forget();
 
@@ -234,7 +234,7 @@ void OnvifPtzBackend::forget() {
     stop_retry_at_ms_ = 0;
 }
 
-Status OnvifPtzBackend::tryStop(const OnvifTarget& target, std::string_view token, const PtzSession& s) const {
+Status OnvifPtzBackend::tryStop(const OnvifClient& target, std::string_view token, const PtzSession& s) const {
     const bool pan_tilt = s.caps.continuous_pan_tilt || velocity_[0] != 0 || velocity_[1] != 0;
     const bool zoom = s.caps.continuous_zoom || velocity_[2] != 0;
     return ptzStop(target, token, pan_tilt, zoom);
@@ -247,7 +247,7 @@ Status OnvifPtzBackend::stop(const PtzSession& s, const char* why) {
     const auto& tokens = s.ptz_profile_tokens;
     if (tokens.empty()) return {};
     const size_t index = tokenIndex(s);
-    OnvifTarget target = ptzTarget(s);
+    OnvifClient target = ptzTarget(s);
     Status st = tryStop(target, tokens[index], s);
     if (st) {
         if (why) coreLog("[ptz] camera %d: stop sent (%s)", camera_, why);

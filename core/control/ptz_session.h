@@ -38,9 +38,9 @@ struct PtzSession {
 PtzSession buildPtzSession(const ControlState& control);
 
 // The PTZ service as whom and where the session's PTZ requests go.
-OnvifTarget ptzTarget(const PtzSession& s);
+OnvifClient ptzTarget(const PtzSession& s);
 // The imaging service, signed with the imaging connect's credentials.
-OnvifTarget imagingTarget(const PtzSession& s);
+OnvifClient imagingTarget(const PtzSession& s);
 
 class PtzBackend;
 
