@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 // Creates a camera's object with its first StreamState and appends it to the list.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "boundary/bridge.h"
+#include "foundation/control_bytes.h"
 
 namespace {
 std::mutex& coreLogLock() {
@@ -26,7 +27,8 @@ bool formatLine(char* buf, const char* prefix, const char* fmt, va_list ap) {
     if (n < 0) return false;
     size_t total = used + static_cast<size_t>(n);
     if (total + 2 > CORE_LOG_LINE_BYTES) return false;  // room for "\n" and NUL
-    scrubControlBytes(buf, total);
+    // The line is written up to its first NUL; the bytes before it lose their control bytes.
+    replaceControlBytes(buf, strnlen(buf, total), '?');
     buf[total] = '\n';
     buf[total + 1] = '\0';
     return true;
@@ -40,13 +42,6 @@ void emit(const char* line) {
     gui_log(line);
 }
 }  // namespace
-
-void scrubControlBytes(char* text, size_t n) {
-    for (size_t i = 0; i < n && text[i] != '\0'; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) text[i] = '?';
-    }
-}
 
 void coreLog(const char* fmt, ...) {
     char buf[CORE_LOG_LINE_BYTES];

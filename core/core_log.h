@@ -6,11 +6,7 @@
 
 #include <cstddef>
 
-#if defined(__GNUC__)
-#define HV_PRINTF(fmt_idx, arg_idx) __attribute__((format(printf, fmt_idx, arg_idx)))
-#else
-#define HV_PRINTF(fmt_idx, arg_idx)
-#endif
+#include "foundation/printf_format.h"
 
 constexpr std::size_t CORE_LOG_LINE_BYTES = 1024;
 
@@ -19,6 +15,3 @@ void coreLog(const char* fmt, ...) HV_PRINTF(1, 2);
 
 // Writes "PANIC: " + message and ends the process abnormally.
 [[noreturn]] void corePanic(const char* fmt, ...) HV_PRINTF(1, 2);
-
-// Replaces bytes below 0x20 and 0x7F by '?' in place (stops at NUL or n).
-void scrubControlBytes(char* text, std::size_t n);

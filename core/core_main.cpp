@@ -14,7 +14,7 @@
 #include "core/config/config_load.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/control/command_worker.h"
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/config/config_path.h"
 #include "core/config/config_records.h"
 #include "core/config/config_save.h"
@@ -139,7 +139,7 @@ int runCore() {
     config.layouts = {};
     int code = gui_run(&callbacks, nullptr, state.get());
     coreLog("[core] gui_run returned %d", code);
-    if (coreState().quitting.load()) stopAllMovesBeforeExit(controlNowMs() + QUIT_STOP_BUDGET_MS);
+    if (coreState().quitting.load()) stopAllMovesBeforeExit(monotonicMs() + QUIT_STOP_BUDGET_MS);
     shutDownCore();
     // Stream threads stopped by the last entry points end before the process does.
     if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/control_bytes.h"
+
 bool isCameraTabKey(const std::string& key) { return key.rfind(CAMERA_TAB_PREFIX, 0) == 0; }
 
 bool isValidLayoutKey(const std::string& key) {
     if (key.empty() || key.size() >= 40) return false;
     return std::none_of(key.begin(), key.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return ch == ',' || c < 0x20 || c == 0x7F;
+        return ch == ',' || isControlByte(ch);
     });
 }
 
@@ -55,12 +56,3 @@ TabSave saveTabs(const std::vector<std::string>& keys, int active) {
     return s;
 }
 
-void copyCut(char* dst, size_t n, const std::string& text) {
-    if (n == 0) return;
-    size_t len = std::min(text.size(), n - 1);
-    // Never end inside a multi-byte character: back off continuation bytes.
-    if (len < text.size())
-        while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) --len;
-    std::memcpy(dst, text.data(), len);
-    dst[len] = '\0';
-}

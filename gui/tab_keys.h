@@ -32,5 +32,3 @@ struct TabSave {
 
 TabSave saveTabs(const std::vector<std::string>& keys, int active);
 
-// Copies text into a fixed buffer of n bytes, cut at a UTF-8 character boundary.
-void copyCut(char* dst, size_t n, const std::string& text);

@@ -11,6 +11,3 @@ std::string escapeMenuLabel(const std::string& text);
 // For a static text or caption: control bytes become spaces ('&' is kept; set
 // the label with SetLabelText, which does not interpret mnemonics).
 std::string plainCaptionText(const std::string& text);
-
-// The longest prefix of at most n bytes that ends on a UTF-8 character boundary.
-std::string cutUtf8(const std::string& text, size_t n);

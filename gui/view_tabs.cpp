@@ -5,6 +5,7 @@
 
 #include <wx/wx.h>
 
+#include "foundation/fixed_text.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_views.h"
 #include "gui/core_link.h"
@@ -131,8 +132,8 @@ void ViewController::applyViewOverrides() {
 void ViewController::saveTabState() {
     const TabSave s = saveTabs(openTabs, activeTab);
     editState([&s](StateSnapshot& state) {
-        copyCut(state.open_tabs, sizeof state.open_tabs, s.openTabs);
-        copyCut(state.active_tab, sizeof state.active_tab, s.activeTab);
+        copyToFixed(state.open_tabs, s.openTabs);
+        copyToFixed(state.active_tab, s.activeTab);
     });
     CoreLink::settingsChanged();
 }

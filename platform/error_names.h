@@ -1,6 +1,6 @@
 #pragma once
 // The one mapping of errno and resolver results to the core's error names.
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 CoreError errorFromErrno(int err);
 // getaddrinfo result (EAI_*) -> error name.

@@ -1,7 +1,7 @@
 #pragma once
 // Where the program's files live. Paths are UTF-8 bytes, never mangled.
 #include <string>
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Folder of the running executable (from /proc/self/exe), without a trailing '/'.
 Result<std::string> executableFolder();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "platform/tcp_socket.h"
 
 // Resolves host:port (any family, TCP) in the resolver's order; an IPv6

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Bounds of every wait of one exchange: a stop flag (may be null) and an
 // overall deadline on the steady clock.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // The configuration file is read whole; a longer file fails with StreamTooLong.
 inline constexpr std::size_t CONFIG_READ_LIMIT = 4u * 1024u * 1024u;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/config/config_document.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // A new id, or an empty string when the system's random source failed.
 std::string newUuid();

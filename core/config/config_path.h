@@ -4,7 +4,7 @@
 // program anyway.
 #include <string>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Fails only when the program's own folder cannot be determined.
 Result<std::string> configPath();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/config/config_document.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 inline constexpr std::size_t CONFIG_MAX_CAMERAS = 128;
 inline constexpr std::size_t CONFIG_MAX_FOLDERS = 32;

@@ -8,7 +8,7 @@
 
 #include "boundary/coded_values.h"
 #include "boundary/limits.h"
-#include "core/fixed_text.h"
+#include "foundation/fixed_text.h"
 
 namespace {
 int32_t boolField(bool v) { return v ? 1 : 0; }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "boundary/state_records.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Writes state (deleted cameras left out) and layouts to path, safely
 // (temporary file in the same folder, fsync, rename). While a partly loaded

@@ -4,55 +4,25 @@
 #include <cmath>
 #include <limits>
 
-#include "core/ascii_case.h"
 #include "boundary/coded_values.h"
+#include "foundation/ascii_case.h"
+#include "foundation/integer_text.h"
 
 namespace {
-struct SignedMagnitude {
-    bool negative = false;
-    uint64_t magnitude = 0;
-};
-
 // Optional sign, then decimal digits with "_" allowed only between two digits.
-// The magnitude saturates just above the 32-bit range so callers can test it.
-std::optional<SignedMagnitude> parseDigits(std::string_view text) {
-    SignedMagnitude out;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        out.negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
-    constexpr uint64_t kSaturated = (uint64_t{1} << 32) + 1;
-    char previous = 0;
-    for (char c : text) {
-        if (c == '_') {
-            if (previous == '_') return std::nullopt;
-        } else if (c >= '0' && c <= '9') {
-            out.magnitude = out.magnitude * 10 + static_cast<uint64_t>(c - '0');
-            if (out.magnitude > kSaturated) out.magnitude = kSaturated;
-        } else {
-            return std::nullopt;
-        }
-        previous = c;
-    }
-    return out;
-}
+// Any magnitude above the 32-bit range is refused by every caller.
+constexpr IntegerRules CONFIG_INTEGER_RULES{10, true, DigitSeparators::Single, uint64_t{1} << 32};
 
 template <typename T>
 std::optional<T> parseUnsigned(std::string_view text) {
-    auto v = parseDigits(text);
-    if (!v) return std::nullopt;
-    if (v->negative) {
-        if (v->magnitude != 0) return std::nullopt;
-        return T{0};
-    }
-    if (v->magnitude > std::numeric_limits<T>::max()) return std::nullopt;
-    return static_cast<T>(v->magnitude);
+    auto v = parseUnsignedInteger(text, CONFIG_INTEGER_RULES);
+    if (!v || *v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(*v);
 }
 }  // namespace
 
 std::optional<int32_t> parseConfigI32(std::string_view text) {
-    auto v = parseDigits(text);
+    auto v = parseInteger(text, CONFIG_INTEGER_RULES);
     if (!v) return std::nullopt;
     int64_t value = v->negative ? -static_cast<int64_t>(v->magnitude) : static_cast<int64_t>(v->magnitude);
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())

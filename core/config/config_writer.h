@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/config/config_document.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // The whole file text of doc.
 std::string configText(const ConfigDocument& doc);

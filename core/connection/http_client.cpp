@@ -3,22 +3,11 @@
 #include <chrono>
 
 #include "core/connection/http_response_reader.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 #include "platform/resolver.h"
 #include "platform/tcp_socket.h"
 
 namespace {
-
-std::optional<uint16_t> parsePort(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    uint32_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint32_t>(c - '0');
-        if (v > 65535) return std::nullopt;
-    }
-    return static_cast<uint16_t>(v);
-}
 
 HttpResponse failed(CoreError e) {
     HttpResponse r;
@@ -38,46 +27,9 @@ Result<TcpSocket> connectAny(const std::vector<ResolvedAddress>& addresses, cons
     return last;
 }
 
-// Host and port of an authority into out; an IPv6 literal stands in brackets
-// and the port, if any, follows the closing one.
-Status splitAuthority(std::string_view authority, HttpUrl& out) {
-    std::string_view host = authority;
-    std::optional<std::string_view> port_text;
-    if (authority.front() == '[') {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) return CoreError::InvalidUrl;
-        host = authority.substr(1, close - 1);
-        const std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && after.front() != ':') return CoreError::InvalidUrl;
-        if (!after.empty()) port_text = after.substr(1);
-    } else if (std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port_text = authority.substr(colon + 1);
-    }
-    if (port_text) {
-        std::optional<uint16_t> port = parsePort(*port_text);
-        if (!port) return CoreError::InvalidUrl;
-        out.port = *port;
-    }
-    if (host.empty()) return CoreError::InvalidUrl;
-    out.host = std::string(host);
-    return {};
-}
 
 }  // namespace
 
-Result<HttpUrl> parseHttpUrl(std::string_view url) {
-    constexpr std::string_view scheme = "http://";
-    if (url.size() < scheme.size() || url.substr(0, scheme.size()) != scheme) return CoreError::UnsupportedScheme;
-    std::string_view rest = url.substr(scheme.size());
-    std::size_t slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    HttpUrl out;
-    out.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-    if (authority.empty()) return CoreError::InvalidUrl;
-    if (Status s = splitAuthority(authority, out); !s) return s.error();
-    return out;
-}
 
 std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std::size_t body_len) {
     std::string head;

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
+#include "foundation/url_helpers.h"
 
 constexpr int HTTP_CONNECT_TIMEOUT_MS = 4000;   // one TCP connect attempt
 constexpr int HTTP_IO_TIMEOUT_MS = 8000;        // each wait before a send or a receive
@@ -26,18 +27,6 @@ struct HttpResponse {
     std::optional<CoreError> error;  // when set, the other fields carry nothing
     bool ok() const { return !error.has_value(); }
 };
-
-// The parts of an "http://" address.
-struct HttpUrl {
-    std::string host;  // an IPv6 literal without its brackets
-    uint16_t port = 80;
-    std::string path;  // from the first '/' on, query included; "/" when absent
-};
-
-// UnsupportedScheme unless the text begins with exactly "http://";
-// InvalidUrl for an empty authority or host, or a bad port. An IPv6 host
-// stands in brackets ("http://[::1]:8080/").
-Result<HttpUrl> parseHttpUrl(std::string_view url);
 
 // The exact request head sent before the body (an IPv6 host bracketed in "Host:").
 std::string buildPostHead(const HttpUrl& url, std::string_view content_type, std::size_t body_len);

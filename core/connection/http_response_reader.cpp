@@ -4,17 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
+#include "foundation/blank_trim.h"
+#include "foundation/integer_text.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimHeaderBlanks(std::string_view s) { return trimBlanks(s, HTTP_BLANKS); }
 
 std::string_view trimCarriageReturns(std::string_view s) {
     while (!s.empty() && s.back() == '\r') s.remove_suffix(1);
@@ -23,29 +19,15 @@ std::string_view trimCarriageReturns(std::string_view s) {
 
 // Unsigned decimal with an upper bound; nullopt when not all digits or above max.
 std::optional<uint64_t> parseDecimal(std::string_view s, uint64_t max) {
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > max) return std::nullopt;
-    }
-    return v;
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{10, false, DigitSeparators::None, max});
+    if (!v) return std::nullopt;
+    return v->magnitude;
 }
 
 std::optional<uint32_t> parseHex32(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        v = v * 16 + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<uint32_t>(v);
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{16, false, DigitSeparators::None, UINT32_MAX});
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(v->magnitude);
 }
 
 HttpResponse failed(CoreError e) {
@@ -134,7 +116,7 @@ Status parseHeaderField(std::string_view line, Head& head) {
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return {};
     std::string_view name = line.substr(0, colon);
-    std::string_view value = trimBlanks(line.substr(colon + 1));
+    std::string_view value = trimHeaderBlanks(line.substr(colon + 1));
     if (equalsIgnoreCase(name, "Content-Length")) {
         if (!value.empty() && value.front() == '+') value.remove_prefix(1);
         std::optional<uint64_t> n = parseDecimal(value, HTTP_MAX_BODY);
@@ -181,7 +163,7 @@ Status readChunkedBody(Reader& reader, std::string& body) {
     for (;;) {
         if (Status s = reader.readLine(line); !s) return s;
         std::string_view size_text = line;
-        size_text = trimBlanks(size_text.substr(0, size_text.find(';')));
+        size_text = trimHeaderBlanks(size_text.substr(0, size_text.find(';')));
         std::optional<uint32_t> size = parseHex32(size_text);
         if (!size) return CoreError::BadResponse;
         if (*size == 0) {

@@ -14,7 +14,7 @@
 #include "core/connection/soap_client.h"
 #include "core/connection/stream_address.h"
 #include "core/connection/stream_switch.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 #include "core/control/imaging_probe.h"
 #include "core/control/ptz_probe.h"
 #include "core/core_log.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 // Runs on the camera's connect worker. ConnectStopped when the camera's stop

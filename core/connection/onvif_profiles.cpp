@@ -1,6 +1,6 @@
 #include "core/connection/onvif_profiles.h"
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 #include "core/xml/xml_scanner.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 #include "platform/threads.h"
 

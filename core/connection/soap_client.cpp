@@ -3,20 +3,16 @@
 #include <chrono>
 
 #include "core/connection/http_client.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 #include "core/connection/ws_security.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
+#include "foundation/blank_trim.h"
 #include "platform/random.h"
 
 namespace {
 
-std::string_view trimXmlBlanks(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimXmlBlanks(std::string_view s) { return trimBlanks(s, XML_BLANKS); }
 
 // The reason text of a fault answer.
 std::string faultReason(std::string_view body) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
+#include "foundation/onvif_endpoint.h"
 
 constexpr std::string_view SOAP_CONTENT_TYPE = "application/soap+xml; charset=utf-8";
 constexpr std::string_view SOAP_ENVELOPE_HEAD =
@@ -18,19 +19,6 @@ constexpr std::string_view GET_SYSTEM_DATE_AND_TIME_ENVELOPE =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
     "<s:Header/><s:Body><tds:GetSystemDateAndTime xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"
     "</s:Body></s:Envelope>";
-
-// Where and as whom requests go. A plain value: copying is cheap.
-struct OnvifClient {
-    std::string service_url;
-    std::string username;
-    std::string password;
-    int64_t clock_offset_s = 0;  // camera UTC minus local UTC
-    // When set, a request ends early with ConnectStopped once this turns true.
-    const std::atomic<bool>* stop = nullptr;
-    // When set, receives the innermost Subcode value of a fault answer
-    // ("ter:WellFormed"), or is emptied.
-    std::string* fault_code = nullptr;
-};
 
 // Sends a complete envelope unsigned; the answer body or an error. A fault is
 // NotAuthorized when one of its codes is NotAuthorized (wrong user or password),

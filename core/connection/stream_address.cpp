@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/ascii_case.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/ascii_case.h"
+#include "foundation/url_helpers.h"
 
 std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port) {
     return httpServiceUrl(host, onvif_port, "/onvif/device_service");

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // "http://" + host (IPv6 literals bracketed) (+ ":" + port unless 80) + "/onvif/device_service".
 std::string deviceServiceUrl(std::string_view host, uint16_t onvif_port);

@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "core/connection/stream_nv12.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 struct StreamAttempt {

@@ -106,11 +106,6 @@ bool handleAttemptError(StreamState* s, CoreError e) {
 
 }  // namespace
 
-int64_t monotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool isStopping(StreamState* s) {
     std::lock_guard<std::mutex> guard(s->lock);
     return s->state != StreamRunState::Running;

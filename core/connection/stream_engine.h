@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
+#include "foundation/monotonic_clock.h"
 
 constexpr int64_t PACKET_TIMEOUT_MS = 15000;
 constexpr int64_t DECODE_STALL_MS = 10000;
@@ -35,5 +36,3 @@ bool isStopping(StreamState* s);
 // "ffmpeg camera <n>: <operation> failed: <text>"; nothing while stopping.
 void logFfmpegError(StreamState* s, const char* operation, int code);
 
-// Milliseconds of the monotonic clock (every watchdog and deadline uses it).
-int64_t monotonicMs();

@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 // Line alignment and tail padding every conversion destination gets.
 constexpr int NV12_LINE_ALIGN = 64;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 Status startEngine(StreamState* state, std::string_view url);

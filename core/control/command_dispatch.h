@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/control/ptz_session.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 Status runPtzCommand(CameraObject* object, int32_t camera, const PtzSession& session, const PtzCommand& command,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/control/command_dispatch.h"
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/imaging_commands.h"
 #include "core/control/ptz_backend.h"
 #include "core/control/ptz_presets.h"
@@ -100,7 +100,7 @@ void commandWorker(CameraObject* object, int32_t camera) {
             c.cond.wait(lock);
             continue;
         }
-        if (controlNowMs() < *deadline) {
+        if (monotonicMs() < *deadline) {
             c.cond.wait_until(lock, steadyAt(*deadline));
             continue;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/xml/xml_escape.h"
+#include "foundation/integer_text.h"
 
 std::string plainNumber(float value) {
     if (!std::isfinite(value)) return "0";
@@ -53,26 +54,10 @@ std::string jsonEscape(std::string_view text) {
 }
 
 std::optional<uint32_t> parseNumberRule(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
-    uint64_t value = 0;
-    bool any_nonzero = false;
-    for (char c : text) {
-        if (c == '_') continue;
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (c != '0') any_nonzero = true;
-        if (value > 4294967295ull) return std::nullopt;
-    }
-    if (negative) {
-        if (any_nonzero) return std::nullopt;
-        return 0u;
-    }
-    return static_cast<uint32_t>(value);
+    constexpr IntegerRules rules{10, true, DigitSeparators::Runs, UINT32_MAX};
+    std::optional<uint64_t> v = parseUnsignedInteger(text, rules);
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(*v);
 }
 
 std::string soapText(std::string_view text, bool escape) {

@@ -3,13 +3,8 @@
 #include "core/connection/http_client.h"
 #include "core/connection/soap_client.h"
 
-Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operation) {
-    OnvifClient client;
-    client.service_url = target.url;
-    client.username = target.username;
-    client.password = target.password;
-    client.clock_offset_s = target.clock_offset_s;
-    client.stop = target.stop;
+Result<std::string> onvifCall(const OnvifClient& target, std::string_view operation) {
+    OnvifClient client = target;
     std::string fault;
     client.fault_code = &fault;
     Result<std::string> body = soapBodyRequest(client, operation);

@@ -7,24 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
-
-// Where and as whom ONVIF control requests are sent (owned copies).
-struct OnvifTarget {
-    std::string url;
-    std::string username;
-    std::string password;
-    int64_t clock_offset_s = 0;
-    // When set, a request ends early with ConnectStopped once this turns true
-    // (borrowed; it must outlive the requests).
-    const std::atomic<bool>* stop = nullptr;
-};
+#include "foundation/core_error.h"
+#include "foundation/onvif_endpoint.h"
 
 // Sends one operation element, signed, and returns the answer body. Transport
 // errors, faults and bad statuses were logged once by the request layer. A
 // fault saying the request was not well-formed XML is InvalidCharacter, not
 // SoapFault: sending it again with another token cannot help.
-Result<std::string> onvifCall(const OnvifTarget& target, std::string_view operation);
+Result<std::string> onvifCall(const OnvifClient& target, std::string_view operation);
 // True for the fault subcode "WellFormed" (any namespace prefix).
 bool isWellFormedFault(std::string_view fault_code);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
 #include "core/control/dahua_ptz.h"
 #include "core/core_log.h"
@@ -39,20 +39,20 @@ bool sessionSurvives(DahuaState& st, CoreError e) {
 }
 
 Status login(int32_t camera, DahuaState& st) {
-    int64_t now = controlNowMs();
+    int64_t now = monotonicMs();
     if (st.login_retry_at_ms != 0 && now < st.login_retry_at_ms) return st.last_login_error;
     st.dahua_session.session.reset();
     st.dahua_session.next_id = 1;
     Status s = dahuaLogin(st.dahua_session);
     if (!s) {
         st.dahua_session.session.reset();
-        st.login_retry_at_ms = controlNowMs() + DAHUA_LOGIN_RETRY_MS;
+        st.login_retry_at_ms = monotonicMs() + DAHUA_LOGIN_RETRY_MS;
         st.last_login_error = s.error();
         return s;
     }
     st.login_retry_at_ms = 0;
     st.session_open = true;
-    st.last_activity_ms = controlNowMs();
+    st.last_activity_ms = monotonicMs();
     coreLog("[ptz] camera %d: Dahua RPC session established", camera);
     return {};
 }
@@ -139,7 +139,7 @@ Status startChannel(int32_t camera, DahuaState& st, int channel, const DahuaAxis
 
 Status moveOrNudge(int32_t camera, const PtzSession& s, const PtzCommand& cmd, DahuaState& st) {
     bool nudge = cmd.kind == PtzCommandKind::nudge;
-    st.nudge_deadline_ms = nudge ? controlNowMs() + NUDGE_PULSE_MS : 0;
+    st.nudge_deadline_ms = nudge ? monotonicMs() + NUDGE_PULSE_MS : 0;
     const float v[3] = {s.invert_pan ? -cmd.pan : cmd.pan, s.invert_tilt ? -cmd.tilt : cmd.tilt, cmd.zoom};
     DahuaAxisMove want[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -154,7 +154,7 @@ Status moveOrNudge(int32_t camera, const PtzSession& s, const PtzCommand& cmd, D
         if (running.code) {
             Status stop = stopChannel(camera, st, channel, nullptr);
             if (!stop) {
-                st.last_activity_ms = controlNowMs();
+                st.last_activity_ms = monotonicMs();
                 sessionSurvives(st, stop.error());
                 return stop;
             }
@@ -169,10 +169,10 @@ Status moveOrNudge(int32_t camera, const PtzSession& s, const PtzCommand& cmd, D
                     coreErrorName(start.error()));
             continue;
         }
-        st.last_activity_ms = controlNowMs();
+        st.last_activity_ms = monotonicMs();
         return start;
     }
-    st.last_activity_ms = controlNowMs();
+    st.last_activity_ms = monotonicMs();
     return {};
 }
 
@@ -180,12 +180,12 @@ Status stopAll(int32_t camera, DahuaState& st, const char* label) {
     for (int channel : {PAN_TILT, ZOOM}) {
         Status s = stopChannel(camera, st, channel, label);
         if (!s) {
-            st.last_activity_ms = controlNowMs();
+            st.last_activity_ms = monotonicMs();
             sessionSurvives(st, s.error());
             return s;
         }
     }
-    st.last_activity_ms = controlNowMs();
+    st.last_activity_ms = monotonicMs();
     return {};
 }
 
@@ -195,13 +195,13 @@ Status gotoPreset(int32_t camera, const PtzCommand& cmd, DahuaState& st) {
     if (!n) {
         coreLog("[ptz] camera %d: preset token \"%.*s\" is not an RPC2 preset number", camera,
                 static_cast<int>(token.size()), token.data());
-        st.last_activity_ms = controlNowMs();
+        st.last_activity_ms = monotonicMs();
         return {};
     }
     std::string params = "{\"code\":\"Preset\",\"arg1\":" + std::to_string(*n) + ",\"arg2\":0,\"arg3\":0,\"arg4\":0}";
     auto reply = rpc(camera, st, "ptz.start", params);
     Status s = reply ? logDahuaResult(reply->result, "ptz.start(Preset)") : Status{reply.error()};
-    st.last_activity_ms = controlNowMs();
+    st.last_activity_ms = monotonicMs();
     if (!s) {
         sessionSurvives(st, s.error());
         return s;
@@ -221,7 +221,7 @@ Status runDahuaCommand(int32_t camera, const PtzSession& s, const PtzCommand& cm
         case PtzCommandKind::goto_preset: return gotoPreset(camera, cmd, st);
         default:
             coreLog("[ptz] camera %d: %s not supported by the Dahua RPC backend", camera, ptzCommandKindName(cmd.kind));
-            st.last_activity_ms = controlNowMs();
+            st.last_activity_ms = monotonicMs();
             return {};
     }
 }
@@ -277,12 +277,12 @@ void dahuaIdleWork(int32_t camera, DahuaState& st, bool accepting) {
     }
     if (st.anyActiveMove()) {
         dahuaStopActiveMoves(camera, st, st.nudge_deadline_ms != 0 ? "nudge" : "watchdog");
-        st.last_activity_ms = controlNowMs();
+        st.last_activity_ms = monotonicMs();
         return;
     }
     if (!st.session_open) return;
-    if (controlNowMs() - st.last_activity_ms >= dahuaKeepAliveMs(st)) dahuaKeepAlive(camera, st);
-    st.last_activity_ms = controlNowMs();
+    if (monotonicMs() - st.last_activity_ms >= dahuaKeepAliveMs(st)) dahuaKeepAlive(camera, st);
+    st.last_activity_ms = monotonicMs();
 }
 
 void dahuaShutdown(int32_t camera, DahuaState& st, bool log_closed) {

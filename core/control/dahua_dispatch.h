@@ -8,7 +8,7 @@
 
 #include "core/control/dahua_session.h"
 #include "core/control/ptz_session.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 constexpr int64_t MOVE_WATCHDOG_MS = 2000;

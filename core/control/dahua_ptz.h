@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/control/dahua_session.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 enum class DahuaAxis : uint8_t { pan = 0, tilt = 1, zoom = 2 };
 

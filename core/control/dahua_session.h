@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 struct DahuaSession {
     std::string address;  // "http://" host [":" port]

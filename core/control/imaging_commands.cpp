@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
 #include "core/control/imaging_requests.h"
 #include "core/core_log.h"
@@ -21,17 +21,17 @@ Status discard(Result<std::string> r) { return r ? Status{} : Status{r.error()};
 
 // A continuous focus pulse; a camera that faults on the fractional time-out
 // gets the same move with a whole second.
-Status focusPulse(int32_t camera, const OnvifTarget& c, const std::string& token, float speed, uint32_t ms) {
+Status focusPulse(int32_t camera, const OnvifClient& c, const std::string& token, float speed, uint32_t ms) {
     Status s = focusContinuousMove(c, token, speed, ms);
     if (s || s.error() != CoreError::SoapFault) return s;
     coreLog("[imaging] camera %d: fractional focus timeout rejected; using 1s pulse", camera);
     return focusContinuousMove(c, token, speed, FOCUS_WHOLE_SECOND_MS);
 }
 
-Status focusMove(int32_t camera, const OnvifTarget& c, const PtzSession& s, const PtzCommand& cmd,
+Status focusMove(int32_t camera, const OnvifClient& c, const PtzSession& s, const PtzCommand& cmd,
                  CommandWorkerState& st) {
     if (noMotion(cmd.focus_speed)) return {};
-    int64_t now = controlNowMs();
+    int64_t now = monotonicMs();
     bool held = st.had_focus_move && now - st.last_focus_move_ms < FOCUS_HOLD_GAP_MS;
     st.last_focus_move_ms = now;
     st.had_focus_move = true;
@@ -44,7 +44,7 @@ Status focusMove(int32_t camera, const OnvifTarget& c, const PtzSession& s, cons
     return tap;
 }
 
-Status focusStop(int32_t camera, const OnvifTarget& c, const PtzSession& s, CommandWorkerState& st) {
+Status focusStop(int32_t camera, const OnvifClient& c, const PtzSession& s, CommandWorkerState& st) {
     if (st.imaging_stop_unsupported) return {};
     Status stop = discard(onvifCall(c, imagingStopRequest(s.video_source_token)));
     if (stop || stop.error() != CoreError::SoapFault) return stop;
@@ -53,7 +53,7 @@ Status focusStop(int32_t camera, const OnvifTarget& c, const PtzSession& s, Comm
     return {};
 }
 
-Status focusAuto(CameraObject* object, int32_t camera, const OnvifTarget& c, const PtzSession& s,
+Status focusAuto(CameraObject* object, int32_t camera, const OnvifClient& c, const PtzSession& s,
                  const PtzCommand& cmd) {
     Status set = discard(onvifCall(c, autoFocusRequest(s.video_source_token, cmd.on)));
     if (!set) return set;
@@ -65,7 +65,7 @@ Status focusAuto(CameraObject* object, int32_t camera, const OnvifTarget& c, con
     return {};
 }
 
-Status irisStep(CameraObject* object, int32_t camera, const OnvifTarget& c, const PtzSession& s,
+Status irisStep(CameraObject* object, int32_t camera, const OnvifClient& c, const PtzSession& s,
                 const PtzCommand& cmd) {
     if (!s.iris) {
         coreLog("[imaging] camera %d: %s not supported (the camera reported no iris control)", camera,
@@ -97,7 +97,7 @@ Status irisStep(CameraObject* object, int32_t camera, const OnvifTarget& c, cons
 Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& cmd, const PtzSession& s,
                       CommandWorkerState& st) {
     if (s.imaging_address.empty() || s.video_source_token.empty()) return {};
-    OnvifTarget c = imagingTarget(s);
+    OnvifClient c = imagingTarget(s);
     switch (cmd.kind) {
         case PtzCommandKind::focus_move: return focusMove(camera, c, s, cmd, st);
         case PtzCommandKind::focus_stop: return focusStop(camera, c, s, st);
@@ -109,7 +109,7 @@ Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& cm
 
 void stopRecentFocusMove(int32_t camera, CommandWorkerState& st) {
     const PtzSession& s = st.last_session;
-    if (!st.had_focus_move || controlNowMs() - st.last_focus_move_ms > FOCUS_WHOLE_SECOND_MS) return;
+    if (!st.had_focus_move || monotonicMs() - st.last_focus_move_ms > FOCUS_WHOLE_SECOND_MS) return;
     if (!s.valid || s.imaging_address.empty() || s.video_source_token.empty()) return;
     st.had_focus_move = false;
     Status stop = focusStop(camera, imagingTarget(s), s, st);

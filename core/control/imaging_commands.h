@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/control/ptz_session.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 Status imagingRequest(CameraObject* object, int32_t camera, const PtzCommand& command, const PtzSession& session,

@@ -14,7 +14,7 @@ constexpr const char* kImagingPath = "/onvif/imaging_service";
 
 // The imaging service address: from GetServices when the camera lists one
 // (on the configured host), else the usual path on the configured host.
-std::string findImagingAddress(const std::string& host, uint16_t port, const OnvifTarget& device) {
+std::string findImagingAddress(const std::string& host, uint16_t port, const OnvifClient& device) {
     auto body = onvifCall(device, getServicesRequest());
     std::string reported = body ? findImagingXAddr(*body) : std::string();
     if (reported.empty()) return cameraServiceUrl(host, port, kImagingPath);
@@ -33,10 +33,10 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
         if (!p.has_video_source_token || p.video_source_token.empty()) return;
         token = p.video_source_token;
     }
-    OnvifTarget device{cameraServiceUrl(host, onvif_port, "/onvif/device_service"), username, password,
+    OnvifClient device{cameraServiceUrl(host, onvif_port, "/onvif/device_service"), username, password,
                        clock_offset_s, &object->stop_requested};
-    OnvifTarget imaging = device;
-    imaging.url = findImagingAddress(host, onvif_port, device);
+    OnvifClient imaging = device;
+    imaging.service_url = findImagingAddress(host, onvif_port, device);
 
     auto settings = getImagingSettings(imaging, token);
     if (!settings) {
@@ -64,7 +64,7 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
         std::lock_guard<std::mutex> guard(object->control.lock);
         ControlState& c = object->control;
         resetImagingState(c);
-        c.imaging_address = imaging.url;
+        c.imaging_address = imaging.service_url;
         c.video_source_token = token;
         c.focus_move = focus_move;
         c.relative_focus = relative;

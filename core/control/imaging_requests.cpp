@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 #include "core/control/control_text.h"
 #include "core/xml/xml_scanner.h"
 #include "platform/float_text.h"
@@ -110,19 +110,19 @@ std::string findImagingXAddr(std::string_view body) {
     }
 }
 
-Result<ImagingSettings> getImagingSettings(const OnvifTarget& c, std::string_view token) {
+Result<ImagingSettings> getImagingSettings(const OnvifClient& c, std::string_view token) {
     auto body = onvifCall(c, getImagingSettingsRequest(token));
     if (!body) return body.error() == CoreError::OutOfMemory ? CoreError::OutOfMemory : CoreError::NoImaging;
     return parseImagingSettings(*body);
 }
 
-Result<MoveOptions> getMoveOptions(const OnvifTarget& c, std::string_view token) {
+Result<MoveOptions> getMoveOptions(const OnvifClient& c, std::string_view token) {
     auto body = onvifCall(c, getMoveOptionsRequest(token));
     if (!body) return body.error() == CoreError::OutOfMemory ? CoreError::OutOfMemory : CoreError::NoImaging;
     return parseMoveOptions(*body);
 }
 
-Status focusContinuousMove(const OnvifTarget& c, std::string_view token, float speed, uint32_t timeout_ms) {
+Status focusContinuousMove(const OnvifClient& c, std::string_view token, float speed, uint32_t timeout_ms) {
     auto body = onvifCall(c, focusContinuousRequest(token, speed, timeout_ms));
     if (!body) return body.error();
     return {};

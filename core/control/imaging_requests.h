@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 struct ImagingSettings {
     bool focus = false;
@@ -36,6 +36,6 @@ MoveOptions parseMoveOptions(std::string_view body);
 // The XAddr of the first service whose namespace names the imaging service.
 std::string findImagingXAddr(std::string_view get_services_body);
 
-Result<ImagingSettings> getImagingSettings(const OnvifTarget& c, std::string_view token);
-Result<MoveOptions> getMoveOptions(const OnvifTarget& c, std::string_view token);
-Status focusContinuousMove(const OnvifTarget& c, std::string_view token, float speed, uint32_t timeout_ms);
+Result<ImagingSettings> getImagingSettings(const OnvifClient& c, std::string_view token);
+Result<MoveOptions> getMoveOptions(const OnvifClient& c, std::string_view token);
+Status focusContinuousMove(const OnvifClient& c, std::string_view token, float speed, uint32_t timeout_ms);

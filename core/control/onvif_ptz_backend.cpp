@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/control/area_zoom.h"
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
 #include "core/control/onvif_ptz_requests.h"
 #include "core/control/ptz_backend.h"
@@ -45,7 +45,7 @@ struct OnvifKindRun {
     int32_t camera;
     const PtzSession& s;
     const PtzCommand& cmd;
-    OnvifTarget target;
+    OnvifClient target;
     float pan, tilt, zoom;  // after inversion
     SentMove* sent;         // the last continuous move the camera accepted
 
@@ -205,7 +205,7 @@ public:
 
 private:
     Status stop(const PtzSession& s, const char* why);
-    Status tryStop(const OnvifTarget& target, std::string_view token, const PtzSession& s) const;
+    Status tryStop(const OnvifClient& target, std::string_view token, const PtzSession& s) const;
     void record(const SentMove& sent);
     void forget();
 
@@ -219,12 +219,12 @@ private:
 
 bool OnvifPtzBackend::hasRecordedMove() const {
     if (velocity_[0] == 0 && velocity_[1] == 0 && velocity_[2] == 0) return false;
-    return controlNowMs() < until_ms_;
+    return monotonicMs() < until_ms_;
 }
 
 void OnvifPtzBackend::record(const SentMove& sent) {
     for (int axis = 0; axis < 3; ++axis) velocity_[axis] = sent.velocity[axis];
-    until_ms_ = controlNowMs() + sent.timeout_ms;
+    until_ms_ = monotonicMs() + sent.timeout_ms;
     stop_retry_at_ms_ = 0;
 }
 
@@ -234,7 +234,7 @@ void OnvifPtzBackend::forget() {
     stop_retry_at_ms_ = 0;
 }
 
-Status OnvifPtzBackend::tryStop(const OnvifTarget& target, std::string_view token, const PtzSession& s) const {
+Status OnvifPtzBackend::tryStop(const OnvifClient& target, std::string_view token, const PtzSession& s) const {
     const bool pan_tilt = s.caps.continuous_pan_tilt || velocity_[0] != 0 || velocity_[1] != 0;
     const bool zoom = s.caps.continuous_zoom || velocity_[2] != 0;
     return ptzStop(target, token, pan_tilt, zoom);
@@ -247,7 +247,7 @@ Status OnvifPtzBackend::stop(const PtzSession& s, const char* why) {
     const auto& tokens = s.ptz_profile_tokens;
     if (tokens.empty()) return {};
     const size_t index = tokenIndex(s);
-    OnvifTarget target = ptzTarget(s);
+    OnvifClient target = ptzTarget(s);
     Status st = tryStop(target, tokens[index], s);
     if (st) {
         if (why) coreLog("[ptz] camera %d: stop sent (%s)", camera_, why);
@@ -271,7 +271,7 @@ Status OnvifPtzBackend::stop(const PtzSession& s, const char* why) {
         return {};
     }
     coreLog("[ptz] camera %d: stop failed (%s); the move stays recorded", camera_, coreErrorName(st.error()));
-    stop_retry_at_ms_ = hasRecordedMove() ? controlNowMs() + STOP_RETRY_MS : 0;
+    stop_retry_at_ms_ = hasRecordedMove() ? monotonicMs() + STOP_RETRY_MS : 0;
     return st;
 }
 

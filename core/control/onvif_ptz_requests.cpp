@@ -105,39 +105,39 @@ Result<PtzPosition> parsePtzStatus(std::string_view body) {
     return p;
 }
 
-Status ptzContinuousMove(const OnvifTarget& c, std::string_view token, float pan, float tilt, float zoom,
+Status ptzContinuousMove(const OnvifClient& c, std::string_view token, float pan, float tilt, float zoom,
                          uint32_t timeout_ms) {
     return discardBody(onvifCall(c, continuousMoveRequest(token, pan, tilt, zoom, timeout_ms)));
 }
 
-Status ptzRelativeMove(const OnvifTarget& c, std::string_view token, float pan, float tilt, float zoom) {
+Status ptzRelativeMove(const OnvifClient& c, std::string_view token, float pan, float tilt, float zoom) {
     return discardBody(onvifCall(c, relativeMoveRequest(token, pan, tilt, zoom)));
 }
 
-Status ptzAbsoluteMove(const OnvifTarget& c, std::string_view token, PtzPosition p, bool with_pan_tilt,
+Status ptzAbsoluteMove(const OnvifClient& c, std::string_view token, PtzPosition p, bool with_pan_tilt,
                        bool with_zoom) {
     return discardBody(onvifCall(c, absoluteMoveRequest(token, p, with_pan_tilt, with_zoom)));
 }
 
-Result<PtzPosition> ptzGetStatus(const OnvifTarget& c, std::string_view token) {
+Result<PtzPosition> ptzGetStatus(const OnvifClient& c, std::string_view token) {
     auto body = onvifCall(c, getStatusRequest(token));
     if (!body) return body.error();
     return parsePtzStatus(*body);
 }
 
-Status ptzStop(const OnvifTarget& c, std::string_view token, bool stop_pan_tilt, bool stop_zoom) {
+Status ptzStop(const OnvifClient& c, std::string_view token, bool stop_pan_tilt, bool stop_zoom) {
     return discardBody(onvifCall(c, stopRequest(token, stop_pan_tilt, stop_zoom)));
 }
 
-Status ptzGotoHome(const OnvifTarget& c, std::string_view token) {
+Status ptzGotoHome(const OnvifClient& c, std::string_view token) {
     return discardBody(onvifCall(c, gotoHomeRequest(token)));
 }
 
-Status ptzGotoPreset(const OnvifTarget& c, std::string_view token, std::string_view preset_token) {
+Status ptzGotoPreset(const OnvifClient& c, std::string_view token, std::string_view preset_token) {
     return discardBody(onvifCall(c, gotoPresetRequest(token, preset_token)));
 }
 
-Status ptzSetPreset(const OnvifTarget& c, std::string_view token, std::string_view preset_name) {
+Status ptzSetPreset(const OnvifClient& c, std::string_view token, std::string_view preset_name) {
     auto body = onvifCall(c, setPresetRequest(token, preset_name));
     if (!body) return body.error();
     StartTag tag = xmlFindStartTag(*body, 0, "PresetToken");
@@ -147,6 +147,6 @@ Status ptzSetPreset(const OnvifTarget& c, std::string_view token, std::string_vi
     return {};
 }
 
-Status ptzRemovePreset(const OnvifTarget& c, std::string_view token, std::string_view preset_token) {
+Status ptzRemovePreset(const OnvifClient& c, std::string_view token, std::string_view preset_token) {
     return discardBody(onvifCall(c, removePresetRequest(token, preset_token)));
 }

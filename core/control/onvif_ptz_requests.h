@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 struct PtzPosition {
     float pan = 0, tilt = 0, zoom = 0;
@@ -29,14 +29,14 @@ std::string removePresetRequest(std::string_view token, std::string_view preset_
 // unreadable component (also one that is not finite) counts as 0.
 Result<PtzPosition> parsePtzStatus(std::string_view body);
 
-Status ptzContinuousMove(const OnvifTarget& c, std::string_view token, float pan, float tilt, float zoom,
+Status ptzContinuousMove(const OnvifClient& c, std::string_view token, float pan, float tilt, float zoom,
                          uint32_t timeout_ms);
-Status ptzRelativeMove(const OnvifTarget& c, std::string_view token, float pan, float tilt, float zoom);
-Status ptzAbsoluteMove(const OnvifTarget& c, std::string_view token, PtzPosition p, bool with_pan_tilt,
+Status ptzRelativeMove(const OnvifClient& c, std::string_view token, float pan, float tilt, float zoom);
+Status ptzAbsoluteMove(const OnvifClient& c, std::string_view token, PtzPosition p, bool with_pan_tilt,
                        bool with_zoom);
-Result<PtzPosition> ptzGetStatus(const OnvifTarget& c, std::string_view token);
-Status ptzStop(const OnvifTarget& c, std::string_view token, bool stop_pan_tilt, bool stop_zoom);
-Status ptzGotoHome(const OnvifTarget& c, std::string_view token);
-Status ptzGotoPreset(const OnvifTarget& c, std::string_view token, std::string_view preset_token);
-Status ptzSetPreset(const OnvifTarget& c, std::string_view token, std::string_view preset_name);
-Status ptzRemovePreset(const OnvifTarget& c, std::string_view token, std::string_view preset_token);
+Result<PtzPosition> ptzGetStatus(const OnvifClient& c, std::string_view token);
+Status ptzStop(const OnvifClient& c, std::string_view token, bool stop_pan_tilt, bool stop_zoom);
+Status ptzGotoHome(const OnvifClient& c, std::string_view token);
+Status ptzGotoPreset(const OnvifClient& c, std::string_view token, std::string_view preset_token);
+Status ptzSetPreset(const OnvifClient& c, std::string_view token, std::string_view preset_name);
+Status ptzRemovePreset(const OnvifClient& c, std::string_view token, std::string_view preset_token);

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/control/ptz_session.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 class PtzBackend {

@@ -54,7 +54,7 @@ std::vector<PresetEntry> parsePresets(std::string_view body, size_t limit) {
     return out;
 }
 
-Result<std::vector<PresetEntry>> getPresets(const OnvifTarget& c, std::string_view profile_token, size_t limit) {
+Result<std::vector<PresetEntry>> getPresets(const OnvifClient& c, std::string_view profile_token, size_t limit) {
     auto body = onvifCall(c, getPresetsRequest(profile_token));
     if (!body) return body.error();
     return parsePresets(*body, limit);
@@ -84,7 +84,7 @@ void publishPtz(int32_t camera, const PtzCaps& caps, const std::vector<PresetEnt
     }
 }
 
-Status refreshPresets(CameraObject* object, int32_t camera, const OnvifTarget& client) {
+Status refreshPresets(CameraObject* object, int32_t camera, const OnvifClient& client) {
     PtzCapabilityRecord record;
     std::string token;
     bool has_token = false;

@@ -93,7 +93,7 @@ Status probeDahua(const ProbeArgs& a) {
     }
     std::vector<PresetEntry> kept;
     if (has_token) {
-        OnvifTarget onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s, a.stop};
+        OnvifClient onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s, a.stop};
         auto presets = getPresets(onvif, token, PRESET_LIST_CAP);
         if (!presets) {
             coreLog("[ptz] camera %d: ONVIF preset list for the Dahua backend failed (%s)", a.camera,
@@ -126,7 +126,7 @@ bool fallsBackToOnvif(const ProbeArgs& a, CoreError login_error) {
 enum class OnvifProbeEnd { done, no_ptz };
 
 // The node token of the first PTZConfiguration, or NoPtz.
-Result<std::string> readNodeToken(const OnvifTarget& client) {
+Result<std::string> readNodeToken(const OnvifClient& client) {
     auto body = onvifCall(client, kGetConfigurations);
     if (!body) return body.error();
     StartTag conf = xmlFindStartTag(*body, 0, "PTZConfiguration");
@@ -141,7 +141,7 @@ Result<std::string> readNodeToken(const OnvifTarget& client) {
     return std::string(*token);
 }
 
-Result<PtzCapabilityRecord> readNode(const OnvifTarget& client, const std::string& node_token) {
+Result<PtzCapabilityRecord> readNode(const OnvifClient& client, const std::string& node_token) {
     auto body = onvifCall(client, "<tptz:GetNode xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\"><tptz:NodeToken>" +
                                       node_token + "</tptz:NodeToken></tptz:GetNode>");
     if (!body) return body.error();
@@ -171,7 +171,7 @@ Result<PtzCapabilityRecord> readNode(const OnvifTarget& client, const std::strin
 
 OnvifProbeEnd probeOnvif(const ProbeArgs& a) {
     std::string address = ptzServiceUrl(a.host, a.onvif_port);
-    OnvifTarget client{address, a.username, a.password, a.clock_offset_s, a.stop};
+    OnvifClient client{address, a.username, a.password, a.clock_offset_s, a.stop};
     auto node_token = readNodeToken(client);
     if (!node_token) {
         if (node_token.error() == CoreError::NoPtz) return OnvifProbeEnd::no_ptz;

@@ -33,9 +33,9 @@ PtzSession buildPtzSession(const ControlState& c) {
     return s;
 }
 
-OnvifTarget ptzTarget(const PtzSession& s) { return {s.address, s.user_name, s.password, s.clock_offset}; }
+OnvifClient ptzTarget(const PtzSession& s) { return {s.address, s.user_name, s.password, s.clock_offset}; }
 
-OnvifTarget imagingTarget(const PtzSession& s) {
+OnvifClient imagingTarget(const PtzSession& s) {
     return {s.imaging_address, s.imaging_user_name, s.imaging_password, s.imaging_clock_offset};
 }
 

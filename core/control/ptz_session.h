@@ -9,7 +9,7 @@
 
 #include "core/control/area_zoom.h"
 #include "core/control/control_transport.h"
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
 constexpr int64_t NUDGE_PULSE_MS = 300;
@@ -38,9 +38,9 @@ struct PtzSession {
 PtzSession buildPtzSession(const ControlState& control);
 
 // The PTZ service as whom and where the session's PTZ requests go.
-OnvifTarget ptzTarget(const PtzSession& s);
+OnvifClient ptzTarget(const PtzSession& s);
 // The imaging service, signed with the imaging connect's credentials.
-OnvifTarget imagingTarget(const PtzSession& s);
+OnvifClient imagingTarget(const PtzSession& s);
 
 class PtzBackend;
 

@@ -17,7 +17,7 @@ void sleepSample() { std::this_thread::sleep_for(std::chrono::milliseconds(SLEW_
 void logCap(int32_t camera) { coreLog("[ptz] camera %d: slew wait cap reached; manual move released", camera); }
 }  // namespace
 
-void waitForSlewSettle(int32_t camera, const OnvifTarget& target, std::string_view token) {
+void waitForSlewSettle(int32_t camera, const OnvifClient& target, std::string_view token) {
     auto a = ptzGetStatus(target, token);
     if (!a) return;
     sleepSample();

@@ -12,4 +12,4 @@ constexpr int SLEW_CAP_MS = 3750;
 
 // Samples GetStatus every 250 ms until two consecutive pairs show no movement
 // (or 4 s of sleeping in all); logs how it ended.
-void waitForSlewSettle(int32_t camera, const OnvifTarget& target, std::string_view token);
+void waitForSlewSettle(int32_t camera, const OnvifClient& target, std::string_view token);

@@ -2,18 +2,15 @@
 
 #include <cstdint>
 
+#include "foundation/blank_trim.h"
+#include "foundation/integer_text.h"
+
 namespace {
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_';
 }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) { return trimBlanks(s, XML_BLANKS); }
 
 size_t nameRunEnd(std::string_view text, size_t i) {
     while (i < text.size() && isNameChar(text[i])) ++i;
@@ -61,20 +58,11 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // Parses the digits of a numeric reference ("_" allowed between digits),
 // at most 21 bits. nullopt when it does not parse.
-std::optional<uint32_t> parseCodePoint(std::string_view digits, int base) {
-    if (digits.empty() || digits.front() == '_' || digits.back() == '_') return std::nullopt;
-    uint32_t value = 0;
-    for (char c : digits) {
-        if (c == '_') continue;
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
-        if (value >= (1u << 21)) return std::nullopt;
-    }
-    return value;
+std::optional<uint32_t> parseCodePoint(std::string_view digits, unsigned base) {
+    constexpr uint64_t kLimit = (1u << 21) - 1;
+    std::optional<ParsedInteger> v = parseInteger(digits, IntegerRules{base, false, DigitSeparators::Runs, kLimit});
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(v->magnitude);
 }
 
 void appendReference(std::string& out, std::string_view body) {
@@ -141,7 +129,7 @@ std::optional<std::string_view> xmlAttr(std::string_view attributes, std::string
     size_t i = 0;
     const size_t n = attributes.size();
     while (i < n) {
-        while (i < n && isBlank(attributes[i])) ++i;
+        while (i < n && isXmlBlank(attributes[i])) ++i;
         if (i >= n) return std::nullopt;
         size_t nameEnd = nameRunEnd(attributes, i);
         bool prefixed = false;

@@ -6,8 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/blank_trim.h"
+
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -51,7 +52,7 @@ public:
             return XmlFault{0, "a UTF-16 byte order mark (the file is not UTF-8)"};
         if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
         if (auto bad = checkEncoding()) return bad;
-        if (t_.substr(i_, 5) == "<?xml" && i_ + 5 < t_.size() && (isBlank(t_[i_ + 5]) || t_[i_ + 5] == '?')) {
+        if (t_.substr(i_, 5) == "<?xml" && i_ + 5 < t_.size() && (isXmlBlank(t_[i_ + 5]) || t_[i_ + 5] == '?')) {
             if (!skipPast("?>")) return fault("an unclosed XML declaration");
         }
         while (i_ < t_.size()) {
@@ -93,7 +94,7 @@ private:
         return true;
     }
     void skipBlanks() {
-        while (i_ < t_.size() && isBlank(t_[i_])) ++i_;
+        while (i_ < t_.size() && isXmlBlank(t_[i_])) ++i_;
     }
     std::string_view name() {
         const std::size_t from = i_;
@@ -203,7 +204,7 @@ private:
         const std::size_t end = std::min(t_.find('<', i_), t_.size());
         while (i_ < end) {
             const char c = t_[i_];
-            if (open_.empty() && !isBlank(c)) return fail("text outside the root element");
+            if (open_.empty() && !isXmlBlank(c)) return fail("text outside the root element");
             if (c == '&') {
                 if (!reference()) return;
             } else if (c == ']' && at("]]>")) {

@@ -3,6 +3,8 @@
 // boundary, control bytes replaced, written to standard error (flushed) and then
 // to the log sink. A line feed is added when the text has none.
 
-[[gnu::format(printf, 1, 2)]] void guiLog(const char* fmt, ...);
+#include "foundation/printf_format.h"
+
+void guiLog(const char* fmt, ...) HV_PRINTF(1, 2);
 // The same, to the log sink only (no standard error).
-[[gnu::format(printf, 1, 2)]] void guiLogSinkOnly(const char* fmt, ...);
+void guiLogSinkOnly(const char* fmt, ...) HV_PRINTF(1, 2);

@@ -12,7 +12,7 @@
 #include "core/config/config_save.h"
 #include "core/config/config_writer.h"
 #include "core/config/default_config.h"
-#include "core/fixed_text.h"
+#include "foundation/fixed_text.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/fixed_text.h"
+#include "foundation/fixed_text.h"
 
 TEST(FixedText, CutsAtCharacterBoundaries) {
     struct Case {

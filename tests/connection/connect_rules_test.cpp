@@ -8,7 +8,7 @@
 #include "core/connection/http_client.h"
 #include "core/connection/onvif_profiles.h"
 #include "core/connection/stream_address.h"
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 #include "core/control/control_addresses.h"
 
 namespace {

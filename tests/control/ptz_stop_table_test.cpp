@@ -9,7 +9,7 @@
 #include "core/camera_manager.h"
 #include "core/connection/onvif_connect.h"
 #include "core/control/command_worker.h"
-#include "core/control/control_clock.h"
+#include "foundation/monotonic_clock.h"
 #include "core/entry_points.h"
 #include "tests/connection/connect_fixture.h"
 #include "tests/control/control_fixture.h"
@@ -91,7 +91,7 @@ protected:
 // and checks that it kept within its budget.
 void quitCore() {
     auto start = std::chrono::steady_clock::now();
-    stopAllMovesBeforeExit(controlNowMs() + QUIT_STOP_BUDGET_MS);
+    stopAllMovesBeforeExit(monotonicMs() + QUIT_STOP_BUDGET_MS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
 }
 }  // namespace

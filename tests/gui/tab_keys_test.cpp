@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/fixed_text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,10 +58,10 @@ TEST(TabKeys, SavedTabsComeBackAsTheyWere) {
     EXPECT_EQ(r.active, 1);
 }
 
-TEST(TabKeys, CopyCutNeverSplitsACharacter) {
+TEST(TabKeys, SavedTabTextNeverSplitsACharacter) {
     char buf[6];
-    copyCut(buf, sizeof buf, "abcd\xc3\xa9z");  // "abcdéz": the é does not fit whole
+    copyToFixed(buf, "abcd\xc3\xa9z");  // "abcdéz": the é does not fit whole
     EXPECT_STREQ(buf, "abcd");
-    copyCut(buf, sizeof buf, "abc");
+    copyToFixed(buf, "abc");
     EXPECT_STREQ(buf, "abc");
 }

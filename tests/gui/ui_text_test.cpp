@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/fixed_text.h"
 #include "gui/stream_choice.h"
 #include "gui/ui_text.h"
 #include "gui/window_placement.h"
@@ -10,7 +11,7 @@ TEST(UiText, CameraTextNeverBecomesAMnemonicOrAccelerator) {
     EXPECT_EQ(escapeMenuLabel("Main&Sub\tCtrl+Q"), "Main&&Sub Ctrl+Q");
     EXPECT_EQ(escapeMenuLabel("plain"), "plain");
     EXPECT_EQ(plainCaptionText("Gate\n1\tA&B"), "Gate 1 A&B");
-    EXPECT_EQ(cutUtf8("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(utf8CutLength("ab\xc3\xa9", 3), 2u);
 }
 
 TEST(WindowPlacement, OffScreenAndExtremeRectangles) {

@@ -1,6 +1,7 @@
-#include "core/connection/url_helpers.h"
+#include "foundation/url_helpers.h"
 
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
+#include "foundation/integer_text.h"
 
 namespace {
 bool isUserinfoSafe(unsigned char c) {
@@ -124,4 +125,59 @@ std::string httpServiceUrl(std::string_view host, uint16_t port, std::string_vie
     }
     url += path;
     return url;
+}
+
+namespace {
+std::optional<uint16_t> parsePort(std::string_view s) {
+    std::optional<ParsedInteger> v = parseInteger(s, IntegerRules{10, false, DigitSeparators::None, 65535});
+    if (!v) return std::nullopt;
+    return static_cast<uint16_t>(v->magnitude);
+}
+
+// Host and port of an authority into out; an IPv6 literal stands in brackets
+// and the port, if any, follows the closing one.
+Status splitAuthority(std::string_view authority, HttpUrl& out) {
+    std::string_view host = authority;
+    std::optional<std::string_view> port_text;
+    if (authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return CoreError::InvalidUrl;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return CoreError::InvalidUrl;
+        if (!after.empty()) port_text = after.substr(1);
+    } else if (std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port_text = authority.substr(colon + 1);
+    }
+    if (port_text) {
+        std::optional<uint16_t> port = parsePort(*port_text);
+        if (!port) return CoreError::InvalidUrl;
+        out.port = *port;
+    }
+    if (host.empty()) return CoreError::InvalidUrl;
+    out.host = std::string(host);
+    return {};
+}
+}  // namespace
+
+std::optional<HttpUrlSplit> splitHttpUrl(std::string_view url) {
+    constexpr std::string_view scheme = "http://";
+    if (url.substr(0, scheme.size()) != scheme) return std::nullopt;
+    std::string_view rest = url.substr(scheme.size());
+    const std::size_t slash = rest.find('/');
+    HttpUrlSplit out;
+    out.authority = rest.substr(0, slash);
+    out.path = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+    return out;
+}
+
+Result<HttpUrl> parseHttpUrl(std::string_view url) {
+    std::optional<HttpUrlSplit> split = splitHttpUrl(url);
+    if (!split) return CoreError::UnsupportedScheme;
+    HttpUrl out;
+    out.path = std::string(split->path);
+    if (split->authority.empty()) return CoreError::InvalidUrl;
+    if (Status s = splitAuthority(split->authority, out); !s) return s.error();
+    return out;
 }

@@ -1,4 +1,4 @@
-#include "core/fixed_text.h"
+#include "foundation/fixed_text.h"
 
 #include <cstring>
 

@@ -1,11 +1,34 @@
 #pragma once
-// Small helpers for the addresses the core builds and the ones cameras hand
-// us: hosts in authorities (IPv6 literals in brackets), service addresses,
-// user information, and the form of an address that may be logged.
+// The program's one URL module: parsing "http://" addresses, building service
+// addresses, hosts in authorities (IPv6 literals in brackets), user
+// information, and the form of an address that may be logged.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "foundation/core_error.h"
+
+// The parts of an "http://" address.
+struct HttpUrl {
+    std::string host;  // an IPv6 literal without its brackets
+    uint16_t port = 80;
+    std::string path;  // from the first '/' on, query included; "/" when absent
+};
+
+// UnsupportedScheme unless the text begins with exactly "http://";
+// InvalidUrl for an empty authority or host, or a bad port. An IPv6 host
+// stands in brackets ("http://[::1]:8080/").
+Result<HttpUrl> parseHttpUrl(std::string_view url);
+
+// An "http://" address split, unchecked, into its authority (up to the first
+// '/') and its path ("/" when absent); nullopt for any other scheme.
+struct HttpUrlSplit {
+    std::string_view authority;
+    std::string_view path;
+};
+std::optional<HttpUrlSplit> splitHttpUrl(std::string_view url);
 
 // Appends text to a URL being built: ASCII letters, digits and - . _ ~ ! $ & '
 // ( ) * + , ; = are copied, every other byte becomes "%" + two upper-case hex digits.

@@ -1,10 +1,10 @@
 #pragma once
-// The command worker's clock: monotonic milliseconds (steady_clock), so no
-// timer of the worker jumps when the wall clock is set.
+// The program's one clock for timers, deadlines and watchdogs: monotonic
+// milliseconds (steady_clock), so nothing jumps when the wall clock is set.
 #include <chrono>
 #include <cstdint>
 
-inline int64_t controlNowMs() {
+inline int64_t monotonicMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();

@@ -1,4 +1,4 @@
-#include "core/core_error.h"
+#include "foundation/core_error.h"
 
 const char* coreErrorName(CoreError e) {
     switch (e) {

@@ -1,4 +1,4 @@
-#include "core/ascii_case.h"
+#include "foundation/ascii_case.h"
 
 std::string lowerAsciiCopy(std::string_view text) {
     std::string out(text);
