@@ -96,7 +96,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
     std::string path;
     int32_t format = 0;
     {
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         if (!s->record_requested) return;
         s->record_requested = false;
         if (s->record_path.empty()) return;
@@ -111,7 +111,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
         gui_set_recording(s->camera, RECORDING_FAILED, path.c_str());
         return;
     }
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     s->recorder = *rec;
 }
 
@@ -141,7 +141,7 @@ void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
 void stopRecorder(StreamState* s) {
     Recorder* rec = nullptr;
     {
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         rec = s->recorder;
         s->recorder = nullptr;
     }
@@ -156,6 +156,6 @@ void stopRecorder(StreamState* s) {
 }
 
 bool recordingActive(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->recorder != nullptr;
 }
