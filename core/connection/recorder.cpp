@@ -117,7 +117,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
 
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
     if (pkt->stream_index < 0 || pkt->stream_index >= static_cast<int>(rec->streams.size())) return;
-    std::lock_guard<std::mutex> guard(rec->lock);
+    MutexLock guard(rec->lock);
     if (rec->stop || rec->streams[pkt->stream_index].output_index < 0) return;
     if (!rec->started) {
         // The file opens at a video keyframe that carries its time stamps.
@@ -147,7 +147,7 @@ void stopRecorder(StreamState* s) {
     }
     if (!rec) return;
     {
-        std::lock_guard<std::mutex> guard(rec->lock);
+        MutexLock guard(rec->lock);
         rec->stop = true;
         rec->cond.notify_all();
     }
