@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (normal build, then
 # AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer for the
-# concurrency tests, and the fuzzers for a bounded time). Exits non-zero on any failure.
+# concurrency tests, a clang build checking the lock annotations, and the
+# fuzzers for a bounded time). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh --test
@@ -38,6 +39,13 @@ tsan_targets=$(ctest --test-dir build/tsan -N -L tsan | awk '/Test +#/ {print $3
 cmake --build build/tsan -j"$JOBS" --target $tsan_targets
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
   | tee -a build/test/ctest-summary.log
+
+phase "clang lock analysis (-Wthread-safety)"
+# The core and the GUI built with clang, whose -Wthread-safety checks the lock
+# annotations on the shared records (see platform/thread_annotations.h).
+CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/clang -j"$JOBS" --target halvorine_core hv_gui
 
 if [ -d tests/fuzz ]; then
   phase "fuzzers"

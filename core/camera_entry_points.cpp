@@ -73,7 +73,7 @@ void on_active_view(void*, const uint32_t* cameras, int32_t count) {
     }
     for (int32_t i = 0; i < objects; ++i) {
         CameraObject* object = cameraObject(i);
-        std::lock_guard<std::mutex> guard(object->life_lock);
+        MutexLock guard(object->life_lock);
         object->in_view = core.active_view[static_cast<size_t>(i)].load();
     }
     for (int32_t i = 0; i < objects; ++i) updateCameraActivity(i);

@@ -34,7 +34,7 @@ const char* stopStatus(StopReason reason) {
 bool attemptWanted(const CameraObject* object) { return cameraWanted(object) && !object->stop_requested.load(); }
 
 void closeCommandQueue(ControlState& control) {
-    std::lock_guard<std::mutex> guard(control.lock);
+    MutexLock guard(control.lock);
     control.accepting = false;
     control.queue.clear();
 }
@@ -79,7 +79,7 @@ bool cameraWanted(const CameraObject* object) {
 }
 
 bool beginAttemptIfWanted(CameraObject* object, LifeEvent event) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     if (!cameraWanted(object) || object->connecting.exchange(true)) return false;
     object->stop_requested = false;
     object->config_changed = false;
@@ -88,7 +88,7 @@ bool beginAttemptIfWanted(CameraObject* object, LifeEvent event) {
 }
 
 bool endAttempt(CameraObject* object, bool failed, bool keep) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     const bool changed = object->config_changed.exchange(false);
     if (!changed || !cameraWanted(object)) {
         if (failed) changeLife(object, LifeEvent::attempt_failed);
@@ -107,14 +107,14 @@ bool endAttempt(CameraObject* object, bool failed, bool keep) {
 }
 
 bool startWhileWanted(CameraObject* object, const std::function<void()>& start) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     if (!attemptWanted(object)) return false;
     start();
     return true;
 }
 
 bool publishWhileWanted(CameraObject* object, const std::function<void()>& publish) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     if (!attemptWanted(object)) {
         closeCommandQueue(object->control);
         return false;
@@ -124,12 +124,12 @@ bool publishWhileWanted(CameraObject* object, const std::function<void()>& publi
 }
 
 void setCameraWanted(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     object->wanted = true;
 }
 
 bool restartRunningAttempt(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     if (!object->connecting.load()) return false;
     object->stop_requested = true;
     object->config_changed = true;
@@ -138,7 +138,7 @@ bool restartRunningAttempt(CameraObject* object) {
 
 void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
     if (!object) return;
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     if (reason == StopReason::disconnected || reason == StopReason::deleted) object->wanted = false;
     if (reason == StopReason::deleted) object->deleted = true;
     object->stop_requested = true;
@@ -150,7 +150,7 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
         // The queue closes with the exit request; the worker still sends the
         // stops waiting in it, so no move outlives the program.
         {
-            std::lock_guard<std::mutex> control_guard(object->control.lock);
+            MutexLock control_guard(object->control.lock);
             object->control.exit_requested = true;
             object->control.cond.notify_all();
         }

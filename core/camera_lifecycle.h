@@ -26,7 +26,7 @@ CameraLife nextLife(CameraLife from, LifeEvent event);
 const char* cameraLifeName(CameraLife life);
 
 // Applies event to the camera's life; the caller holds the life lock.
-void changeLife(CameraObject* object, LifeEvent event);
+void changeLife(CameraObject* object, LifeEvent event) REQUIRES(object->life_lock);
 
 // The wish: wanted, in the active view, not deleted, not quitting. Read
 // under the life lock when it decides a start or a publication.

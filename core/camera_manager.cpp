@@ -30,13 +30,13 @@ Result<CameraObject*> addCamera() {
 namespace {
 
 bool hasPendingStream(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     return object->pending != nullptr;
 }
 
 // Starts the worker of an attempt that beginAttemptIfWanted began.
 void launchConnectWorker(CameraObject* object, int32_t camera) {
-    std::unique_lock<std::mutex> guard(object->lock);
+    UniqueLock guard(object->lock);
     ThreadHandle worker;
     if (!worker.start([camera] { connectWorkerMain(camera); })) {
         object->connecting = false;
@@ -76,7 +76,7 @@ void reconnectCamera(int32_t camera, bool keep) {
     drainRetiredStreams(object);
     if (!keep) stopStream(object);  // returns at once; the attempt waits for the old thread
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         object->keep_stream = keep;
     }
     launchConnectWorker(object, camera);
@@ -97,7 +97,7 @@ void onConnectAttemptEnded(int32_t camera, bool failed) {
     // seen here, under the life lock.
     if (!beginAttemptIfWanted(object, LifeEvent::restarted)) return;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         object->keep_stream = false;
     }
     launchConnectWorker(object, camera);

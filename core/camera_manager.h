@@ -33,9 +33,9 @@ void retireStreamState(StreamState* state);
 bool waitForTeardowns(std::chrono::milliseconds timeout);
 void clearCameraUi(CameraObject* object, int32_t camera);
 bool isStreaming(StreamState* state);
-void freeProfiles(CameraObject* object);        // caller holds the object lock
-void resetImagingState(ControlState& control);  // caller holds the control lock
-void freeControlState(ControlState& control);   // caller holds the control lock
+void freeProfiles(CameraObject* object) REQUIRES(object->lock);
+void resetImagingState(ControlState& control) REQUIRES(control.lock);
+void freeControlState(ControlState& control) REQUIRES(control.lock);
 
 // For the connect worker, after it cleared connecting at the end of an attempt
 // (and after its own restart for changed settings, if any). An attempt that

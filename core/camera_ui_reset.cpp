@@ -11,7 +11,7 @@ void clearCameraUi(CameraObject* object, int32_t camera) {
     if (!object) return;
     stopRecordedMoves(object->control);  // takes no more commands; what moves is stopped
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         resetImagingState(object->control);
     }
     gui_set_ptz(camera, nullptr, nullptr, nullptr, 0);

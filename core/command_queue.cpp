@@ -32,7 +32,7 @@ bool isStopKind(const PtzCommand& c) {
 }  // namespace
 
 void pushPtzCommand(ControlState& control, const PtzCommand& command) {
-    std::lock_guard<std::mutex> guard(control.lock);
+    MutexLock guard(control.lock);
     const bool open = control.accepting && !control.exit_requested;
     if (!open && !isStopKind(command)) return;
     auto& queue = control.queue;

@@ -80,6 +80,7 @@ bool createCameraObjects(const StateSnapshot& state) {
             return false;
         }
         int32_t protocol = state.cameras[i].ptz_protocol;
+        MutexLock guard((*object)->lock);  // not yet seen by any other thread
         (*object)->ptz_protocol = static_cast<uint8_t>(
             (protocol == PTZ_PROTOCOL_ONVIF || protocol == PTZ_PROTOCOL_DAHUA) ? protocol : int32_t{PTZ_PROTOCOL_AUTO});
     }
@@ -89,26 +90,29 @@ bool createCameraObjects(const StateSnapshot& state) {
 void tearDownCamera(CameraObject* object) {
     ThreadHandle connectWorker;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         connectWorker = std::move(object->connect_worker);
     }
     connectWorker.join();
     ThreadHandle commandWorker;
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         object->control.exit_requested = true;
         commandWorker = std::move(object->control.worker);
     }
     object->control.cond.notify_all();
     commandWorker.join();
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         object->control.queue.clear();
         freeControlState(object->control);
     }
     stopStream(object);
     destroyStreamState(object->current.exchange(nullptr));
-    freeProfiles(object);
+    {
+        MutexLock guard(object->lock);
+        freeProfiles(object);
+    }
     delete object;
 }
 

@@ -11,8 +11,12 @@
 #include "core/runtime_records.h"
 
 struct CoreState {
+    // A slot is written once, before camera_count is raised past it (release);
+    // read-only after. Readers load camera_count (acquire) first.
     std::array<CameraObject*, MAX_CAMERAS> cameras{};
     std::atomic<int32_t> camera_count{0};
+
+    // Any thread (atomics).
     std::atomic<bool> quitting{false};
     std::array<std::atomic<bool>, MAX_CAMERAS> active_view{};
     std::atomic<bool> view_set{false};

@@ -16,7 +16,7 @@ namespace {
 enum class RecordRequest { Stored, AlreadyPending, NotRunning, OutOfMemory };
 
 RecordRequest storeRecordRequest(StreamState* state, const char* path, int32_t record_format) {
-    std::lock_guard<std::mutex> guard(state->lock);
+    MutexLock guard(state->lock);
     if (state->recorder || state->record_requested) return RecordRequest::AlreadyPending;
     if (state->state != StreamRunState::Running) return RecordRequest::NotRunning;
     try {
@@ -53,7 +53,7 @@ void on_record_stop(void*, int32_t camera) {
     if (!object) return;
     StreamState* state = object->current.load();
     {
-        std::lock_guard<std::mutex> guard(state->lock);
+        MutexLock guard(state->lock);
         if (state->record_requested && !state->recorder) {
             state->record_requested = false;
             std::string().swap(state->record_path);

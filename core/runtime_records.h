@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "boundary/state_records.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 #include "platform/threads.h"
 
 struct Recorder;  // the recording of a stream; see core/connection/recorder.h
@@ -26,24 +28,37 @@ struct FrameBuffer {
 
 enum class StreamRunState : uint8_t { Idle = 0, Running = 1, Stopping = 2 };
 
+// Fields grouped by who may touch them; the clang build checks the GUARDED_BY
+// ones (see platform/thread_annotations.h).
 struct StreamState {
+    // Set before the stream thread starts, read-only after.
+    int32_t camera = 0;
     void (*first_frame_callback)(StreamState*) = nullptr;
-    std::mutex lock;               // guards state, url, record_*, recorder
-    std::condition_variable cond;  // woken on every change of state
-    std::string url;
-    ThreadHandle thread;
+    void (*failure_callback)(StreamState*) = nullptr;
+
+    // Under lock; cond is woken on every change of state.
+    Mutex lock;
+    std::condition_variable cond;
+    StreamRunState state GUARDED_BY(lock) = StreamRunState::Idle;
+    std::string url GUARDED_BY(lock);
+    ThreadHandle thread GUARDED_BY(lock);
+    std::string record_path GUARDED_BY(lock);
+    int32_t record_format GUARDED_BY(lock) = 0;
+    bool record_requested GUARDED_BY(lock) = false;
+    Recorder* recorder GUARDED_BY(lock) = nullptr;
+
+    // Under the camera's object lock (CameraObject::lock).
+    uint64_t profile = 0;  // the camera's profile this state plays
+
+    // Stream thread only.
+    int64_t hw_failed_at_ms = 0;  // monotonic clock
+
+    // Any thread (atomics).
     std::atomic<uint64_t> frames_submitted{0};
     std::atomic<uint64_t> frames_refused{0};  // decoded, not posted: every frame slot was out
     std::atomic<uint64_t> audio_frames{0};
     std::atomic<uint64_t> audio_send_errors{0};
     std::atomic<int64_t> packet_deadline_ms{0};  // monotonic clock
-    std::string record_path;
-    int64_t hw_failed_at_ms = 0;  // monotonic clock
-    Recorder* recorder = nullptr;
-    uint64_t profile = 0;  // the camera's profile this state plays (object lock)
-    void (*failure_callback)(StreamState*) = nullptr;
-    int32_t camera = 0;
-    int32_t record_format = 0;
     std::atomic<uint32_t> frames_in_flight{0};
     std::atomic<bool> interrupted{false};
     std::atomic<bool> hardware_decode{false};
@@ -52,10 +67,10 @@ struct StreamState {
     std::atomic<bool> first_frame_done{false};
     std::atomic<bool> seamless_candidate{false};
     std::atomic<bool> software_mode{false};
-    StreamRunState state = StreamRunState::Idle;
-    bool record_requested = false;
     std::atomic<bool> stop_record_requested{false};
-    // Signalled when a frame comes back, so a teardown can wait for the last one.
+
+    // Signalled when a frame comes back, so a teardown can wait for the last
+    // one; guards no field (frames_in_flight is atomic).
     std::mutex release_lock;
     std::condition_variable release_cond;
 
@@ -106,35 +121,48 @@ struct PtzCapabilityRecord {
     bool home = false;
 };
 
+// Every field is under lock; the command worker waits on cond.
 struct ControlState {
-    uint64_t ptz_token_index = 0;
+    Mutex lock;
     std::condition_variable cond;
-    std::deque<PtzCommand> queue;
-    ThreadHandle worker;
-    std::string imaging_address;
-    std::mutex lock;  // guards every field of ControlState
-    int64_t clock_offset = 0;
-    std::string video_source_token;
-    std::string ptz_address, user_name, password;
-    std::vector<std::string> ptz_profile_tokens;
-    PtzCapabilityRecord caps;
-    float az_pan_span = 0, az_tilt_span = 0, az_zoom_min = -1.0f, az_zoom_max = 0;
-    float iris_level = 0.5f;
-    bool dahua = false;
-    bool accepting = false;
-    bool invert_tilt = false;
-    bool exit_requested = false;
-    bool invert_pan = false;
-    bool focus_move = false, relative_focus = false, auto_focus_mode = false, iris = false;
-    bool auto_focus_on = false;
+    ThreadHandle worker GUARDED_BY(lock);
+    std::deque<PtzCommand> queue GUARDED_BY(lock);
+    bool accepting GUARDED_BY(lock) = false;
+    bool exit_requested GUARDED_BY(lock) = false;
+    // Set by the worker when its exit work (last stops, logout) is done.
+    bool worker_exited GUARDED_BY(lock) = false;
+    // Bumped whenever the connect credentials change, so the worker can log out.
+    uint64_t generation GUARDED_BY(lock) = 0;
+
+    // What the probes found and the connect set up.
+    std::string ptz_address GUARDED_BY(lock);
+    std::string user_name GUARDED_BY(lock);
+    std::string password GUARDED_BY(lock);
+    int64_t clock_offset GUARDED_BY(lock) = 0;
+    bool dahua GUARDED_BY(lock) = false;
+    std::vector<std::string> ptz_profile_tokens GUARDED_BY(lock);
+    uint64_t ptz_token_index GUARDED_BY(lock) = 0;
+    PtzCapabilityRecord caps GUARDED_BY(lock);
+    float az_pan_span GUARDED_BY(lock) = 0;
+    float az_tilt_span GUARDED_BY(lock) = 0;
+    float az_zoom_min GUARDED_BY(lock) = -1.0f;
+    float az_zoom_max GUARDED_BY(lock) = 0;
+    bool invert_pan GUARDED_BY(lock) = false;
+    bool invert_tilt GUARDED_BY(lock) = false;
+
+    std::string imaging_address GUARDED_BY(lock);
+    std::string video_source_token GUARDED_BY(lock);
     // Credentials and clock offset of the connect that found the imaging
     // service; imaging requests are signed with these whatever the PTZ uses.
-    std::string imaging_user_name, imaging_password;
-    int64_t imaging_clock_offset = 0;
-    // Bumped whenever the connect credentials change, so the worker can log out.
-    uint64_t generation = 0;
-    // Set by the worker when its exit work (last stops, logout) is done.
-    bool worker_exited = false;
+    std::string imaging_user_name GUARDED_BY(lock);
+    std::string imaging_password GUARDED_BY(lock);
+    int64_t imaging_clock_offset GUARDED_BY(lock) = 0;
+    float iris_level GUARDED_BY(lock) = 0.5f;
+    bool focus_move GUARDED_BY(lock) = false;
+    bool relative_focus GUARDED_BY(lock) = false;
+    bool auto_focus_mode GUARDED_BY(lock) = false;
+    bool iris GUARDED_BY(lock) = false;
+    bool auto_focus_on GUARDED_BY(lock) = false;
 };
 
 struct MediaProfile {
@@ -148,33 +176,40 @@ struct MediaProfile {
 // Where a camera stands in its life cycle (see core/camera_lifecycle.h).
 enum class CameraLife : uint8_t { idle = 0, connecting = 1, streaming = 2, paused = 3, deleted = 4 };
 
+// Fields grouped by who may touch them, in the lock order above.
 struct CameraObject {
     // The life lock: every change of the wish (wanted, in_view, deleted,
     // stop_requested) and of life is made under it, and so is every start of a
     // stream and every publication of controls, after checking the wish.
-    std::mutex life_lock;
-    CameraLife life = CameraLife::idle;          // life lock
-    std::atomic<StreamState*> current{nullptr};  // owned, never null
-    StreamState* pending = nullptr;              // object lock
-    std::vector<StreamState*> retired;           // object lock
-    ControlState control;
-    std::mutex lock;  // the object lock
-    std::vector<MediaProfile> profiles;
-    uint64_t chosen_profile = 0;
-    ThreadHandle connect_worker;
-    std::atomic<int32_t> stream_override{-1};
-    CameraRecord record_copy{};
+    Mutex life_lock;
+    CameraLife life GUARDED_BY(life_lock) = CameraLife::idle;
     // The wish and the attempt's requests: read anywhere, changed under the
     // life lock (tests aside); a decision to start or publish reads them there.
     std::atomic<bool> connecting{false};
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> config_changed{false};
-    std::atomic<bool> focus_view{false};
     std::atomic<bool> wanted{false};
     std::atomic<bool> deleted{false};
     std::atomic<bool> in_view{true};
-    uint8_t ptz_protocol = 0;
-    bool record_copy_valid = false;
-    bool hold_zoom_logged = false;
-    bool keep_stream = false;
+
+    ControlState control;  // its own lock, taken after the life lock
+
+    // The object lock.
+    Mutex lock;
+    StreamState* pending GUARDED_BY(lock) = nullptr;
+    std::vector<StreamState*> retired GUARDED_BY(lock);
+    std::vector<MediaProfile> profiles GUARDED_BY(lock);
+    uint64_t chosen_profile GUARDED_BY(lock) = 0;
+    ThreadHandle connect_worker GUARDED_BY(lock);
+    CameraRecord record_copy GUARDED_BY(lock){};
+    bool record_copy_valid GUARDED_BY(lock) = false;
+    uint8_t ptz_protocol GUARDED_BY(lock) = 0;
+    bool hold_zoom_logged GUARDED_BY(lock) = false;
+    bool keep_stream GUARDED_BY(lock) = false;
+
+    // Any thread (atomics). current is owned and never null; it is replaced
+    // only under the object lock.
+    std::atomic<StreamState*> current{nullptr};
+    std::atomic<int32_t> stream_override{-1};
+    std::atomic<bool> focus_view{false};
 };

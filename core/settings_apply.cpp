@@ -58,11 +58,11 @@ bool applyAdditions(const StateSnapshot& state) {
         CameraObject* object = *added;
         const CameraRecord& record = state.cameras[index];
         {
-            std::lock_guard<std::mutex> guard(object->lock);
+            MutexLock guard(object->lock);
             object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
         }
         if (core.view_set.load()) {
-            std::lock_guard<std::mutex> guard(object->life_lock);
+            MutexLock guard(object->life_lock);
             object->in_view = core.active_view[static_cast<size_t>(index)].load();
         }
         if (record.connect) {
@@ -75,7 +75,7 @@ bool applyAdditions(const StateSnapshot& state) {
 
 // The PTZ options that act at once, without a reconnect.
 void applyImmediatePtzOptions(ControlState& control, const CameraRecord& record) {
-    std::lock_guard<std::mutex> guard(control.lock);
+    MutexLock guard(control.lock);
     control.invert_pan = record.invert_pan != 0;
     control.invert_tilt = record.invert_tilt != 0;
     if (record.az_pan_span != 0) control.az_pan_span = record.az_pan_span;  // NaN counts as set
@@ -88,7 +88,7 @@ void applyChange(CameraObject* object, int32_t camera, const CameraRecord& recor
     applyImmediatePtzOptions(object->control, record);
     CameraRecord used;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
         if (!object->record_copy_valid) return;
         used = object->record_copy;

@@ -54,7 +54,7 @@ void onTeardownThread(std::function<void()> body) {
 // Marks the state stopping and takes its thread handle out under the lock, so
 // exactly one stopper joins it.
 ThreadHandle takeStreamThread(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     if (s->state == StreamRunState::Running) s->state = StreamRunState::Stopping;
     ThreadHandle thread = std::move(s->thread);
     // A running state always has its thread; without one nothing is left to end.
@@ -66,7 +66,7 @@ ThreadHandle takeStreamThread(StreamState* s) {
 // Joins the taken thread and leaves the state idle.
 void finishStop(StreamState* s, ThreadHandle& thread) {
     thread.join();
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     if (s->state == StreamRunState::Stopping) s->state = StreamRunState::Idle;
     s->cond.notify_all();
 }
@@ -77,14 +77,14 @@ bool framesReturned(StreamState* s, std::chrono::steady_clock::duration cap) {
 }
 
 StreamState* takePending(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     StreamState* pending = object->pending;
     object->pending = nullptr;
     return pending;
 }
 
 StreamState* takeLastRetired(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     if (object->retired.empty()) return nullptr;
     StreamState* last = object->retired.back();
     object->retired.pop_back();
@@ -95,7 +95,7 @@ StreamState* takeLastRetired(CameraObject* object) {
 
 bool isStreaming(StreamState* state) {
     if (!state) return false;
-    std::lock_guard<std::mutex> guard(state->lock);
+    MutexLock guard(state->lock);
     return state->state == StreamRunState::Running;
 }
 
@@ -107,12 +107,12 @@ void requestStreamStop(StreamState* state) {
 }
 
 bool waitStreamIdle(StreamState* state, const std::atomic<bool>* abandon) {
-    std::unique_lock<std::mutex> guard(state->lock);
+    UniqueLock guard(state->lock);
     for (;;) {
         if (state->state == StreamRunState::Idle && !state->thread.running()) return true;
         if (state->state == StreamRunState::Running) return false;
         if (abandon && abandon->load()) return false;
-        state->cond.wait_for(guard, std::chrono::milliseconds(100));
+        state->cond.wait_for(guard.native(), std::chrono::milliseconds(100));
     }
 }
 

@@ -24,10 +24,10 @@
 
 CoreCallbacks guiCallbacks{};
 void* coreContext = nullptr;
+Mutex stateMutex;
+Mutex layoutsMutex;
 StateSnapshot guiState{};
 std::vector<LayoutRecord> guiLayouts;
-std::mutex stateMutex;
-std::mutex layoutsMutex;
 std::atomic<bool> closing{false};
 std::atomic<MainFrame*> mainFrame{nullptr};
 std::atomic<App*> guiApp{nullptr};

@@ -1,6 +1,7 @@
 #pragma once
 // The GUI's copies of the shared records and the gates of every post from the
-// core. Written on the GUI thread; the gates are read by core threads.
+// core. Fields grouped by who may touch them; the clang build checks the
+// GUARDED_BY ones.
 
 #include <atomic>
 #include <mutex>
@@ -8,16 +9,25 @@
 
 #include "boundary/core_callbacks.h"
 #include "boundary/state_records.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 class MainFrame;
 class App;
 
+// Set by gui_run before the core starts, read-only after.
 extern CoreCallbacks guiCallbacks;
 extern void* coreContext;
-extern StateSnapshot guiState;             // guarded by stateMutex
-extern std::vector<LayoutRecord> guiLayouts;  // guarded by layoutsMutex; stateMutex first when both
-extern std::mutex stateMutex;
-extern std::mutex layoutsMutex;
+
+// The copies, each under its own mutex (stateMutex first when both); taken
+// only through the accessors below.
+extern Mutex stateMutex;
+extern Mutex layoutsMutex ACQUIRED_AFTER(stateMutex);
+extern StateSnapshot guiState GUARDED_BY(stateMutex);
+extern std::vector<LayoutRecord> guiLayouts GUARDED_BY(layoutsMutex);
+
+// The gates: written on the GUI thread, read by any thread before it posts.
+// closing is set once when the window starts to close (cleared by gui_run).
 extern std::atomic<bool> closing;
 extern std::atomic<MainFrame*> mainFrame;
 // The application object while it can take queued calls; null before gui_run
@@ -30,28 +40,28 @@ extern std::atomic<App*> guiApp;
 // window.
 template <class F>
 auto readState(F&& f) {
-    std::lock_guard<std::mutex> lock(stateMutex);
+    MutexLock lock(stateMutex);
     return f(static_cast<const StateSnapshot&>(guiState));
 }
 template <class F>
 auto editState(F&& f) {
-    std::lock_guard<std::mutex> lock(stateMutex);
+    MutexLock lock(stateMutex);
     return f(guiState);
 }
 template <class F>
 auto readLayouts(F&& f) {
-    std::lock_guard<std::mutex> lock(layoutsMutex);
+    MutexLock lock(layoutsMutex);
     return f(static_cast<const std::vector<LayoutRecord>&>(guiLayouts));
 }
 template <class F>
 auto editLayouts(F&& f) {
-    std::lock_guard<std::mutex> lock(layoutsMutex);
+    MutexLock lock(layoutsMutex);
     return f(guiLayouts);
 }
 // Both copies, in the one lock order (stateMutex first).
 template <class F>
 auto editStateAndLayouts(F&& f) {
-    std::lock_guard<std::mutex> state(stateMutex);
-    std::lock_guard<std::mutex> layouts(layoutsMutex);
+    MutexLock state(stateMutex);
+    MutexLock layouts(layoutsMutex);
     return f(guiState, guiLayouts);
 }

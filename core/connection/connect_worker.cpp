@@ -29,7 +29,7 @@ bool reportFailure(const CameraObject* object, int32_t camera, CoreError error) 
 }
 
 bool keepStream(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     return object->keep_stream;
 }
 

@@ -82,7 +82,7 @@ Status readConfiguration(Attempt& a) {
         return CoreError::NoPassword;
     }
     {
-        std::lock_guard<std::mutex> guard(a.object->lock);
+        MutexLock guard(a.object->lock);
         a.object->record_copy = a.record;
         a.object->record_copy_valid = true;
     }
@@ -122,7 +122,7 @@ void publishProfiles(Attempt& a, std::vector<MediaProfile> profiles) {
     names.reserve(profiles.size());
     for (const MediaProfile& p : profiles) names.push_back(p.name.c_str());
     gui_set_profiles(a.camera, names.data(), static_cast<int>(names.size()));
-    std::lock_guard<std::mutex> guard(a.object->lock);
+    MutexLock guard(a.object->lock);
     freeProfiles(a.object);
     a.object->profiles = std::move(profiles);
 }
@@ -137,7 +137,7 @@ std::size_t chooseAndStore(Attempt& a, const std::vector<MediaProfile>& profiles
     a.chosen = chooseProfile(profiles, wishes);
     std::size_t previous;
     {
-        std::lock_guard<std::mutex> guard(a.object->lock);
+        MutexLock guard(a.object->lock);
         previous = a.object->chosen_profile;
         a.object->chosen_profile = a.chosen;
     }
@@ -181,7 +181,7 @@ Status startStream(Attempt& a, const StreamAddress& address) {
     coreLog("[core] camera %d: starting engine: %s", a.camera, address.address.c_str());
     Status started;
     if (a.keep && isStreaming(a.object->current.load())) {
-        bool ran = startWhileWanted(a.object, [&] {
+        bool ran = startWhileWanted(a.object, [&]() REQUIRES(a.object->life_lock) {
             started = startSeamlessSwitch(a.object, a.camera, address.url, a.chosen);
             if (started) changeLife(a.object, LifeEvent::stream_started);
         });
@@ -197,9 +197,9 @@ Status startStream(Attempt& a, const StreamAddress& address) {
     StreamState* current = a.object->current.load();
     requestStreamStop(current);  // a stream still running is restarted
     if (!waitStreamIdle(current, &a.object->stop_requested)) return CoreError::ConnectStopped;
-    bool ran = startWhileWanted(a.object, [&] {
+    bool ran = startWhileWanted(a.object, [&]() REQUIRES(a.object->life_lock) {
         {
-            std::lock_guard<std::mutex> guard(a.object->lock);
+            MutexLock guard(a.object->lock);
             current->profile = a.chosen;
         }
         started = startEngine(current, address.url);
@@ -218,12 +218,12 @@ void runProbes(Attempt& a) {
         coreLog("[ptz] camera %d: model database suggests the %s backend", a.camera, a.model->ptz_backend);
     }
     {
-        std::lock_guard<std::mutex> guard(a.object->lock);
+        MutexLock guard(a.object->lock);
         a.object->ptz_protocol = protocol;
     }
     {
         const AreaZoomCalibration cal = areaZoomCalibration(a.record, a.model);
-        std::lock_guard<std::mutex> guard(a.object->control.lock);
+        MutexLock guard(a.object->control.lock);
         a.object->control.az_pan_span = cal.pan_span;
         a.object->control.az_tilt_span = cal.tilt_span;
         a.object->control.az_zoom_min = cal.zoom_min;
@@ -276,7 +276,7 @@ Status runAttempt(Attempt& a) {
         if (!started) {
             // The stream that still plays keeps its profile as the chosen one.
             if (a.quiet) {
-                std::lock_guard<std::mutex> guard(object->lock);
+                MutexLock guard(object->lock);
                 object->chosen_profile = object->current.load()->profile;
             }
             return started;
@@ -294,7 +294,7 @@ Status connectCamera(CameraObject* object, int32_t camera, bool* kept_stream) {
     a.object = object;
     a.camera = camera;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         a.keep = object->keep_stream;
     }
     a.quiet = a.keep && isStreaming(object->current.load());

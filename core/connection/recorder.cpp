@@ -96,7 +96,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
     std::string path;
     int32_t format = 0;
     {
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         if (!s->record_requested) return;
         s->record_requested = false;
         if (s->record_path.empty()) return;
@@ -111,13 +111,13 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
         gui_set_recording(s->camera, RECORDING_FAILED, path.c_str());
         return;
     }
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     s->recorder = *rec;
 }
 
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
     if (pkt->stream_index < 0 || pkt->stream_index >= static_cast<int>(rec->streams.size())) return;
-    std::lock_guard<std::mutex> guard(rec->lock);
+    MutexLock guard(rec->lock);
     if (rec->stop || rec->streams[pkt->stream_index].output_index < 0) return;
     if (!rec->started) {
         // The file opens at a video keyframe that carries its time stamps.
@@ -141,13 +141,13 @@ void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
 void stopRecorder(StreamState* s) {
     Recorder* rec = nullptr;
     {
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         rec = s->recorder;
         s->recorder = nullptr;
     }
     if (!rec) return;
     {
-        std::lock_guard<std::mutex> guard(rec->lock);
+        MutexLock guard(rec->lock);
         rec->stop = true;
         rec->cond.notify_all();
     }
@@ -156,6 +156,6 @@ void stopRecorder(StreamState* s) {
 }
 
 bool recordingActive(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->recorder != nullptr;
 }

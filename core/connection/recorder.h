@@ -31,26 +31,33 @@ struct RecordStream {
     AVPacket* held = nullptr;       // the last packet, written once the next one differs
 };
 
+// Fields grouped by who may touch them; the clang build checks the GUARDED_BY ones.
 struct Recorder {
     ~Recorder();
+    // Set before the writer thread starts, read-only after.
     void (*notify)(int camera, int state, const char* path) = nullptr;
     std::string path;
     const char* container = "mp4";
-    AVFormatContext* output = nullptr;
-    int fd = -1;
-    int64_t last_sync_ms = 0;  // monotonic; 0 = never synced
-    std::vector<RecordStream> streams;
-    std::mutex lock;  // guards queue, dropped, stop, started
-    std::condition_variable cond;
-    std::deque<AVPacket*> queue;
-    uint64_t dropped = 0;
-    ThreadHandle writer;
+    std::vector<RecordStream> streams;  // output_index and params; base and held: writer thread
     int32_t camera = 0;
     int32_t record_format = 0;
     int32_t video_index = -1;
-    bool stop = false;
-    bool started = false;
-    // Writer-thread state.
+
+    // Under lock; cond is woken on every packet and on stop.
+    Mutex lock;
+    std::condition_variable cond;
+    std::deque<AVPacket*> queue GUARDED_BY(lock);
+    uint64_t dropped GUARDED_BY(lock) = 0;
+    bool stop GUARDED_BY(lock) = false;
+    bool started GUARDED_BY(lock) = false;
+
+    // The stream thread that started it (it starts and joins the writer).
+    ThreadHandle writer;
+
+    // Writer thread only.
+    AVFormatContext* output = nullptr;
+    int fd = -1;
+    int64_t last_sync_ms = 0;  // monotonic; 0 = never synced
     int consecutive_failures = 0;
     bool write_failed = false;
     bool wrote_something = false;

@@ -144,6 +144,11 @@ void writeAllHeld(Recorder* rec) {
     for (RecordStream& st : rec->streams) writeHeld(rec, st);
 }
 
+uint64_t droppedPackets(Recorder* rec) {
+    MutexLock guard(rec->lock);
+    return rec->dropped;
+}
+
 int finish(Recorder* rec) {
     if (rec->output) writeAllHeld(rec);
     if (rec->wrote_something) {
@@ -156,9 +161,9 @@ int finish(Recorder* rec) {
         syncRecording(rec);
         freeOutput(rec);
         closeFile(rec);
-        if (rec->dropped > 0)
+        if (const uint64_t dropped = droppedPackets(rec); dropped > 0)
             coreLog("[record] camera %d: %llu packets were dropped (disk backlog)", rec->camera,
-                    static_cast<unsigned long long>(rec->dropped));
+                    static_cast<unsigned long long>(dropped));
         if (rc < 0 || rec->write_failed) return RECORDING_FAILED;
         coreLog("[record] camera %d: saved %s", rec->camera, rec->path.c_str());
         return RECORDING_SAVED;
@@ -210,8 +215,8 @@ void recorderWriter(Recorder* rec) {
     for (;;) {
         AVPacket* pkt = nullptr;
         {
-            std::unique_lock<std::mutex> lock(rec->lock);
-            rec->cond.wait(lock, [rec] { return !rec->queue.empty() || rec->stop; });
+            UniqueLock lock(rec->lock);
+            rec->cond.wait(lock.native(), [rec]() REQUIRES(rec->lock) { return !rec->queue.empty() || rec->stop; });
             if (rec->queue.empty()) break;  // stop, with every queued packet written
             pkt = rec->queue.front();
             rec->queue.pop_front();

@@ -19,12 +19,12 @@ void setStatusUnlessCandidate(StreamState* s, const char* text) {
 }
 
 bool recordRequested(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->record_requested;
 }
 
 Recorder* activeRecorder(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->recorder;
 }
 
@@ -73,10 +73,10 @@ Status readLoop(StreamAttempt& a) {
 }
 
 void waitBeforeReconnect(StreamState* s) {
-    std::unique_lock<std::mutex> lock(s->lock);
+    UniqueLock lock(s->lock);
     if (s->state != StreamRunState::Running) return;
-    s->cond.wait_for(lock, std::chrono::milliseconds(RECONNECT_WAIT_MS),
-                     [s] { return s->state != StreamRunState::Running; });
+    s->cond.wait_for(lock.native(), std::chrono::milliseconds(RECONNECT_WAIT_MS),
+                     [s]() REQUIRES(s->lock) { return s->state != StreamRunState::Running; });
 }
 
 // What the thread does with a failed attempt; false ends the thread.
@@ -107,7 +107,7 @@ bool handleAttemptError(StreamState* s, CoreError e) {
 }  // namespace
 
 bool isStopping(StreamState* s) {
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->state != StreamRunState::Running;
 }
 
@@ -137,7 +137,7 @@ Status playOnce(StreamState* s) {
     coreLog("[stream] playOnce");
     StreamAttempt a(s);
     {
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         a.url = s->url;
     }
     if (a.url.empty()) return CoreError::NoUrl;

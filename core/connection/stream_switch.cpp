@@ -19,7 +19,7 @@ Status startEngine(StreamState* s, std::string_view url) {
     } catch (const std::bad_alloc&) {
         return CoreError::OutOfMemory;
     }
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     s->url = std::move(copy);
     s->state = StreamRunState::Running;
     if (!s->thread.start([s] { streamThread(s); })) {
@@ -42,7 +42,7 @@ Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_vie
         delete candidate;
         return st;
     }
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     object->pending = candidate;
     return {};
 }
@@ -52,7 +52,7 @@ void onSwitchFirstFrame(StreamState* candidate) {
     if (!object) return;
     StreamState* old = nullptr;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         if (object->pending != candidate) {
             // Not published yet (or being discarded): look again at the next frame.
             candidate->first_frame_done = false;
@@ -79,7 +79,7 @@ void onSwitchFailed(StreamState* candidate) {
     if (!object) return;
     bool wasPending = false;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         if (object->pending == candidate) {
             object->pending = nullptr;
             wasPending = true;

@@ -65,25 +65,25 @@ void runOne(CameraObject* object, int32_t camera, const PtzSession& s, const Ptz
 
 // Exit: waiting stops go first, whatever else was queued; then the back end
 // stops what it still records and closes its session.
-void exitWork(CameraObject* object, int32_t camera, CommandWorkerState& st, std::unique_lock<std::mutex>& lock) {
-    ControlState& c = object->control;
+std::vector<PtzCommand> waitingStops(const ControlState& c) REQUIRES(c.lock) {
     std::vector<PtzCommand> stops;
     for (const PtzCommand& cmd : c.queue) {
         if (isStop(cmd) || isFocusStop(cmd)) stops.push_back(cmd);
     }
-    PtzSession s = (c.accepting && !stops.empty()) ? buildPtzSession(c) : PtzSession{};
-    lock.unlock();
+    return stops;
+}
+
+// Runs without the control lock.
+void exitWork(CameraObject* object, int32_t camera, CommandWorkerState& st, const PtzSession& s,
+              const std::vector<PtzCommand>& stops) {
     for (const PtzCommand& cmd : stops) runOne(object, camera, s, cmd, st);
     if (st.backend) st.backend->shutdown();
-    lock.lock();
-    c.worker_exited = true;
-    c.cond.notify_all();
 }
 
 void commandWorker(CameraObject* object, int32_t camera) {
     CommandWorkerState st;
     ControlState& c = object->control;
-    std::unique_lock<std::mutex> lock(c.lock);
+    UniqueLock lock(c.lock);
     for (;;) {
         if (c.exit_requested) break;
         if (!c.queue.empty()) {
@@ -97,11 +97,11 @@ void commandWorker(CameraObject* object, int32_t camera) {
         }
         std::optional<int64_t> deadline = st.backend ? st.backend->nextDeadline() : std::nullopt;
         if (!deadline) {
-            c.cond.wait(lock);
+            c.cond.wait(lock.native());
             continue;
         }
         if (monotonicMs() < *deadline) {
-            c.cond.wait_until(lock, steadyAt(*deadline));
+            c.cond.wait_until(lock.native(), steadyAt(*deadline));
             continue;
         }
         bool accepting = c.accepting;
@@ -109,7 +109,13 @@ void commandWorker(CameraObject* object, int32_t camera) {
         st.backend->idleWork(accepting);
         lock.lock();
     }
-    exitWork(object, camera, st, lock);
+    const std::vector<PtzCommand> stops = waitingStops(c);
+    const PtzSession s = (c.accepting && !stops.empty()) ? buildPtzSession(c) : PtzSession{};
+    lock.unlock();
+    exitWork(object, camera, st, s, stops);
+    lock.lock();
+    c.worker_exited = true;
+    c.cond.notify_all();
 }
 
 bool isAnyStop(const PtzCommand& c) { return isStop(c) || isFocusStop(c); }
@@ -126,7 +132,7 @@ void queueRecordedStop(std::deque<PtzCommand>& queue, PtzCommandKind kind) {
 void startCommandWorker(CameraObject* object, int32_t camera) {
     // Armed only while the camera is wanted (checked under the life lock).
     publishWhileWanted(object, [&] {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         if (object->control.worker.running()) return;
         object->control.worker_exited = false;
         // Started under the lock so two probes can never start two workers; the
@@ -137,7 +143,7 @@ void startCommandWorker(CameraObject* object, int32_t camera) {
 }
 
 void stopRecordedMoves(ControlState& c) {
-    std::lock_guard<std::mutex> guard(c.lock);
+    MutexLock guard(c.lock);
     c.accepting = false;
     auto& queue = c.queue;
     queue.erase(std::remove_if(queue.begin(), queue.end(), [](const PtzCommand& q) { return !isAnyStop(q); }),
@@ -159,15 +165,15 @@ void stopAllMovesBeforeExit(int64_t deadline_ms) {
     const int32_t count = cameraObjectCount();
     for (int32_t i = 0; i < count; ++i) {
         ControlState& c = cameraObject(i)->control;
-        std::lock_guard<std::mutex> guard(c.lock);
+        MutexLock guard(c.lock);
         c.exit_requested = true;
         c.cond.notify_all();
     }
     for (int32_t i = 0; i < count; ++i) {
         ControlState& c = cameraObject(i)->control;
-        std::unique_lock<std::mutex> lock(c.lock);
+        UniqueLock lock(c.lock);
         if (!c.worker.running()) continue;
-        if (!c.cond.wait_until(lock, steadyAt(deadline_ms), [&] { return c.worker_exited; }))
+        if (!c.cond.wait_until(lock.native(), steadyAt(deadline_ms), [&]() REQUIRES(c.lock) { return c.worker_exited; }))
             coreLog("[ptz] camera %d: quitting before the last PTZ stop was confirmed", i);
     }
 }

@@ -58,7 +58,7 @@ Status focusAuto(CameraObject* object, int32_t camera, const OnvifClient& c, con
     Status set = discard(onvifCall(c, autoFocusRequest(s.video_source_token, cmd.on)));
     if (!set) return set;
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         object->control.auto_focus_on = cmd.on;
     }
     coreLog("[imaging] camera %d: auto focus %s", camera, cmd.on ? "on" : "off");
@@ -77,7 +77,7 @@ Status irisStep(CameraObject* object, int32_t camera, const OnvifClient& c, cons
     if (settings && settings->has_iris) {
         current = settings->iris_level;
     } else {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         current = object->control.iris_level;
     }
     float step = std::isfinite(cmd.iris_step) ? cmd.iris_step : 0.0f;
@@ -85,7 +85,7 @@ Status irisStep(CameraObject* object, int32_t camera, const OnvifClient& c, cons
     Status set = discard(onvifCall(c, irisRequest(s.video_source_token, next)));
     if (!set) return set;
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         object->control.iris_level = next;
     }
     coreLog("[imaging] camera %d: iris %s -> %s", camera, fixedDecimals(current, 2).c_str(),

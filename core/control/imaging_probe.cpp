@@ -27,7 +27,7 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
                   uint64_t chosen_profile) {
     std::string token;
     {
-        std::lock_guard<std::mutex> guard(object->lock);
+        MutexLock guard(object->lock);
         if (chosen_profile >= object->profiles.size()) return;
         const MediaProfile& p = object->profiles[chosen_profile];
         if (!p.has_video_source_token || p.video_source_token.empty()) return;
@@ -61,8 +61,8 @@ void probeImaging(CameraObject* object, int32_t camera, const std::string& host,
             fixedDecimals(level, 2).c_str());
     if (!auto_mode && !focus_move && !iris) return;
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
         ControlState& c = object->control;
+        MutexLock guard(c.lock);
         resetImagingState(c);
         c.imaging_address = imaging.service_url;
         c.video_source_token = token;

@@ -81,7 +81,7 @@ Status OnvifKindRun::move(std::string_view token) const {
     if (cont_zoom) {
         bool first = false;
         {
-            std::lock_guard<std::mutex> guard(object->lock);
+            MutexLock guard(object->lock);
             first = !object->hold_zoom_logged;
             object->hold_zoom_logged = true;
         }
@@ -177,7 +177,7 @@ Status OnvifKindRun::areaZoom(std::string_view token) const {
 
 void storeTokenIndex(CameraObject* object, int32_t camera, uint64_t index) {
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         if (index < object->control.ptz_profile_tokens.size()) object->control.ptz_token_index = index;
     }
     coreLog("[ptz] camera %d: profile token %llu accepts PTZ commands; using it from now on", camera,

@@ -89,11 +89,11 @@ Status refreshPresets(CameraObject* object, int32_t camera, const OnvifClient& c
     std::string token;
     bool has_token = false;
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
-        record = object->control.caps;
-        const auto& tokens = object->control.ptz_profile_tokens;
-        if (object->control.ptz_token_index < tokens.size()) {
-            token = tokens[object->control.ptz_token_index];
+        ControlState& c = object->control;
+        MutexLock guard(c.lock);
+        record = c.caps;
+        if (c.ptz_token_index < c.ptz_profile_tokens.size()) {
+            token = c.ptz_profile_tokens[c.ptz_token_index];
             has_token = true;
         }
     }

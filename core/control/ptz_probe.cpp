@@ -33,7 +33,7 @@ struct ProbeArgs {
 
 // Forgets the PTZ part of an earlier connect before this one is probed, so a
 // camera that no longer offers PTZ keeps nothing of its old control data.
-void forgetPtz(ControlState& c) {
+void forgetPtz(ControlState& c) REQUIRES(c.lock) {
     c.ptz_address.clear();
     c.user_name.clear();
     c.password.clear();
@@ -44,7 +44,7 @@ void forgetPtz(ControlState& c) {
     c.clock_offset = 0;
 }
 
-void storeCommon(ControlState& c, const ProbeArgs& a, bool dahua, std::string address) {
+void storeCommon(ControlState& c, const ProbeArgs& a, bool dahua, std::string address) REQUIRES(c.lock) {
     freeControlState(c);
     forgetPtz(c);
     c.dahua = dahua;
@@ -78,14 +78,14 @@ Status probeDahua(const ProbeArgs& a) {
     freeDahuaClient(client);
     coreLog("[ptz] camera %d: using Dahua RPC backend (pan/tilt/zoom)", a.camera);
     {
-        std::lock_guard<std::mutex> guard(a.object->control.lock);
+        MutexLock guard(a.object->control.lock);
         storeCommon(a.object->control, a, true, address);
         a.object->control.caps = PtzCapabilityRecord{0, true, true, false, false, false, false, false};
     }
     std::string token;
     bool has_token = false;
     {
-        std::lock_guard<std::mutex> guard(a.object->lock);
+        MutexLock guard(a.object->lock);
         if (a.chosen_profile < a.object->profiles.size()) {
             token = a.object->profiles[a.chosen_profile].token;
             has_token = true;
@@ -118,7 +118,7 @@ Status probeDahua(const ProbeArgs& a) {
 bool fallsBackToOnvif(const ProbeArgs& a, CoreError login_error) {
     if (login_error == CoreError::LoginFailed) return false;
     if (login_error == CoreError::MalformedResponse) return true;
-    std::lock_guard<std::mutex> guard(a.object->lock);
+    MutexLock guard(a.object->lock);
     const int32_t configured = a.object->record_copy.ptz_protocol;
     return a.object->record_copy_valid && configured != 1 && configured != 2;
 }
@@ -190,15 +190,15 @@ OnvifProbeEnd probeOnvif(const ProbeArgs& a) {
             boolWord(caps->relative_zoom), boolWord(caps->home), caps->max_presets);
     bool has_tokens = false;
     {
-        std::lock_guard<std::mutex> control_guard(a.object->control.lock);
         ControlState& c = a.object->control;
+        MutexLock control_guard(c.lock);
         storeCommon(c, a, false, address);
         c.caps = *caps;
-        std::lock_guard<std::mutex> object_guard(a.object->lock);
-        const auto& profiles = a.object->profiles;
-        if (a.chosen_profile < profiles.size()) c.ptz_profile_tokens.push_back(profiles[a.chosen_profile].token);
-        for (size_t i = 0; i < profiles.size(); ++i) {
-            if (i != a.chosen_profile && profiles[i].has_ptz) c.ptz_profile_tokens.push_back(profiles[i].token);
+        CameraObject& o = *a.object;
+        MutexLock object_guard(o.lock);
+        if (a.chosen_profile < o.profiles.size()) c.ptz_profile_tokens.push_back(o.profiles[a.chosen_profile].token);
+        for (size_t i = 0; i < o.profiles.size(); ++i) {
+            if (i != a.chosen_profile && o.profiles[i].has_ptz) c.ptz_profile_tokens.push_back(o.profiles[i].token);
         }
         has_tokens = !c.ptz_profile_tokens.empty();
         if (!has_tokens) forgetPtz(c);
@@ -220,7 +220,7 @@ void probePtz(CameraObject* object, int32_t camera, const std::string& host, uin
     ProbeArgs a{object, camera, host, onvif_port, web_port, username, password, clock_offset_s, chosen_profile,
                 invert_pan, invert_tilt, &object->stop_requested};
     {
-        std::lock_guard<std::mutex> guard(object->control.lock);
+        MutexLock guard(object->control.lock);
         forgetPtz(object->control);
     }
     if (backend == PTZ_PROTOCOL_DAHUA) {

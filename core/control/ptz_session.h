@@ -35,7 +35,7 @@ struct PtzSession {
 // Builds the session from the control state (caller holds the control lock).
 // Invalid when there is no address at all, or nothing usable (no Dahua back
 // end, no imaging address, no PTZ profile token).
-PtzSession buildPtzSession(const ControlState& control);
+PtzSession buildPtzSession(const ControlState& control) REQUIRES(control.lock);
 
 // The PTZ service as whom and where the session's PTZ requests go.
 OnvifClient ptzTarget(const PtzSession& s);

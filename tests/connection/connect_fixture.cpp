@@ -45,7 +45,7 @@ void ConnectTest::TearDown() {
         stopStream(object);
         ThreadHandle worker;
         {
-            std::lock_guard<std::mutex> guard(object->lock);
+            MutexLock guard(object->lock);
             worker = std::move(object->connect_worker);
         }
         worker.join();
@@ -83,7 +83,7 @@ bool ConnectTest::waitIdle(CameraObject* object, std::chrono::milliseconds timeo
 
 std::string ConnectTest::engineUrl() {
     StreamState* s = object_->current.load();
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->url;
 }
 

@@ -49,7 +49,7 @@ protected:
         // camera; end them for the test.
         for (CameraObject* o : objects_) {
             {
-                std::lock_guard<std::mutex> guard(o->control.lock);
+                MutexLock guard(o->control.lock);
                 o->control.exit_requested = true;
                 o->control.cond.notify_all();
             }
@@ -82,16 +82,16 @@ protected:
         ASSERT_TRUE(waitIdle(o, 30s)) << what;
         EXPECT_FALSE(isStreaming(o->current.load())) << what;
         {
-            std::lock_guard<std::mutex> guard(o->lock);
+            MutexLock guard(o->lock);
             EXPECT_EQ(o->pending, nullptr) << what;
         }
         {
             // The queue takes commands only while accepting and not told to exit.
-            std::lock_guard<std::mutex> guard(o->control.lock);
+            MutexLock guard(o->control.lock);
             EXPECT_FALSE(o->control.accepting && !o->control.exit_requested) << what;
         }
         {
-            std::lock_guard<std::mutex> guard(o->life_lock);
+            MutexLock guard(o->life_lock);
             EXPECT_EQ(o->life, lifeAfter(s)) << what << ": " << cameraLifeName(o->life);
         }
         EXPECT_FALSE(RecordingBridge::instance().ptz(camera).has) << what;

@@ -55,7 +55,7 @@ TEST_F(ConnectTest, GridConnectRunsTheSequenceAndStartsTheSubStream) {
     EXPECT_EQ(engineUrl(), "rtsp://admin:secret@" + where + "/stream/Profile_2");
     EXPECT_FALSE(anyLogContains("secret"));
     {
-        std::lock_guard<std::mutex> guard(object_->lock);
+        MutexLock guard(object_->lock);
         EXPECT_EQ(object_->chosen_profile, 1u);
         ASSERT_EQ(object_->profiles.size(), 3u);
         EXPECT_EQ(object_->profiles[0].video_source_token, "VideoSource_1");
@@ -136,7 +136,7 @@ TEST_F(ConnectTest, ModelDatabaseMatchChoosesTheDahuaBackend) {
     const std::string tag = "camera " + std::to_string(camera_) + ": ";
     EXPECT_TRUE(anyLogContains("[ptz] " + tag + "model database match: Amcrest IP5M-1190W"));
     EXPECT_TRUE(anyLogContains("[ptz] " + tag + "model database suggests the dahua backend"));
-    std::lock_guard<std::mutex> guard(object_->lock);
+    MutexLock guard(object_->lock);
     EXPECT_EQ(object_->ptz_protocol, 2);
 }
 
@@ -152,10 +152,10 @@ TEST_F(ConnectTest, ModelCalibrationFillsUnsetValues) {
     EXPECT_TRUE(anyLogContains("model database match: Amcrest IP4M-1083E"));
     EXPECT_FALSE(anyLogContains("model database suggests"));
     {
-        std::lock_guard<std::mutex> guard(object_->lock);
+        MutexLock guard(object_->lock);
         EXPECT_EQ(object_->ptz_protocol, 1);
     }
-    std::lock_guard<std::mutex> guard(object_->control.lock);
+    MutexLock guard(object_->control.lock);
     EXPECT_FLOAT_EQ(object_->control.az_pan_span, 0.25f);
     EXPECT_FLOAT_EQ(object_->control.az_tilt_span, 0.32f);
     EXPECT_FLOAT_EQ(object_->control.az_zoom_min, 0.0f);
@@ -223,7 +223,7 @@ TEST_F(ConnectTest, SameProfileWhileStreamingIsLeftAlone) {
         st.camera_count = camera_ + 1;
     });
     {
-        std::lock_guard<std::mutex> guard(object_->lock);
+        MutexLock guard(object_->lock);
         object_->keep_stream = true;
     }
     ASSERT_TRUE(connectCamera(object_, camera_).ok());

@@ -11,7 +11,7 @@ const std::string PASSWORD = "p w:1@";
 
 std::string currentUrl(CameraObject* object) {
     StreamState* s = object->current.load();
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->url;
 }
 

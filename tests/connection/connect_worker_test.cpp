@@ -195,12 +195,12 @@ TEST_F(ConnectTest, FailureWhileQuittingIsSilent) {
 namespace {
 
 CameraLife lifeOf(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->life_lock);
+    MutexLock guard(object->life_lock);
     return object->life;
 }
 
 uint64_t chosenProfile(CameraObject* object) {
-    std::lock_guard<std::mutex> guard(object->lock);
+    MutexLock guard(object->lock);
     return object->chosen_profile;
 }
 

@@ -17,7 +17,7 @@ protected:
         // The command worker lives as long as the camera; end it for the test.
         if (object_) {
             {
-                std::lock_guard<std::mutex> guard(object_->control.lock);
+                MutexLock guard(object_->control.lock);
                 object_->control.exit_requested = true;
                 object_->control.cond.notify_all();
             }

@@ -54,7 +54,7 @@ TestCamera::~TestCamera() { endWorker(); }
 
 void TestCamera::endWorker() {
     {
-        std::lock_guard<std::mutex> guard(object_.control.lock);
+        MutexLock guard(object_.control.lock);
         object_.control.exit_requested = true;
         object_.control.cond.notify_all();
     }
@@ -64,7 +64,7 @@ void TestCamera::endWorker() {
 void TestCamera::push(const PtzCommand& c) { pushPtzCommand(object_.control, c); }
 
 void TestCamera::addProfile(const std::string& token, const std::string& video_source, bool has_ptz) {
-    std::lock_guard<std::mutex> guard(object_.lock);
+    MutexLock guard(object_.lock);
     MediaProfile p;
     p.token = token;
     p.name = token;
@@ -75,7 +75,7 @@ void TestCamera::addProfile(const std::string& token, const std::string& video_s
 }
 
 bool TestCamera::queueEmpty() {
-    std::lock_guard<std::mutex> guard(object_.control.lock);
+    MutexLock guard(object_.control.lock);
     return object_.control.queue.empty();
 }
 

@@ -37,7 +37,7 @@ protected:
                  false, false, 2);
     }
     void reconnectStart() {  // what the start of a connect does to the control part
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         cam.control().accepting = false;
         cam.control().queue.clear();
     }
@@ -129,7 +129,7 @@ TEST_F(DahuaWorker, ProbePublishesPanTiltZoomWithNumberedOnvifPresets) {
     EXPECT_EQ(ptz.presets[0].second, "1");
     EXPECT_EQ(ptz.presets[1].first, "Yard");
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: using Dahua RPC backend (pan/tilt/zoom)"));
-    std::lock_guard<std::mutex> guard(cam.control().lock);
+    MutexLock guard(cam.control().lock);
     EXPECT_TRUE(cam.control().dahua);
     EXPECT_EQ(cam.control().ptz_address, sim.address());
 }
@@ -236,7 +236,7 @@ TEST_F(DahuaWorker, NewAddressStopsTheOldMoveBeforeLoggingOut) {
     cam.push(moveCommand(-1, 0, 0));
     ASSERT_TRUE(eventually([&] { return !moving(sim, "pan").is_null(); }, 2s));
     {
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         cam.control().ptz_address = other.address();
     }
     cam.push(moveCommand(0, 1, 0));
@@ -274,7 +274,7 @@ TEST_F(DahuaWorker, FailedStopKeepsTheMoveAndIsTriedAgain) {
 
 TEST_F(DahuaWorker, FailedLoginWaitsBeforeTheNextTry) {
     {
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         cam.control().password = "wrong";
     }
     cam.push(nudgeCommand(1, 0, 0));
@@ -288,7 +288,7 @@ TEST_F(DahuaWorker, ExitStillRunsAQueuedStopAndLogsOut) {
     cam.push(moveCommand(0, 0, -1));
     ASSERT_TRUE(eventually([&] { return !moving(sim, "zoom").is_null(); }, 2s));
     {
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         cam.control().queue.push_back(simpleCommand(PtzCommandKind::stop));
         cam.control().exit_requested = true;
         cam.control().cond.notify_all();
@@ -420,7 +420,7 @@ TEST_P(DahuaFallback, UnusableDahuaLoginFallsBackToOnvifPtz) {
     TestCamera cam;
     cam.addProfile("Profile_1", "VideoSource_1", true);
     {
-        std::lock_guard<std::mutex> guard(cam.object().lock);
+        MutexLock guard(cam.object().lock);
         cam.object().record_copy.ptz_protocol = row.configured;
         cam.object().record_copy_valid = true;
     }
@@ -436,7 +436,7 @@ TEST_P(DahuaFallback, UnusableDahuaLoginFallsBackToOnvifPtz) {
     EXPECT_EQ(bridge().hasLog("falling back to the ONVIF PTZ probe"), row.falls_back);
     BridgePtz ptz = bridge().ptz(0);
     EXPECT_EQ(ptz.has && ptz.caps.flags == 0xFFu, row.falls_back);
-    std::lock_guard<std::mutex> guard(cam.control().lock);
+    MutexLock guard(cam.control().lock);
     EXPECT_FALSE(cam.control().dahua);
 }
 

@@ -78,7 +78,7 @@ TEST_F(Imaging, ForeignHostInTheServiceListIsReplacedByTheConfiguredOne) {
                                                     "/onvif/imaging_service"}}));
     probe();
     ASSERT_TRUE(bridge().imaging(0).has);
-    std::lock_guard<std::mutex> guard(cam.control().lock);
+    MutexLock guard(cam.control().lock);
     EXPECT_EQ(cam.control().imaging_address,
               "http://127.0.0.1:" + std::to_string(sim.port()) + "/onvif/imaging_service");
 }
@@ -131,7 +131,7 @@ TEST_F(Imaging, IrisStepsFromTheCameraLevel) {
     cam.push(irisCommand(0.1f));
     ASSERT_TRUE(bridge().waitForLog("[imaging] camera 0: iris 0.95 -> 1.00", 3s));
     EXPECT_EQ(requests("SetImagingSettings").back()["iris"], "1.00");
-    std::lock_guard<std::mutex> guard(cam.control().lock);
+    MutexLock guard(cam.control().lock);
     EXPECT_FLOAT_EQ(cam.control().iris_level, 1.0f);
 }
 
@@ -149,7 +149,7 @@ TEST(ImagingCredentials, ImagingUsesTheConnectClockWhateverThePtzBackEnd) {
     ASSERT_TRUE(bridge().imaging(0).has);
     {
         // As the Dahua back end leaves it: PTZ signed with offset 0 and other credentials.
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         cam.control().clock_offset = 0;
         cam.control().user_name = "ptz-user";
         cam.control().dahua = true;

@@ -62,7 +62,7 @@ TEST_F(OnvifPtz, ProbePublishesCapabilitiesAndPresets) {
     EXPECT_EQ(ptz.presets[0], std::make_pair(std::string("Gate & Door"), std::string("Preset_1")));
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: continuous pantilt=true zoom=true, absolute pantilt=true zoom=true, "
                                 "relative pantilt=true zoom=true, home=true, max_presets=8"));
-    std::lock_guard<std::mutex> guard(cam.control().lock);
+    MutexLock guard(cam.control().lock);
     EXPECT_EQ(cam.control().ptz_profile_tokens, std::vector<std::string>({"Profile_1"}));
     EXPECT_EQ(cam.control().ptz_address, "http://127.0.0.1:" + std::to_string(sim.port()) + "/onvif/ptz_service");
     EXPECT_TRUE(cam.control().worker.running());
@@ -227,7 +227,7 @@ TEST_F(OnvifPtz, RefusedProfileTokenFallsBackToTheNext) {
     cam.push(nudgeCommand(0.3f, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("[ptz] camera 0: profile token 1 accepts PTZ commands; using it from now on", 3s));
     {
-        std::lock_guard<std::mutex> guard(cam.control().lock);
+        MutexLock guard(cam.control().lock);
         EXPECT_EQ(cam.control().ptz_token_index, 1u);
     }
     clearLog();

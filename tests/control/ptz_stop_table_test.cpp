@@ -49,7 +49,7 @@ protected:
     void TearDown() override {
         if (object_) {
             {
-                std::lock_guard<std::mutex> guard(object_->control.lock);
+                MutexLock guard(object_->control.lock);
                 object_->control.exit_requested = true;
                 object_->control.cond.notify_all();
             }
@@ -64,7 +64,7 @@ protected:
     }
     bool still() { return GetParam().dahua ? dahua.still() : onvifStill(); }
     bool accepting() {
-        std::lock_guard<std::mutex> guard(object_->control.lock);
+        MutexLock guard(object_->control.lock);
         return object_->control.accepting;
     }
 

@@ -122,13 +122,13 @@ TEST_F(ActivityTest, DisconnectStopsTheStreamAndEmptiesTheQueue) {
     object(cam)->wanted = true;
     startFakeStream(cam);
     {
-        std::lock_guard<std::mutex> guard(object(cam)->control.lock);
+        MutexLock guard(object(cam)->control.lock);
         object(cam)->control.accepting = true;
     }
     cb.on_ptz_home(nullptr, cam);
     cb.on_disconnect(nullptr, cam);
     EXPECT_FALSE(streamRunning(cam));
-    std::lock_guard<std::mutex> guard(object(cam)->control.lock);
+    MutexLock guard(object(cam)->control.lock);
     EXPECT_FALSE(object(cam)->control.accepting);
     EXPECT_TRUE(object(cam)->control.queue.empty());
 }
@@ -153,7 +153,7 @@ TEST_F(ActivityTest, FocusViewReconnectsAStreamingCameraKeepingItsStream) {
     EXPECT_TRUE(object(cam)->connecting.load());
     EXPECT_TRUE(streamRunning(cam));  // shown until the new stream has a picture
     {
-        std::lock_guard<std::mutex> guard(object(cam)->lock);
+        MutexLock guard(object(cam)->lock);
         EXPECT_TRUE(object(cam)->keep_stream);
     }
     cb.on_focus_view(nullptr, cam + 1, 1);  // idle: only the flag changes

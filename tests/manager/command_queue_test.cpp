@@ -21,11 +21,11 @@ protected:
         return cam;
     }
     void setAccepting(int32_t cam, bool on) {
-        std::lock_guard<std::mutex> guard(object(cam)->control.lock);
+        MutexLock guard(object(cam)->control.lock);
         object(cam)->control.accepting = on;
     }
     std::vector<PtzCommand> queue(int32_t cam) {
-        std::lock_guard<std::mutex> guard(object(cam)->control.lock);
+        MutexLock guard(object(cam)->control.lock);
         return {object(cam)->control.queue.begin(), object(cam)->control.queue.end()};
     }
     std::string kinds(int32_t cam) {
@@ -124,7 +124,7 @@ TEST_F(CommandQueueTest, StopsAreKeptWhileNoCommandsAreTaken) {
 
     const int32_t exiting = addAcceptingCamera();
     {
-        std::lock_guard<std::mutex> guard(object(exiting)->control.lock);
+        MutexLock guard(object(exiting)->control.lock);
         object(exiting)->control.exit_requested = true;
     }
     cb.on_ptz_move(nullptr, exiting, 1, 0, 0, 1);
@@ -170,9 +170,9 @@ TEST_F(CommandQueueTest, AreaZoomIsLoggedAndQueuedUnchanged) {
 TEST_F(CommandQueueTest, PushingWakesTheWorker) {
     const int32_t cam = addAcceptingCamera();
     ControlState& control = object(cam)->control;
-    std::unique_lock<std::mutex> lock(control.lock);
+    UniqueLock lock(control.lock);
     std::thread pusher([&] { cb.on_ptz_home(nullptr, cam); });
-    const bool woke = control.cond.wait_for(lock, std::chrono::seconds(5), [&] { return !control.queue.empty(); });
+    const bool woke = control.cond.wait_for(lock.native(), std::chrono::seconds(5), [&] { return !control.queue.empty(); });
     lock.unlock();
     pusher.join();
     EXPECT_TRUE(woke);

@@ -65,7 +65,7 @@ TEST_F(LifecycleTest, QuitStopsEveryStreamAndTellsCommandWorkersToExit) {
     EXPECT_FALSE(object(cam)->current.load()->thread.running());
     for (int32_t i = 0; i < cameraObjectCount(); ++i) {
         EXPECT_TRUE(object(i)->stop_requested.load()) << i;
-        std::lock_guard<std::mutex> guard(object(i)->control.lock);
+        MutexLock guard(object(i)->control.lock);
         EXPECT_TRUE(object(i)->control.exit_requested) << i;
     }
     // Nothing starts any more.

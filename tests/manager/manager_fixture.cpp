@@ -85,24 +85,24 @@ CameraObject* ManagerTest::object(int32_t camera) { return cameraObject(camera);
 
 void ManagerTest::startFakeStream(int32_t camera) {
     StreamState* s = object(camera)->current.load();
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     s->state = StreamRunState::Running;
     ASSERT_TRUE(s->thread.start([s] {
-        std::unique_lock<std::mutex> lock(s->lock);
-        s->cond.wait(lock, [s] { return s->state != StreamRunState::Running; });
+        UniqueLock lock(s->lock);
+        s->cond.wait(lock.native(), [s] { return s->state != StreamRunState::Running; });
     }));
 }
 
 bool ManagerTest::streamRunning(int32_t camera) {
     StreamState* s = object(camera)->current.load();
-    std::lock_guard<std::mutex> guard(s->lock);
+    MutexLock guard(s->lock);
     return s->state == StreamRunState::Running;
 }
 
 void ManagerTest::rememberConnect(int32_t camera) {
     StateSnapshot s = bridge().state();
     CameraObject* o = object(camera);
-    std::lock_guard<std::mutex> guard(o->lock);
+    MutexLock guard(o->lock);
     o->record_copy = s.cameras[camera];
     o->record_copy_valid = true;
 }

@@ -62,7 +62,7 @@ TEST_F(NoJoinTest, StopsReturnAtOnceWhileTheStreamSitsInANameLookup) {
         EXPECT_FALSE(streamRunning(cam)) << c.name;
         EXPECT_TRUE(object(cam)->stop_requested.load()) << c.name;
         {
-            std::lock_guard<std::mutex> guard(object(cam)->life_lock);
+            MutexLock guard(object(cam)->life_lock);
             EXPECT_EQ(object(cam)->life, c.life) << c.name;
         }
         if (!c.status.empty()) {
@@ -76,7 +76,7 @@ TEST_F(NoJoinTest, StopsReturnAtOnceWhileTheStreamSitsInANameLookup) {
     ASSERT_TRUE(waitForTeardowns(30s));
     for (int32_t cam : cams) {
         StreamState* s = object(cam)->current.load();
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         EXPECT_EQ(s->state, StreamRunState::Idle) << cam;
         EXPECT_FALSE(s->thread.running()) << cam;
     }

@@ -16,7 +16,7 @@ TEST_F(RecordEntryTest, NotStreamingAsksToConnectFirst) {
     object(cam)->connecting = true;  // connecting is not streaming
     cb.on_record_start(nullptr, cam, "/tmp/rec.mp4", 0);
     EXPECT_EQ(bridge().lastStatus(cam), "Not streaming - connect the camera first");
-    std::lock_guard<std::mutex> guard(current(cam)->lock);
+    MutexLock guard(current(cam)->lock);
     EXPECT_FALSE(current(cam)->record_requested);
 }
 
@@ -25,13 +25,13 @@ TEST_F(RecordEntryTest, RequestWaitsAndASecondStartDoesNothing) {
     startFakeStream(cam);
     cb.on_record_start(nullptr, cam, nullptr, 0);
     {
-        std::lock_guard<std::mutex> guard(current(cam)->lock);
+        MutexLock guard(current(cam)->lock);
         EXPECT_FALSE(current(cam)->record_requested);
     }
     cb.on_record_start(nullptr, cam, "/tmp/first.mp4", 2);
     cb.on_record_start(nullptr, cam, "/tmp/second.mkv", 1);
     {
-        std::lock_guard<std::mutex> guard(current(cam)->lock);
+        MutexLock guard(current(cam)->lock);
         EXPECT_TRUE(current(cam)->record_requested);
         EXPECT_EQ(current(cam)->record_path, "/tmp/first.mp4");
         EXPECT_EQ(current(cam)->record_format, 2);
@@ -39,7 +39,7 @@ TEST_F(RecordEntryTest, RequestWaitsAndASecondStartDoesNothing) {
     EXPECT_TRUE(statusesOf(cam).empty());
 
     cb.on_record_stop(nullptr, cam);  // the waiting request is dropped
-    std::lock_guard<std::mutex> guard(current(cam)->lock);
+    MutexLock guard(current(cam)->lock);
     EXPECT_FALSE(current(cam)->record_requested);
     EXPECT_TRUE(current(cam)->record_path.empty());
     EXPECT_TRUE(current(cam)->stop_record_requested.load());

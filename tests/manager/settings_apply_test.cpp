@@ -34,7 +34,7 @@ TEST_F(SettingsApplyTest, NewCamerasAreAddedAndThoseToConnectStart) {
     const int32_t cam = addCameras(2, [](CameraRecord& r) { r.ptz_protocol = 7; });
     EXPECT_FALSE(object(cam)->wanted.load());
     {
-        std::lock_guard<std::mutex> guard(object(cam)->lock);
+        MutexLock guard(object(cam)->lock);
         EXPECT_EQ(object(cam)->ptz_protocol, 0);  // out of range: automatic
     }
     const int32_t more = addCameras(1, [](CameraRecord& r) {
@@ -44,7 +44,7 @@ TEST_F(SettingsApplyTest, NewCamerasAreAddedAndThoseToConnectStart) {
     EXPECT_TRUE(object(more)->wanted.load());
     EXPECT_TRUE(object(more)->in_view.load());
     EXPECT_TRUE(object(more)->connecting.load());
-    std::lock_guard<std::mutex> guard(object(more)->lock);
+    MutexLock guard(object(more)->lock);
     EXPECT_EQ(object(more)->ptz_protocol, 2);
 }
 
@@ -160,7 +160,7 @@ TEST_F(SettingsApplyTest, IdleCameraReconnectsForNewCredentialsButNotForProtocol
     EXPECT_TRUE(object(cam)->connecting.load());
     EXPECT_TRUE(bridge().hasLog(reconnectLog(cam)));
     EXPECT_FALSE(object(cam + 1)->connecting.load());
-    std::lock_guard<std::mutex> guard(object(cam + 1)->lock);
+    MutexLock guard(object(cam + 1)->lock);
     EXPECT_EQ(object(cam + 1)->ptz_protocol, 1);
 }
 
@@ -168,7 +168,7 @@ TEST_F(SettingsApplyTest, ProtocolChosenByTheModelDatabaseIsNoChange) {
     const int32_t cam = addCameras(1);
     makeStreaming(cam);
     {
-        std::lock_guard<std::mutex> guard(object(cam)->lock);
+        MutexLock guard(object(cam)->lock);
         object(cam)->ptz_protocol = 2;  // resolved from the camera's model at connect
     }
     editAndApply(cam, [](CameraRecord& r) { std::strcpy(r.name, "Hall"); });
@@ -191,7 +191,7 @@ TEST_F(SettingsApplyTest, ImmediatePtzOptionsKeepUnsetValues) {
     makeStreaming(cam);
     ControlState& control = object(cam)->control;
     {
-        std::lock_guard<std::mutex> guard(control.lock);
+        MutexLock guard(control.lock);
         control.az_pan_span = 30.0f;
         control.az_tilt_span = 20.0f;
         control.az_zoom_min = 0.25f;
@@ -206,7 +206,7 @@ TEST_F(SettingsApplyTest, ImmediatePtzOptionsKeepUnsetValues) {
         r.az_zoom_max = 8.0f;
     });
     {
-        std::lock_guard<std::mutex> guard(control.lock);
+        MutexLock guard(control.lock);
         EXPECT_TRUE(control.invert_pan);
         EXPECT_TRUE(control.invert_tilt);
         EXPECT_FLOAT_EQ(control.az_pan_span, 30.0f);
@@ -216,7 +216,7 @@ TEST_F(SettingsApplyTest, ImmediatePtzOptionsKeepUnsetValues) {
     }
     editAndApply(cam, [](CameraRecord& r) { r.az_zoom_min = std::nanf(""); });
     {
-        std::lock_guard<std::mutex> guard(control.lock);
+        MutexLock guard(control.lock);
         EXPECT_FLOAT_EQ(control.az_zoom_min, 0.25f);  // NaN is not copied
     }
     EXPECT_TRUE(statusesOf(cam).empty());

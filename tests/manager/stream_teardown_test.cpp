@@ -18,11 +18,11 @@ protected:
     StreamState* runningState(int32_t cam, std::shared_ptr<std::atomic<int>> ended) {
         auto* s = new StreamState(cam);
         s->url = "rtsp://127.0.0.1:1/x";
-        std::lock_guard<std::mutex> guard(s->lock);
+        MutexLock guard(s->lock);
         s->state = StreamRunState::Running;
         EXPECT_TRUE(s->thread.start([s, ended] {
-            std::unique_lock<std::mutex> lock(s->lock);
-            s->cond.wait(lock, [s] { return s->state != StreamRunState::Running; });
+            UniqueLock lock(s->lock);
+            s->cond.wait(lock.native(), [s] { return s->state != StreamRunState::Running; });
             ++*ended;
         }));
         return s;
@@ -34,7 +34,7 @@ TEST_F(StreamTeardownTest, StopStreamDiscardsPendingAndRetiredStates) {
     auto ended = std::make_shared<std::atomic<int>>(0);
     CameraObject* o = object(cam);
     {
-        std::lock_guard<std::mutex> guard(o->lock);
+        MutexLock guard(o->lock);
         o->pending = runningState(cam, ended);
         o->retired.push_back(runningState(cam, ended));
         o->retired.push_back(runningState(cam, ended));
@@ -44,13 +44,13 @@ TEST_F(StreamTeardownTest, StopStreamDiscardsPendingAndRetiredStates) {
     EXPECT_FALSE(streamRunning(cam));
     EXPECT_FALSE(o->current.load()->thread.running());
     {
-        std::lock_guard<std::mutex> guard(o->lock);
+        MutexLock guard(o->lock);
         EXPECT_EQ(o->pending, nullptr);
         EXPECT_TRUE(o->retired.empty());
     }
     ASSERT_TRUE(waitForTeardowns(std::chrono::seconds(20)));
     EXPECT_EQ(ended->load(), 3);
-    std::lock_guard<std::mutex> guard(o->current.load()->lock);
+    MutexLock guard(o->current.load()->lock);
     EXPECT_EQ(o->current.load()->state, StreamRunState::Idle);
 }
 
@@ -60,7 +60,7 @@ TEST_F(StreamTeardownTest, StateWithFramesStillShownIsNotFreed) {
     StreamState* held = runningState(cam, ended);
     held->frames_in_flight = 1;  // the GUI still shows one of its frames
     {
-        std::lock_guard<std::mutex> guard(object(cam)->lock);
+        MutexLock guard(object(cam)->lock);
         object(cam)->pending = held;
     }
     discardPendingStream(object(cam));

@@ -119,7 +119,7 @@ void EngineRun::stop() {
 }
 
 void EngineRun::requestRecording(const std::string& path, int format) {
-    std::lock_guard<std::mutex> guard(state_->lock);
+    MutexLock guard(state_->lock);
     state_->record_path = path;
     state_->record_format = format;
     state_->record_requested = true;

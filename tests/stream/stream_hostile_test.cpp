@@ -96,7 +96,7 @@ TEST_F(StreamHostileTest, DeliberateStopSendsTeardown) {
 TEST_F(StreamHostileTest, ClosingGetsAShortGraceThenIsInterrupted) {
     StreamState s(5);
     {
-        std::lock_guard<std::mutex> g(s.lock);
+        MutexLock g(s.lock);
         s.state = StreamRunState::Stopping;
     }
     StreamAttempt a(&s);

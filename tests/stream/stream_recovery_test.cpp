@@ -86,7 +86,7 @@ TEST_F(StreamRecoveryTest, StopEndsTheReconnectWaitAtOnce) {
 TEST_F(StreamRecoveryTest, InterruptCallbackFollowsStopAndDeadline) {
     StreamState s(9);
     {
-        std::lock_guard<std::mutex> g(s.lock);
+        MutexLock g(s.lock);
         s.state = StreamRunState::Running;
     }
     s.packet_deadline_ms = 0;
@@ -101,7 +101,7 @@ TEST_F(StreamRecoveryTest, InterruptCallbackFollowsStopAndDeadline) {
     EXPECT_FALSE(s.interrupted.load());
     EXPECT_GE(s.packet_deadline_ms.load(), monotonicMs() + PACKET_TIMEOUT_MS - 1000);
     {
-        std::lock_guard<std::mutex> g(s.lock);
+        MutexLock g(s.lock);
         s.state = StreamRunState::Stopping;
     }
     EXPECT_EQ(interruptCallback(&s), 1);

@@ -35,7 +35,7 @@ void stopCamera(CameraObject* object) {
     StreamState* pending = nullptr;
     std::vector<StreamState*> retired;
     {
-        std::lock_guard<std::mutex> g(object->lock);
+        MutexLock g(object->lock);
         pending = std::exchange(object->pending, nullptr);
         retired.swap(object->retired);
     }
@@ -97,7 +97,7 @@ TEST_F(StreamSwitchTest, SwitchTakesOverAtTheFirstFrameWithoutAGap) {
     StreamState* now = object->current.load();
     EXPECT_NE(now, old);
     {
-        std::lock_guard<std::mutex> g(object->lock);
+        MutexLock g(object->lock);
         EXPECT_EQ(object->pending, nullptr);
     }
     {
@@ -170,7 +170,7 @@ TEST_F(StreamSwitchTest, FailedSwitchKeepsTheCurrentStream) {
     EXPECT_TRUE(waitUntil([&] { return countSize(320) > before + 10; }, 5s));
     EXPECT_EQ(object->current.load(), current);
     {
-        std::lock_guard<std::mutex> g(object->lock);
+        MutexLock g(object->lock);
         EXPECT_EQ(object->pending, nullptr);
         EXPECT_EQ(object->retired.size(), 1u);
     }

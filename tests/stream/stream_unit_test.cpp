@@ -143,7 +143,7 @@ TEST_F(StreamUnitTest, StoppingAnIdleOrStoppedEngineIsHarmless) {
     StreamState s(0);
     stopEngine(&s);
     stopEngine(&s);
-    std::lock_guard<std::mutex> g(s.lock);
+    MutexLock g(s.lock);
     EXPECT_EQ(s.state, StreamRunState::Idle);
     EXPECT_FALSE(s.thread.running());
 }
