@@ -17,6 +17,7 @@
 #include "foundation/monotonic_clock.h"
 #include "core/config/config_path.h"
 #include "core/config/config_records.h"
+#include "core/config/config_values.h"
 #include "core/config/config_save.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
@@ -79,10 +80,8 @@ bool createCameraObjects(const StateSnapshot& state) {
             coreLog("[core] out of memory adding camera %d", i);
             return false;
         }
-        int32_t protocol = state.cameras[i].ptz_protocol;
         MutexLock guard((*object)->lock);  // not yet seen by any other thread
-        (*object)->ptz_protocol = static_cast<uint8_t>(
-            (protocol == PTZ_PROTOCOL_ONVIF || protocol == PTZ_PROTOCOL_DAHUA) ? protocol : int32_t{PTZ_PROTOCOL_AUTO});
+        (*object)->ptz_protocol = knownPtzProtocol(state.cameras[i].ptz_protocol);
     }
     return true;
 }

@@ -11,16 +11,12 @@
 #include "boundary/coded_values.h"
 #include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
+#include "core/config/config_values.h"
 #include "core/config/config_save.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 
 namespace {
-
-uint8_t ptzProtocolOf(int32_t value) {
-    if (value == PTZ_PROTOCOL_ONVIF || value == PTZ_PROTOCOL_DAHUA) return static_cast<uint8_t>(value);
-    return PTZ_PROTOCOL_AUTO;
-}
 
 template <size_t N>
 bool sameText(const char (&a)[N], const char (&b)[N]) {
@@ -59,7 +55,7 @@ bool applyAdditions(const StateSnapshot& state) {
         const CameraRecord& record = state.cameras[index];
         {
             MutexLock guard(object->lock);
-            object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
+            object->ptz_protocol = knownPtzProtocol(record.ptz_protocol);
         }
         if (core.view_set.load()) {
             MutexLock guard(object->life_lock);
@@ -89,13 +85,13 @@ void applyChange(CameraObject* object, int32_t camera, const CameraRecord& recor
     CameraRecord used;
     {
         MutexLock guard(object->lock);
-        object->ptz_protocol = ptzProtocolOf(record.ptz_protocol);
+        object->ptz_protocol = knownPtzProtocol(record.ptz_protocol);
         if (!object->record_copy_valid) return;
         used = object->record_copy;
     }
     // The protocol is compared with what the last connect was given, not with
     // the back end the model database may have picked for it.
-    const bool protocol_changed = ptzProtocolOf(record.ptz_protocol) != ptzProtocolOf(used.ptz_protocol);
+    const bool protocol_changed = knownPtzProtocol(record.ptz_protocol) != knownPtzProtocol(used.ptz_protocol);
     const bool profile_changed = connectionDiffers(record, used) || record.focus_profile != used.focus_profile;
     if (!profile_changed && !protocol_changed) return;
     if (restartRunningAttempt(object)) {
@@ -144,7 +140,7 @@ void normalizeForSave(StateSnapshot& state, std::vector<LayoutRecord>& layouts) 
     state.record_format = std::clamp(state.record_format, 0, 255);
     for (int32_t i = 0; i < state.camera_count; ++i) {
         CameraRecord& camera = state.cameras[i];
-        camera.ptz_protocol = ptzProtocolOf(camera.ptz_protocol);
+        camera.ptz_protocol = knownPtzProtocol(camera.ptz_protocol);
         camera.web_port = std::clamp(camera.web_port, 0, 65535);
     }
     if (layouts.size() > MAX_LAYOUTS) layouts.resize(MAX_LAYOUTS);

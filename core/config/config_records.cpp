@@ -8,6 +8,7 @@
 
 #include "boundary/coded_values.h"
 #include "boundary/limits.h"
+#include "core/config/config_values.h"
 #include "foundation/fixed_text.h"
 
 namespace {
@@ -66,10 +67,6 @@ int32_t applyRule(const SettingRule& rule, int64_t v) {
 void noteRule(std::vector<SettingClamp>& out, const SettingRule& rule, int64_t v) {
     int32_t used = applyRule(rule, v);
     if (used != v) out.push_back({rule.name, v, used, rule.low, rule.high});
-}
-
-int32_t knownPtzProtocol(int32_t v) {
-    return (v == PTZ_PROTOCOL_ONVIF || v == PTZ_PROTOCOL_DAHUA) ? v : int32_t{PTZ_PROTOCOL_AUTO};
 }
 
 void fillSettings(const ConfigSettings& s, StateSnapshot& state, std::vector<ConfigCut>* cuts) {
@@ -198,7 +195,7 @@ ConfigCamera cameraFrom(const CameraRecord& r) {
     c.az_tilt_span = r.az_tilt_span;
     c.az_zoom_min = r.az_zoom_min;
     c.az_zoom_max = r.az_zoom_max;
-    c.ptz_protocol = static_cast<uint8_t>(knownPtzProtocol(r.ptz_protocol));
+    c.ptz_protocol = knownPtzProtocol(r.ptz_protocol);
     return c;
 }
 

@@ -68,6 +68,11 @@ uint8_t parsePtzProtocol(std::string_view text) {
     return PTZ_PROTOCOL_AUTO;
 }
 
+uint8_t knownPtzProtocol(int32_t value) {
+    return (value == PTZ_PROTOCOL_ONVIF || value == PTZ_PROTOCOL_DAHUA) ? static_cast<uint8_t>(value)
+                                                                         : uint8_t{PTZ_PROTOCOL_AUTO};
+}
+
 const char* ptzProtocolWord(uint8_t protocol) {
     switch (protocol) {
         case PTZ_PROTOCOL_ONVIF: return "onvif";

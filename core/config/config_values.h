@@ -18,6 +18,8 @@ std::optional<float> parseConfigFloat(std::string_view text);
 // "auto", "onvif", "dahua" in any case give 0, 1, 2; anything else 0.
 uint8_t parsePtzProtocol(std::string_view text);
 const char* ptzProtocolWord(uint8_t protocol);
+// A stored PTZ protocol number as the program uses it: onvif and dahua kept, anything else auto.
+uint8_t knownPtzProtocol(int32_t value);
 
 // The fewest decimal digits that read back as the same value, never with an
 // exponent, no decimal point for whole numbers; "nan", "inf", "-inf" otherwise.

@@ -49,7 +49,17 @@ void ConnectTest::TearDown() {
             worker = std::move(object->connect_worker);
         }
         worker.join();
+        endCommandWorker(object);
     }
+}
+
+void endCommandWorker(CameraObject* object) {
+    {
+        MutexLock guard(object->control.lock);
+        object->control.exit_requested = true;
+        object->control.cond.notify_all();
+    }
+    object->control.worker.join();
 }
 
 int32_t ConnectTest::addCameraWith(const CameraRecord& record) {

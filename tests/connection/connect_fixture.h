@@ -19,6 +19,10 @@ int closedLocalPort();
 // A record for the simulated camera at 127.0.0.1:port with its default login.
 CameraRecord simRecord(int port, const std::string& user = "admin", const std::string& password = "secret");
 
+// Ends a camera's command worker (it lives as long as the camera); queued stops still go out.
+void endCommandWorker(CameraObject* object);
+
+// Each test's cameras are stopped, their workers joined and their command workers ended at TearDown.
 class ConnectTest : public ::testing::Test {
 protected:
     void SetUp() override;

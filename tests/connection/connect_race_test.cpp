@@ -43,20 +43,6 @@ int countOf(SimCamera& cam, const std::string& operation) {
 
 class ConnectRaceTest : public ConnectTest {
 protected:
-    void TearDown() override {
-        ConnectTest::TearDown();
-        // Command workers a probe armed before its stop live as long as their
-        // camera; end them for the test.
-        for (CameraObject* o : objects_) {
-            {
-                MutexLock guard(o->control.lock);
-                o->control.exit_requested = true;
-                o->control.cond.notify_all();
-            }
-            o->control.worker.join();
-        }
-    }
-
     void stop(Stop s, int32_t camera, const std::vector<int32_t>& batch) {
         CoreCallbacks cb = makeCoreCallbacks();
         switch (s) {

@@ -13,18 +13,6 @@ using nlohmann::json;
 namespace {
 class ControlEndToEnd : public ConnectTest {
 protected:
-    void TearDown() override {
-        // The command worker lives as long as the camera; end it for the test.
-        if (object_) {
-            {
-                MutexLock guard(object_->control.lock);
-                object_->control.exit_requested = true;
-                object_->control.cond.notify_all();
-            }
-            object_->control.worker.join();
-        }
-        ConnectTest::TearDown();
-    }
     std::vector<json> ptzRequests(SimCamera& sim, const std::string& op) {
         std::vector<json> out;
         json log = simControl(sim.port(), "/_state")["ptz_log"];

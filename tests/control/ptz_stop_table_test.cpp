@@ -46,18 +46,6 @@ const Row kRows[] = {
 
 class StopTable : public ConnectTest, public ::testing::WithParamInterface<Row> {
 protected:
-    void TearDown() override {
-        if (object_) {
-            {
-                MutexLock guard(object_->control.lock);
-                object_->control.exit_requested = true;
-                object_->control.cond.notify_all();
-            }
-            object_->control.worker.join();
-        }
-        ConnectTest::TearDown();
-    }
-
     bool onvifStill() {
         json s = simControl(sim.port(), "/_state");
         return s.is_object() && s.value("ptz_moving", true) == false;
