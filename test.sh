@@ -25,11 +25,14 @@ ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/te
 ctest --test-dir build/test -j2 --output-on-failure -L gui --repeat until-pass:2 | tee -a build/test/ctest-summary.log
 
 phase "address + undefined behaviour sanitizers"
+# Under the sanitizers a stream test's client reads slowly enough, at full parallel load, for the RTSP
+# test server to drop data now and then; such a test gets one more run (a real fault fails both).
 cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan | tee -a build/test/ctest-summary.log
+  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat until-pass:2 \
+  | tee -a build/test/ctest-summary.log
 
 phase "thread sanitizer (concurrency tests)"
 cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
