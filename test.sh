@@ -25,8 +25,9 @@ ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/te
 ctest --test-dir build/test -j2 --output-on-failure -L gui --repeat until-pass:2 | tee -a build/test/ctest-summary.log
 
 phase "address + undefined behaviour sanitizers"
-# Under the sanitizers a stream test's client reads slowly enough, at full parallel load, for the RTSP
-# test server to drop data now and then; such a test gets one more run (a real fault fails both).
+# At full parallel load under the sanitizers a stream test against the RTSP test server failed once in
+# several runs (one picture off after the server's loop) and never when run alone; such a test gets one
+# more run (a real fault fails both).
 cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$JOBS"
