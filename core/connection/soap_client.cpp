@@ -30,9 +30,7 @@ bool faultIsNotAuthorized(std::string_view body) {
          value = xmlFindStartTag(body, value.end, "Value")) {
         std::optional<std::string_view> text = xmlElementText(body, value.end, value.self_closing, "Value");
         if (!text) continue;
-        std::string_view code = trimXmlBlanks(*text);
-        if (std::size_t colon = code.rfind(':'); colon != std::string_view::npos) code.remove_prefix(colon + 1);
-        if (code == "NotAuthorized") return true;
+        if (xmlLocalName(trimXmlBlanks(*text)) == "NotAuthorized") return true;
     }
     return false;
 }

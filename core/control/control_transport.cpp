@@ -2,6 +2,7 @@
 
 #include "core/connection/http_client.h"
 #include "core/connection/soap_client.h"
+#include "core/xml/xml_scanner.h"
 
 Result<std::string> onvifCall(const OnvifClient& target, std::string_view operation) {
     OnvifClient client = target;
@@ -13,8 +14,7 @@ Result<std::string> onvifCall(const OnvifClient& target, std::string_view operat
 }
 
 bool isWellFormedFault(std::string_view code) {
-    const size_t colon = code.rfind(':');
-    return (colon == std::string_view::npos ? code : code.substr(colon + 1)) == "WellFormed";
+    return xmlLocalName(code) == "WellFormed";
 }
 
 Result<JsonHttpReply> postJson(const std::string& url, std::string_view body, const std::atomic<bool>* stop) {

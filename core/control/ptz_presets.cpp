@@ -17,10 +17,7 @@ size_t presetElementEnd(std::string_view body, size_t from) {
     while ((pos = body.find("</", pos)) != std::string_view::npos) {
         size_t name_start = pos + 2, name_end = name_start;
         while (name_end < body.size() && isNameChar(body[name_end])) ++name_end;
-        std::string_view name = body.substr(name_start, name_end - name_start);
-        size_t colon = name.rfind(':');
-        if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
-        if (name == "Preset") return pos;
+        if (xmlLocalName(body.substr(name_start, name_end - name_start)) == "Preset") return pos;
         pos = name_end;
     }
     return body.size();

@@ -15,6 +15,12 @@ struct StartTag {
     bool self_closing = false;
 };
 
+// A qualified name or value without its prefix ("ter:NotAuthorized" -> "NotAuthorized").
+inline std::string_view xmlLocalName(std::string_view qualified) {
+    const std::size_t colon = qualified.rfind(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
 // The first start tag at or after `from` whose local name (prefix ignored) equals `name`.
 StartTag xmlFindStartTag(std::string_view text, std::size_t from, std::string_view name);
 // The raw (still escaped) value of attribute `name`. Prefixed attributes (such
