@@ -229,7 +229,6 @@ protected:
     void TearDown() override { EXPECT_EQ(assertsSeen, 0); }
     void present(CellPresenter& p, int w, int h, Yuv c) {
         std::vector<uint8_t> buf = solidNv12(w, h, c);
-        std::this_thread::sleep_for(40ms);  // past the present throttle
         EXPECT_TRUE(p.presentSoftwareFrame(buf.data(), w, h));
     }
     static inline D3DDevice device;
