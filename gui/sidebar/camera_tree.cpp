@@ -1,7 +1,9 @@
 // The Devices section: the camera tree, its icons, filling it from a plan,
 // and its selection, activation, collapse and context-menu events.
+#include <algorithm>
+
 #include <wx/artprov.h>
-#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 
@@ -15,25 +17,37 @@ constexpr int ID_DELETE_FOLDER = 6142;
 
 enum TreeImage { IMAGE_CAMERA = 0, IMAGE_STREAMING = 1, IMAGE_FOLDER = 2 };
 
+// Drawn pixel by pixel, without smoothing, so no light fringe shows on a dark tree.
+bool inRoundedBody(double x, double y) {
+    if (x < 1 || x >= 11 || y < 4 || y >= 12) return false;
+    const double cx = std::clamp(x, 3.0, 9.0), cy = std::clamp(y, 6.0, 10.0);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 4.0;
+}
+
+bool inLens(double x, double y) {
+    // The triangle (10, 7), (15, 4), (15, 12).
+    if (x < 10 || x > 15) return false;
+    const double half = (x - 10) * 4.0 / 5.0;  // 0 at the tip, 4 at the base
+    return y >= 7 - half * 0.75 && y <= 7 + half * 1.25;
+}
+
 wxBitmap cameraIcon(bool streaming) {
-    wxBitmap bmp(16, 16);
-    {
-        wxMemoryDC dc(bmp);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        const wxColour grey(117, 117, 117);
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(grey));
-        dc.DrawRoundedRectangle(1, 4, 10, 8, 2);
-        const wxPoint lens[] = {{10, 7}, {15, 4}, {15, 12}};
-        dc.DrawPolygon(3, lens);
-        if (streaming) {
-            dc.SetBrush(wxBrush(wxColour(67, 160, 71)));
-            dc.DrawEllipse(9, 9, 6, 6);
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 255, 255, 255);
+    image.InitAlpha();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const bool dot = streaming && (px - 12) * (px - 12) + (py - 12) * (py - 12) <= 9.0;
+            const bool body = inRoundedBody(px, py) || inLens(px, py);
+            if (dot)
+                image.SetRGB(x, y, 67, 160, 71);
+            else if (body)
+                image.SetRGB(x, y, 117, 117, 117);
+            image.SetAlpha(x, y, dot || body ? 255 : 0);
         }
     }
-    bmp.SetMask(new wxMask(bmp, *wxWHITE));
-    return bmp;
+    return wxBitmap(image);
 }
 }  // namespace
 

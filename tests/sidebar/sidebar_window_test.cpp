@@ -117,9 +117,59 @@ TEST(GuiSidebar, FollowsTheThemeInBothSchemes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         const std::string shot = std::string("sidebar-") + (dark ? "dark" : "light") + ".png";
         ASSERT_TRUE(s.screenshot(shot));
-        const Rgb tree = GuiSession::pixel(shot, TREE_X, TREE_EMPTY_Y);
-        EXPECT_TRUE(dark ? near(tree, 37, 37, 38) : near(tree, 255, 255, 255)) << "tree " << rgbText(tree);
+        struct Probe {
+            const char* what;
+            int x, y;
+            Rgb light, dark;
+        };
+        const Probe probes[] = {
+            {"tree (surface)", TREE_X, TREE_EMPTY_Y, {255, 255, 255}, {37, 37, 38}},
+            {"Devices header (button face)", 170, 37, {225, 225, 225}, {43, 43, 44}},
+            {"layouts list (surface)", 100, 750, {255, 255, 255}, {37, 37, 38}},
+            {"view options margin (background)", 2, 815, {240, 240, 240}, {30, 30, 30}},
+        };
+        for (const Probe& p : probes) {
+            const Rgb want = dark ? p.dark : p.light;
+            const Rgb got = GuiSession::pixel(shot, p.x, p.y);
+            EXPECT_TRUE(near(got, want.r, want.g, want.b)) << p.what << ": " << rgbText(got);
+        }
         ASSERT_TRUE(s.key("alt+F4"));
         ASSERT_TRUE(s.waitForExit()) << s.log();
     }
+}
+
+// The view-option buttons set and save their settings; a double-click on a
+// camera opens its tab; F9 hides and shows the sidebar.
+TEST(GuiSidebar, ViewOptionsCameraTabAndTheSidebarToggle) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig(WINDOW, CAMERAS);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+
+    struct Option {
+        int y;     // the button's row
+        int item;  // menu item, from 1
+        const char* setting;
+        const char* saved;
+    };
+    const Option options[] = {{803, 3, "layout_columns", "2"}, {832, 2, "video_stretch", "1"}, {861, 2, "cell_aspect", "1"}};
+    for (const Option& o : options) {
+        ASSERT_TRUE(s.xdotool("mousemove --sync 90 " + std::to_string(o.y) + " click 1"));
+        ASSERT_TRUE(pickMenuItem(s, o.item));
+        EXPECT_TRUE(eventually([&] { return attributeOf(s.config(), "Settings", o.setting) == o.saved; }))
+            << o.setting << "\n" << s.config();
+    }
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=3 cols=2 rows=2", std::chrono::seconds(10))) << s.log();
+
+    // Yard is the third row of the tree (Outdoor, Front Door, Yard, Garage): its tab shows it alone.
+    ASSERT_TRUE(s.doubleClick(TREE_X, 108));
+    EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
+
+    ASSERT_TRUE(s.key("F9"));
+    EXPECT_TRUE(s.waitForLog("area=1000x", std::chrono::seconds(10))) << "the grid takes the sidebar's room\n"
+                                                                       << s.log();
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
 }
