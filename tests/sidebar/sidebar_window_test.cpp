@@ -1,6 +1,7 @@
 // The sidebar of the real program in a real window: the camera tree, its
 // folders and the saved device order, and the sidebar's colours in both themes.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/child_process.h"
 
 namespace {
 #define REQUIRE_DISPLAY(session) \
@@ -47,6 +49,26 @@ std::string savedFolders(const std::string& xml) {
     for (size_t at = xml.find("<Folder "); at != std::string::npos; at = xml.find("<Folder ", at + 1))
         out += attributeOf(xml.substr(at), "Folder", "name") + ";";
     return out;
+}
+
+// Where a screenshot goes: HV_GUI_SHOT_DIR keeps it for a human to look at.
+std::string shotPath(const GuiSession& s, const std::string& name) {
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");
+    return (keep && *keep ? std::string(keep) : s.dataDir()) + "/" + name;
+}
+
+// How many pixels of a screen rectangle have this colour.
+int countColour(const std::string& png, int x, int y, int w, int h, const Rgb& c) {
+    const std::string colour = "rgb(" + rgbText(c) + ")";
+    const std::string cmd = "convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                            std::to_string(x) + "+" + std::to_string(y) + " +repage -fuzz 3% -fill black +opaque '" +
+                            colour + "' -fill white -opaque '" + colour + "' -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null";
+    int n = -1;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%d", &n) != 1) n = -1;
+        pclose(p);
+    }
+    return n;
 }
 
 // Opens a popup menu of the tree and picks its n-th item (from 1) with the keyboard.
@@ -115,7 +137,7 @@ TEST(GuiSidebar, FollowsTheThemeInBothSchemes) {
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        const std::string shot = std::string("sidebar-") + (dark ? "dark" : "light") + ".png";
+        const std::string shot = shotPath(s, std::string("sidebar-") + (dark ? "dark" : "light") + ".png");
         ASSERT_TRUE(s.screenshot(shot));
         struct Probe {
             const char* what;
@@ -163,6 +185,16 @@ TEST(GuiSidebar, ViewOptionsCameraTabAndTheSidebarToggle) {
     }
     EXPECT_TRUE(s.waitForLog("[gui] relayout: n=3 cols=2 rows=2", std::chrono::seconds(10))) << s.log();
 
+    // Collapsing Devices leaves no stretching section: the others move up under its header.
+    const std::string shot = shotPath(s, "collapsed.png");
+    ASSERT_TRUE(s.xdotool("mousemove --sync 90 37 click 1"));
+    EXPECT_TRUE(eventually([&] { return s.screenshot(shot) && near(GuiSession::pixel(shot, 170, 60), 225, 225, 225); }))
+        << "Layouts header right under Devices: " << rgbText(GuiSession::pixel(shot, 170, 60));
+    EXPECT_TRUE(near(GuiSession::pixel(shot, 2, 700), 240, 240, 240)) << "empty panel below the sections";
+    ASSERT_TRUE(s.xdotool("mousemove --sync 90 37 click 1"));
+    EXPECT_TRUE(eventually([&] { return s.screenshot(shot) && near(GuiSession::pixel(shot, 170, 60), 255, 255, 255); }))
+        << "the tree is back";
+
     // Yard is the third row of the tree (Outdoor, Front Door, Yard, Garage): its tab shows it alone.
     ASSERT_TRUE(s.doubleClick(TREE_X, 108));
     EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
@@ -172,4 +204,48 @@ TEST(GuiSidebar, ViewOptionsCameraTabAndTheSidebarToggle) {
                                                                        << s.log();
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit()) << s.log();
+}
+
+// A streaming camera's item turns bold with its status; its icon takes the
+// streaming mark at the next rebuild of the tree, and keeps it.
+TEST(GuiSidebar, AStreamingCameraIsMarkedAfterTheNextRebuild) {
+    using namespace std::chrono_literals;
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    const std::string clip = s.dataDir() + "/clip.h264";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=0x3050A0:size=320x240:"
+                           "rate=25 -t 2 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 '" +
+                           clip + "'")
+                              .c_str()),
+              0);
+    ChildProcess rtsp;
+    const int rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/c=" + clip});
+    ASSERT_GT(rtspPort, 0);
+    ChildProcess cam;
+    const int onvifPort = cam.startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
+                                                 "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c"});
+    ASSERT_GT(onvifPort, 0);
+    s.writeConfig(WINDOW, "  <Camera id=\"a\" name=\"Front Door\" host=\"127.0.0.1\" onvif_port=\"" +
+                              std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
+                              "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n"
+                              "  <Camera id=\"b\" name=\"Yard\" host=\"127.0.0.1\" onvif_port=\"9\" connect=\"0\" />\n");
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
+    std::this_thread::sleep_for(3000ms);
+    const Rgb green{67, 160, 71};
+    const std::string before = s.dataDir() + "/before.png";
+    ASSERT_TRUE(s.screenshot(before));
+    EXPECT_EQ(countColour(before, 0, 45, 180, 100, green), 0) << "the icon follows at the next rebuild";
+
+    ASSERT_TRUE(s.xdotool("mousemove --sync " + std::to_string(TREE_X) + " " + std::to_string(TREE_EMPTY_Y) +
+                          " click 3"));
+    ASSERT_TRUE(pickMenuItem(s, 1));
+    ASSERT_TRUE(answerPrompt(s, "New Folder", "Indoor"));
+    ASSERT_TRUE(eventually([&] { return savedFolders(s.config()) == "Indoor;"; })) << s.config();
+    std::this_thread::sleep_for(1000ms);
+    const std::string after = shotPath(s, "sidebar-streaming.png");
+    ASSERT_TRUE(s.screenshot(after));
+    EXPECT_GE(countColour(after, 0, 45, 180, 100, green), 10) << "streaming mark on the icon";
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }
