@@ -183,7 +183,7 @@ void Sidebar::onTreeBackgroundMenu(wxMouseEvent& e) {
     }
     wxMenu menu;
     menu.Append(ID_NEW_FOLDER, "New Folder...");
-    menu.Bind(wxEVT_MENU, [this](wxCommandEvent&) { fireCallback(onNewFolder); }, ID_NEW_FOLDER);
+    menu.Bind(wxEVT_MENU, [this](wxCommandEvent&) { CallAfter([this] { fireCallback(onNewFolder); }); }, ID_NEW_FOLDER);
     popupAtMouse(menu);
 }
 
@@ -193,9 +193,11 @@ void Sidebar::showFolderMenu(int folder) {
     menu.Append(ID_RENAME_FOLDER, "Rename Folder...");
     menu.Append(ID_DELETE_FOLDER, "Delete Folder");
     menu.Bind(wxEVT_MENU, [this, folder](wxCommandEvent& e) {
-        if (e.GetId() == ID_NEW_FOLDER) fireCallback(onNewFolder);
-        if (e.GetId() == ID_RENAME_FOLDER) fireCallback(onRenameFolder, folder);
-        if (e.GetId() == ID_DELETE_FOLDER) fireCallback(onDeleteFolder, folder);
+        CallAfter([this, folder, id = e.GetId()] {
+            if (id == ID_NEW_FOLDER) fireCallback(onNewFolder);
+            if (id == ID_RENAME_FOLDER) fireCallback(onRenameFolder, folder);
+            if (id == ID_DELETE_FOLDER) fireCallback(onDeleteFolder, folder);
+        });
     });
     popupAtMouse(menu);
 }
@@ -210,20 +212,23 @@ void Sidebar::showCameraMenu(const wxTreeItemId& item, int camera) {
     menu.Append(ID_ADD_CAMERA, "Add Camera...");
     menu.Append(ID_NEW_FOLDER, "New Folder...");
     menu.Bind(wxEVT_MENU, [this, camera](wxCommandEvent& e) {
-        switch (e.GetId()) {
-            case ID_CAMERA_SETTINGS: fireCallback(onCameraSettings, camera); break;
-            case ID_RENAME: fireCallback(onRenameCamera, camera); break;
-            case ID_DELETE_CAMERA: fireCallback(onDeleteCamera, camera); break;
-            case ID_ADD_CAMERA: fireCallback(onAddCamera); break;
-            case ID_NEW_FOLDER: fireCallback(onNewFolder); break;
-            default: break;
-        }
+        CallAfter([this, camera, id = e.GetId()] {
+            switch (id) {
+                case ID_CAMERA_SETTINGS: fireCallback(onCameraSettings, camera); break;
+                case ID_RENAME: fireCallback(onRenameCamera, camera); break;
+                case ID_DELETE_CAMERA: fireCallback(onDeleteCamera, camera); break;
+                case ID_ADD_CAMERA: fireCallback(onAddCamera); break;
+                case ID_NEW_FOLDER: fireCallback(onNewFolder); break;
+                default: break;
+            }
+        });
     });
     popupAtMouse(menu);
 }
 
 // The menu's commands are handled on the menu itself, never by the window's
-// handlers of the same ids.
+// handlers of the same ids. A chosen command runs once the tree's own event
+// handling is over (CallAfter): it may rebuild every item of the tree.
 void Sidebar::popupAtMouse(wxMenu& menu) { tree->PopupMenu(&menu, tree->ScreenToClient(wxGetMousePosition())); }
 
 void Sidebar::onFolderCollapsed(wxTreeEvent& e) {

@@ -96,6 +96,10 @@ TEST(GuiSidebar, FoldersAreMadeRenamedAndDeletedAndTheDeviceOrderIsSavedEachTime
     EXPECT_NE(s.log().find("[gui] camera tree: 1 folders, 3 cameras"), std::string::npos) << s.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the splash goes
 
+    // A double-click closes the Outdoor folder (first row); it stays closed through rebuilds.
+    ASSERT_TRUE(s.doubleClick(TREE_X, 62));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
     // New folder from the menu of the tree's empty space.
     ASSERT_TRUE(s.xdotool("mousemove --sync " + std::to_string(TREE_X) + " " + std::to_string(TREE_EMPTY_Y) +
                           " click 3"));
@@ -105,10 +109,10 @@ TEST(GuiSidebar, FoldersAreMadeRenamedAndDeletedAndTheDeviceOrderIsSavedEachTime
     // The unknown id is gone from the order and the missing camera appended.
     EXPECT_EQ(attributeOf(s.config(), "Settings", "device_order"), "b,a,c");
 
-    // Rename it: the tree shows Outdoor, Front Door (inside it), Alpha, Yard, Garage.
+    // Rename it: the tree shows Outdoor (closed), Alpha, Yard, Garage.
     ASSERT_TRUE(s.xdotool("mousemove --sync " + std::to_string(TREE_X) + " " + std::to_string(TREE_EMPTY_Y) +
                           " click 1"));
-    ASSERT_TRUE(s.key("Home Down Down Menu"));
+    ASSERT_TRUE(s.key("Home Down Menu"));
     ASSERT_TRUE(pickMenuItem(s, 2));
     ASSERT_TRUE(answerPrompt(s, "Rename Folder", "Beta"));
     ASSERT_TRUE(eventually([&] { return savedFolders(s.config()) == "Outdoor;Beta;"; })) << s.config();
