@@ -71,6 +71,18 @@ std::string lineStarting(const std::string& text, const std::string& prefix) {
 
 bool fileExists(const std::string& path) { return !readWholeFile(path).empty(); }
 
+bool makeColourClip(const std::string& path, const std::string& colour) {
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour +
+                            ":size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
+                            "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Types a path into the focused file dialog (its location entry) and confirms.
+bool choosePath(const GuiSession& s, const std::string& path) {
+    return keys(s, "ctrl+a") && typeText(s, path) && (std::this_thread::sleep_for(300ms), keys(s, "Return"));
+}
+
 const char* const LOBBY = "  <Layout id=\"L-1\" name=\"Lobby\" rows=\"1\" cols=\"1\"><Cell x=\"0\" y=\"0\" /></Layout>\n";
 }  // namespace
 
@@ -181,4 +193,61 @@ TEST(GuiOptions, ACollectorReceivesTheProgramsLogLines) {
         if (line.rfind("BATCH ", 0) != 0) continue;
         EXPECT_NE(line.find("\"ok\": true"), std::string::npos) << line;
     }
+}
+
+TEST(GuiOptions, ExportedCamerasImportIntoAFreshConfigurationAndStream) {
+    TempDir media;
+    std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
+    const char* colours[2] = {"0xFF0000", "0x0000FF"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string clip = media.path() + "/c" + std::to_string(i) + ".h264";
+        ASSERT_TRUE(makeColourClip(clip, colours[i]));
+        serverArgs.push_back("--mount");
+        serverArgs.push_back("/c" + std::to_string(i) + "=" + clip);
+    }
+    ChildProcess rtsp;
+    const int rtspPort = rtsp.startAndWaitReady(serverArgs);
+    ASSERT_GT(rtspPort, 0);
+    ChildProcess cams[2];
+    std::string elements;
+    for (int i = 0; i < 2; ++i) {
+        const int port = cams[i].startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
+                                                   "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c" +
+                                                       std::to_string(i)});
+        ASSERT_GT(port, 0);
+        elements += "  <Camera id=\"cam-" + std::to_string(i) + "\" name=\"Cam &amp; " + std::to_string(i) +
+                    "\" host=\"127.0.0.1\" onvif_port=\"" + std::to_string(port) + "\" rtsp_port=\"" +
+                    std::to_string(rtspPort) + "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n";
+    }
+    const std::string exported = media.path() + "/devices.xml";
+    {
+        GuiSession a;
+        REQUIRE_DISPLAY(a);
+        a.writeConfig("open_tabs=\"all\"", elements);
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(a.waitForLog("[gui] OnInit: done")) << a.log();
+        ASSERT_TRUE(openFromFileMenu(a, "e", "Export Devices"));
+        ASSERT_TRUE(choosePath(a, exported));
+        ASSERT_TRUE(a.waitForLog("[gui] export devices: Exported 2 devices to " + exported, 20s)) << a.log();
+        ASSERT_TRUE(a.key("alt+F4"));
+        ASSERT_TRUE(a.waitForExit(60s)) << a.log();
+    }
+    GuiSession b;  // a fresh configuration without cameras
+    b.writeConfig("open_tabs=\"all\"", "");
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.waitForLog("[gui] OnInit: done")) << b.log();
+    ASSERT_TRUE(openFromFileMenu(b, "i", "Import Devices"));
+    ASSERT_TRUE(choosePath(b, exported));
+    ASSERT_TRUE(b.waitForLog("[gui] import devices: Import: 2 added, 0 updated from " + exported, 20s)) << b.log();
+    // They stream from the simulated cameras at once.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(b.waitForLog("[gui] camera " + std::to_string(i) + " first frame rendered: cpu=1 ok=1", 60s))
+            << b.log();
+    ASSERT_TRUE(b.key("alt+F4"));
+    ASSERT_TRUE(b.waitForExit(60s)) << b.log();
+    const std::string saved = b.config();
+    for (int i = 0; i < 2; ++i) EXPECT_NE(saved.find("id=\"cam-" + std::to_string(i) + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("name=\"Cam &amp; 1\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("password=\"secret\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("name=\"Imported\""), std::string::npos) << saved;
 }
