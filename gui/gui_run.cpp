@@ -10,6 +10,9 @@
 #include "gui/bridge_state.h"
 #include "gui/diag/crash_handler.h"
 #include "gui/diag/gui_log.h"
+#include "gui/diag/log_file.h"
+#include "gui/dialogs/options_settings.h"
+#include "core/telemetry/telemetry_exporter.h"
 
 extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const StateSnapshot* state) {
     guiLog("[gui] gui_run: entry\n");
@@ -20,6 +23,8 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     const std::string configPath = readState([](const StateSnapshot& copy) { return std::string(copy.config_path); });
     guiLog("[gui] settings file: %s\n", configPath.c_str());
 
+    setLogLineObserver(enqueueTelemetry);
+    restartTelemetryFromSettings();
     installCrashHandler();
 
     // wxGLCanvas on this wx build speaks GLX only: keep GTK on X11 (XWayland too).
@@ -31,5 +36,6 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     int argc = 1;
     const int rc = wxEntry(argc, argv);
     guiLog("[gui] gui_run: wxEntry returned %d\n", rc);
+    stopTelemetry();  // the last lines go out; waits about a second at most
     return rc;
 }

@@ -88,10 +88,13 @@ std::vector<CommandRow> MainFrame::commandRows() {
     using K = CommandKind;
     auto views = [this] { return controller.get(); };
     std::vector<CommandRow> rows = {
-        {ID_OPTIONS, "&File", "&Options...", "", "Startup and output folder settings"},
+        {ID_OPTIONS, "&File", "&Options...", "", "Startup and output folder settings", K::Normal, false,
+         [this](wxCommandEvent&) { showOptions(); }},
         {ID_IMPORT_DEVICES, "&File", "&Import Devices...", "",
-         "Import cameras from an XML file (into an 'Imported' folder)", K::Normal, true},
-        {ID_EXPORT_DEVICES, "&File", "&Export Devices...", "", "Export all cameras to an XML file"},
+         "Import cameras from an XML file (into an 'Imported' folder)", K::Normal, true,
+         [this](wxCommandEvent&) { importDevices(); }},
+        {ID_EXPORT_DEVICES, "&File", "&Export Devices...", "", "Export all cameras to an XML file", K::Normal, false,
+         [this](wxCommandEvent&) { exportDevices(); }},
         {ID_EXIT, "&File", "E&xit", "Alt+F4", "", K::Normal, true, [this](wxCommandEvent&) { Close(true); }},
 
         {ID_FOCUS_VIEW, "&View", "&Focus View", "F12", "Selected camera fills the window (double-click the video)",

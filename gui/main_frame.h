@@ -91,6 +91,11 @@ private:
     void destroyRetryTimer(int camera);
     bool cameraWanted(int camera);
 
+    // Options and devices import/export (main_frame_options.cpp).
+    void showOptions();
+    void exportDevices();
+    void importDevices();
+
     std::vector<CameraCell*> cells;  // index = camera index
     CameraViews cameras;
     std::unique_ptr<ViewController> controller;

@@ -230,6 +230,16 @@ Status writeFileSafely(const std::string& requested, std::string_view bytes) {
     return writeInPlace(path, bytes);
 }
 
+Status writeFileReplacing(const std::string& requested, std::string_view bytes) {
+    const std::string path = replacementTarget(requested);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return CoreError::IsDir;
+    if (exists && !S_ISREG(st.st_mode)) return CoreError::NotRegularFile;
+    if (exists && isReadOnly(path, st)) return CoreError::AccessDenied;
+    return replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
+}
+
 Status copyFileSafely(const std::string& from, const std::string& to, std::size_t limit) {
     Result<int> opened = openRegularFile(from, O_RDONLY);
     if (!opened) return opened.error();

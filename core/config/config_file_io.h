@@ -24,6 +24,11 @@ Result<std::string> readFileUpTo(const std::string& path, std::size_t limit);
 // in place and flushed.
 Status writeFileSafely(const std::string& path, std::string_view bytes);
 
+// Like writeFileSafely, but never writes in place: when no new file can be
+// made beside path, the write fails and path is left as it was. For files
+// written at the user's request, where a failed write must leave nothing behind.
+Status writeFileReplacing(const std::string& path, std::string_view bytes);
+
 // Copies the regular file at from (at most limit bytes, else StreamTooLong) to
 // to, the same safe way (to is replaced whole).
 Status copyFileSafely(const std::string& from, const std::string& to, std::size_t limit);

@@ -242,6 +242,8 @@ void fillSnapshot(const ConfigDocument& doc, const std::string& path, StateSnaps
     }
 }
 
+void fillCameraRecord(const ConfigCamera& camera, CameraRecord& record) { fillCamera(camera, record, 0, nullptr); }
+
 std::vector<LayoutRecord> layoutRecords(const ConfigDocument& doc, std::vector<ConfigCut>* cuts) {
     size_t n = std::min(doc.layouts.size(), size_t{MAX_LAYOUTS});
     std::vector<LayoutRecord> records(n);  // value-initialised: zero-filled

@@ -35,6 +35,10 @@ struct SettingClamp {
 void fillSnapshot(const ConfigDocument& doc, const std::string& path, StateSnapshot& state,
                   std::vector<ConfigCut>* cuts = nullptr);
 
+// One camera of the document as its record (cut like fillSnapshot cuts it;
+// an empty name becomes the host).
+void fillCameraRecord(const ConfigCamera& camera, CameraRecord& record);
+
 // The document's layouts as records (at most 64, at most 128 cells each), each
 // cell's camera_index resolved to the first of the first 128 cameras with that id.
 std::vector<LayoutRecord> layoutRecords(const ConfigDocument& doc, std::vector<ConfigCut>* cuts = nullptr);

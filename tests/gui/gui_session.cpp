@@ -63,7 +63,7 @@ int GuiSession::run(const std::string& command) const { return std::system((envP
 bool GuiSession::start() {
     std::vector<std::string> argv{"env", "DISPLAY=" + display_, "APPDATA=" + temp_.path(), "NO_AT_BRIDGE=1"};
     for (const std::string& e : env_) argv.push_back(e);
-    argv.push_back(HV_PROGRAM);
+    argv.push_back(program_path_);
     return program_.start(argv);
 }
 

@@ -27,6 +27,9 @@ public:
     void writeConfig(const std::string& settingsAttributes, const std::string& elements);
     // Extra environment for the program ("NAME=value").
     void addEnv(const std::string& assignment) { env_.push_back(assignment); }
+    // Runs another copy of the program (e.g. one in a folder whose name has a space).
+    void setProgram(const std::string& path) { program_path_ = path; }
+    const std::string& display() const { return display_; }
 
     bool start();
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -53,6 +56,7 @@ private:
     std::string dataDir_;
     std::string display_;
     std::vector<std::string> env_;
+    std::string program_path_ = HV_PROGRAM;
     ChildProcess xvfb_;
     ChildProcess program_;
 };
