@@ -20,6 +20,7 @@
 
 class CameraCell;
 class PowerResumeWatch;
+class PtzPanel;
 class StatusPanel;
 class TabStrip;
 struct FramePayload;
@@ -58,6 +59,16 @@ public:
 
     ViewController& view() { return *controller; }
     int cellCount() const { return static_cast<int>(cells.size()); }
+
+    // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
+    void addCamera();
+    void editCamera(int camera);
+    void renameCamera(int camera);
+    void deleteCamera(int camera);
+    // The selection moved to this camera (-1: none): the PTZ panel follows it.
+    void cameraSelected(int camera);
+    // Sends the panel's actions to the selected camera; the panel shows its state.
+    void attachPtzPanel(PtzPanel* panel);
 
 private:
     // Construction.
@@ -106,4 +117,12 @@ private:
     wxMenu* streamMenu = nullptr;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
+
+    // Camera commands and the PTZ panel (GUI thread).
+    bool cameraCommandAllowed() const;
+    int ptzCamera() const;      // the selected camera when it has PTZ, else -1
+    int imagingCamera() const;  // the selected camera when it has imaging, else -1
+    void showPtzState(int camera);
+    void focusSelectedVideo();
+    PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
 };

@@ -155,6 +155,7 @@ void ViewController::selectCamera(int camera) {
     }
     rebuildStreamMenu(camera);
     updateStatusBar();
+    frame.cameraSelected(camera);
 }
 
 void ViewController::cellsBuilt() {
