@@ -210,17 +210,26 @@ void PtzPanel::build() {
     SetSizer(column);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        if (geometryLogged()) CallAfter([this] {
-                wxString line = "[gui] ptz geometry:";
-                for (wxWindow* w : GetChildren()) {
-                    if (!w->IsShown() || w->GetName().empty() || w->GetName() == "panel" ||
-                        w->GetName() == "staticText")
-                        continue;
-                    const wxRect r = w->GetScreenRect();
-                    line += wxString::Format(" %s=%d,%d,%d,%d", w->GetName(), r.x, r.y, r.width, r.height);
-                }
-                guiLog("%s\n", static_cast<const char*>(line.utf8_str()));
-            });
+        queueGeometryLine();
+    });
+}
+
+void PtzPanel::queueGeometryLine() {
+    if (!geometryLogged() || geometryQueued) return;
+    geometryQueued = true;
+    CallAfter([this] {
+        geometryQueued = false;
+        wxString line = "[gui] ptz geometry:";
+        if (IsShownOnScreen()) {
+            for (wxWindow* w : GetChildren()) {
+                const wxString name = w->GetName();
+                if (!w->IsShown() || name == "panel" || name == "staticText") continue;
+                const wxRect r = w->GetScreenRect();
+                line += wxString::Format(" %s=%d,%d,%d,%d%s", name, r.x, r.y, r.width, r.height,
+                                         w->IsEnabled() ? "" : ",off");
+            }
+        }
+        guiLog("%s\n", static_cast<const char*>(line.utf8_str()));
     });
 }
 
@@ -400,6 +409,7 @@ void PtzPanel::updatePtzEnabled() {
 
 void PtzPanel::relayout() {
     Layout();
+    queueGeometryLine();
     if (onLayoutChanged) onLayoutChanged();
 }
 

@@ -78,6 +78,8 @@ private:
     void onTopActivate(wxActivateEvent& e);
     void updatePtzEnabled();
     void relayout();
+    // With HV_GUI_GEOMETRY_LOG set, logs where the controls are (for the window tests).
+    void queueGeometryLine();
     float speed() const;
     void focusVideo();
     int selectedPreset() const;
@@ -126,5 +128,6 @@ private:
     int holdKind = 0;                  // 0 none, 1 PTZ, 2 focus
     float holdVector[3] = {0, 0, 0};   // pan, tilt, zoom
     float holdFocusValue = 0;
+    bool geometryQueued = false;
     wxWindow* watchedTop = nullptr;    // the top-level window whose deactivation ends a hold
 };
