@@ -125,4 +125,5 @@ private:
     void showPtzState(int camera);
     void focusSelectedVideo();
     PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
+    int ptzMoveCamera = -1;        // the camera of the last move or nudge: its stop goes there
 };

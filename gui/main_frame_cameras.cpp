@@ -94,7 +94,7 @@ void MainFrame::deleteCamera(int camera) {
     // The box was modal: the camera may have gone meanwhile.
     if (!controller->validCamera(camera)) return;
 
-    if (ptzPanel && camera == controller->selected()) ptzPanel->releaseHold();
+    if (ptzPanel && camera == controller->selected()) ptzPanel->releaseHold("camera deleted");
     if (controller->audioSource() == camera) controller->setAudioCamera(camera);
     cancelConnectRetry(camera);
     cameras[camera].wanted = false;

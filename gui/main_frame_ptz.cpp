@@ -25,6 +25,7 @@ void MainFrame::focusSelectedVideo() {
 }
 
 void MainFrame::cameraSelected(int camera) {
+    if (ptzPanel && ptzPanel->holding()) ptzPanel->releaseHold("camera changed");
     showPtzState(camera);
     syncMenuChecks();
 }
@@ -52,9 +53,27 @@ void MainFrame::attachPtzPanel(PtzPanel* panel) {
         const int camera = imagingCamera();
         if (camera >= 0) send(camera);
     };
-    panel->onPtzMove = [ptz](float p, float t, float z, int s) { ptz([=](int c) { CoreLink::ptzMove(c, p, t, z, s); }); };
-    panel->onPtzNudge = [ptz](float p, float t, float z) { ptz([=](int c) { CoreLink::ptzNudge(c, p, t, z); }); };
-    panel->onPtzStop = [ptz] { ptz([](int c) { CoreLink::ptzStop(c); }); };
+    panel->onPtzMove = [this, ptz](float p, float t, float z, int s) {
+        ptz([=, this](int c) {
+            ptzMoveCamera = c;
+            CoreLink::ptzMove(c, p, t, z, s);
+        });
+    };
+    panel->onPtzNudge = [this, ptz](float p, float t, float z) {
+        ptz([=, this](int c) {
+            ptzMoveCamera = c;
+            CoreLink::ptzNudge(c, p, t, z);
+        });
+    };
+    // The stop goes to the camera that was moved, even when the selection has moved on.
+    panel->onPtzStop = [this, ptz] {
+        const int moved = ptzMoveCamera;
+        ptzMoveCamera = -1;
+        if (moved >= 0 && moved < cellCount())
+            CoreLink::ptzStop(moved);
+        else
+            ptz([](int c) { CoreLink::ptzStop(c); });
+    };
     panel->onPtzHome = [ptz] { ptz([](int c) { CoreLink::ptzHome(c); }); };
     panel->onPresetGoto = [ptz](const std::string& t) { ptz([&t](int c) { CoreLink::presetGoto(c, t); }); };
     panel->onPresetSave = [ptz](const std::string& n) { ptz([&n](int c) { CoreLink::presetSet(c, n); }); };

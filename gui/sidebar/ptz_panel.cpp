@@ -50,7 +50,7 @@ PtzPanel::PtzPanel(wxWindow* parent)
     Bind(wxEVT_TIMER, &PtzPanel::onStopTimer, this, TIMER_HOLD_STOP);
     // A hidden panel holds nothing.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-        if (!e.IsShown()) releaseHold();
+        if (!e.IsShown()) releaseHold("panel hidden");
         e.Skip();
     });
     watchTopWindow();
@@ -247,7 +247,7 @@ void PtzPanel::bindHold(FlatButton* button, int kind, float a, float b, float c)
     });
     button->Bind(wxEVT_LEFT_UP, [this, button](wxMouseEvent&) {
         if (holdKind != 0 && holdButton == button) {
-            releaseHold();
+            releaseHold("button up");
             focusVideo();
         }
     });
@@ -257,13 +257,13 @@ void PtzPanel::bindHold(FlatButton* button, int kind, float a, float b, float c)
         focusVideo();
     });
     button->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        releaseHold();
+        releaseHold("focus lost");
         e.Skip();
     });
     button->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this, button](wxMouseCaptureLostEvent& e) {
         if (holdButton == button) {
             holdButton = nullptr;  // the capture is gone already
-            releaseHold();
+            releaseHold("mouse capture lost");
         }
         e.Skip();
     });
@@ -271,7 +271,8 @@ void PtzPanel::bindHold(FlatButton* button, int kind, float a, float b, float c)
     auto left = [this, button](wxMouseEvent& e) {
         e.Skip();
         if (holdKind == 0 || holdButton != button) return;
-        if (!button->GetClientRect().Contains(button->ScreenToClient(wxGetMousePosition()))) releaseHold();
+        if (!button->GetClientRect().Contains(button->ScreenToClient(wxGetMousePosition())))
+            releaseHold("pointer left the button");
     };
     button->Bind(wxEVT_MOTION, left);
     button->Bind(wxEVT_LEAVE_WINDOW, left);
@@ -301,8 +302,9 @@ void PtzPanel::sendHoldStart(int kind, float a, float b, float c) {
     }
 }
 
-void PtzPanel::releaseHold() {
+void PtzPanel::releaseHold(const char* why) {
     if (holdKind == 0) return;
+    guiLog("[gui] ptz hold ended: %s\n", why);
     const int kind = holdKind;
     holdKind = 0;
     repeatTimer.Stop();
@@ -323,8 +325,12 @@ void PtzPanel::releaseHold() {
 void PtzPanel::onRepeat(wxTimerEvent&) {
     if (holdKind == 0) return;
     // The button was let go where no release reached us, or the panel went away.
-    if (!wxGetMouseState().LeftIsDown() || !IsShownOnScreen()) {
-        releaseHold();
+    if (!IsShownOnScreen()) {
+        releaseHold("panel hidden");
+        return;
+    }
+    if (!wxGetMouseState().LeftIsDown()) {
+        releaseHold("button found up");
         return;
     }
     const float k = speed();
@@ -347,7 +353,7 @@ void PtzPanel::watchTopWindow() {
 }
 
 void PtzPanel::onTopActivate(wxActivateEvent& e) {
-    if (!e.GetActive()) releaseHold();
+    if (!e.GetActive()) releaseHold("window inactive");
     e.Skip();
 }
 

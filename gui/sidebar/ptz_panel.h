@@ -59,7 +59,7 @@ public:
     bool hasControls() const { return hasPtz || hasImaging; }
     void applyTheme();
     // Ends a running hold now (a PTZ stop keeps its 400 ms minimum).
-    void releaseHold();
+    void releaseHold(const char* why);
     bool holding() const { return holdKind != 0; }
 
     // Read by tests through the accessible names and by the sidebar.

@@ -182,6 +182,8 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
         EXPECT_EQ(calls.back().value("op", ""), "Stop");
         EXPECT_GE(stop - first, 0.3) << "the stop came too soon after the nudge";
     }
+    // The release itself, or the next repeat tick finding the button up.
+    EXPECT_NE(s.log().find("[gui] ptz hold ended: button"), std::string::npos) << s.log();
     EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
 
     // A long hold: repeated timed moves while held, then the stop.
@@ -206,13 +208,13 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
                           "w = Gtk.Window(title='Other window'); w.move(1250, 50); w.show_all(); Gtk.main()\""));
     ASSERT_TRUE(s.waitForWindow("Other window"));
     struct Ending {
-        const char* what;
+        const char* what;  // also the reason the program logs
         std::function<bool()> end;
         std::function<void()> after;
     };
     const Ending endings[] = {
-        {"pointer leaves", [&] { return s.xdotool("mousemove --sync 900 600"); }, [] {}},
-        {"window loses the focus",
+        {"pointer left the button", [&] { return s.xdotool("mousemove --sync 900 600"); }, [] {}},
+        {"window inactive",
          [&] { return s.xdotool("windowfocus --sync " + s.windowNamed("Other window")); }, [] {}},
         {"panel hidden", [&] { return s.key("F9"); }, [&] {
              s.key("F9");
@@ -229,6 +231,7 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
         ASSERT_TRUE(e.end());
         EXPECT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "Stop"); }, 10s)) << s.log();
         EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
+        EXPECT_NE(s.log().find(std::string("[gui] ptz hold ended: ") + e.what), std::string::npos) << s.log();
         ASSERT_TRUE(w.release());
         e.after();
     }
