@@ -25,6 +25,7 @@ bool MainFrame::cameraCommandAllowed() const {
 
 void MainFrame::addCamera() {
     if (readState([](const StateSnapshot& s) { return s.camera_count >= MAX_CAMERAS; })) {
+        guiLog("[gui] add camera: all %d camera slots are in use\n", MAX_CAMERAS);
         wxMessageBox(SLOTS_FULL, "Add Camera", wxOK | wxICON_WARNING, this);
         return;
     }

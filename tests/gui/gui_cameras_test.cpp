@@ -125,6 +125,32 @@ TEST(GuiCameras, AddEditRenameDeleteThroughTheCommands) {
     EXPECT_TRUE(eventually([&] { return count(rtsp.lines(), "TEARDOWN") > teardowns; }, 30s)) << s.log();
     EXPECT_TRUE(eventually([&] { return s.config().find("<Camera ") == std::string::npos; }, 20s)) << s.config();
 
+    // A deleted camera has no settings to open.
+    ASSERT_TRUE(s.key("ctrl+comma"));
+    EXPECT_FALSE(s.waitForWindow("Camera Settings", true, 3s));
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// With every camera slot taken, Add Camera says so instead of opening a
+// dialog that cannot be confirmed.
+TEST(GuiCameras, AddWithAllSlotsTakenTellsTheUser) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    std::string cameras;
+    for (int i = 0; i < 128; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+        cameras += std::string("  <Camera id=\"") + id + "\" name=\"C" + std::to_string(i) +
+                   "\" host=\"127.0.0.1\" onvif_port=\"9\" username=\"a\" password=\"b\" connect=\"0\" />\n";
+    }
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" open_tabs=\"all\"", cameras);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", 60s)) << s.log();
+    ASSERT_TRUE(s.keyTo("Halvorine Vivuvoz", "alt+c a"));
+    EXPECT_TRUE(s.waitForLog("[gui] add camera: all 128 camera slots are in use")) << s.log();
+    ASSERT_TRUE(s.keyTo("Add Camera", "Return"));
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }
