@@ -119,7 +119,7 @@ void PtzPanel::build() {
     speedRow->Add(speedSlider, 1, wxLEFT | wxRIGHT, 4);
     column->Add(speedRow, 0, wxEXPAND);
 
-    separator = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1));
+    separator = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1), wxBORDER_NONE, "separator");
     column->Add(separator, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
     auto* focusSizer = new wxBoxSizer(wxHORIZONTAL);

@@ -336,3 +336,37 @@ TEST(GuiPtz, DahuaHoldAndNoImagingRows) {
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }
+
+// The panel, its separator and its labels follow the theme.
+TEST(GuiPtz, PanelColoursFollowTheTheme) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Rig rig;
+        GuiSession& s = rig.s;
+        REQUIRE_DISPLAY(s);
+        ASSERT_TRUE(rig.startRtsp());
+        SimCamera cam({"--stream-uri", rig.uri});
+        ASSERT_TRUE(cam.ready());
+        s.addEnv(dark ? "GTK_THEME=Adwaita:dark" : "GTK_THEME=Adwaita");
+        ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+        PtzWindow w(s);
+        const Box line = w.control("separator");
+        const Box near = w.control("near");
+        ASSERT_TRUE(line.found() && near.found()) << s.log();
+        std::this_thread::sleep_for(1s);
+        const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
+        const std::string shot =
+            (keep && *keep ? std::string(keep) : s.dataDir()) + (dark ? "/ptz-dark.png" : "/ptz-light.png");
+        ASSERT_TRUE(s.screenshot(shot));
+        const Rgb border = GuiSession::pixel(shot, line.cx(), line.y);
+        const Rgb background = GuiSession::pixel(shot, line.cx(), line.y - 3);
+        const Rgb want = dark ? Rgb{60, 60, 60} : Rgb{173, 173, 173};
+        const Rgb wantBackground = dark ? Rgb{30, 30, 30} : Rgb{240, 240, 240};
+        EXPECT_TRUE(std::abs(border.r - want.r) < 8 && std::abs(border.g - want.g) < 8)
+            << border.r << "," << border.g << "," << border.b;
+        EXPECT_TRUE(std::abs(background.r - wantBackground.r) < 8 && std::abs(background.b - wantBackground.b) < 8)
+            << background.r << "," << background.g << "," << background.b;
+        ASSERT_TRUE(s.key("alt+F4"));
+        ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    }
+}
