@@ -21,6 +21,7 @@
 class CameraCell;
 class PowerResumeWatch;
 class PtzPanel;
+class Sidebar;
 class StatusPanel;
 class TabStrip;
 struct FramePayload;
@@ -67,8 +68,6 @@ public:
     void deleteCamera(int camera);
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
     void cameraSelected(int camera);
-    // Sends the panel's actions to the selected camera; the panel shows its state.
-    void attachPtzPanel(PtzPanel* panel);
 
 private:
     // Construction.
@@ -118,11 +117,37 @@ private:
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
 
+    // Sidebar: the panel, the camera tree and its device order, view options, folders (main_frame_sidebar.cpp).
+public:
+    Sidebar* sidebarPanel() { return sidebar; }
+    void rebuildCameraTree();
+    void reconcileDeviceOrder();
+    void saveDeviceOrder(StateSnapshot& s);  // s: the record, locked by the caller
+    void updateTreeItem(int camera);
+    void selectTreeCamera(int camera);
+    void showSidebar(bool allowed);  // shown when allowed (not full screen) and toggled on
+    void newFolder();
+    void renameFolder(int folder);
+    void deleteFolder(int folder);
+    void moveFolder(int from, int to, bool after);
+
+private:
+    void buildSidebar();
+    void setVideoStretch(bool stretch);
+    void setGridColumns(int columns);
+    void toggleSidebar(bool shown);
+    Sidebar* sidebar = nullptr;
+    bool sidebarShown = true;              // the Camera Sidebar menu item
+    std::vector<std::string> deviceOrder;  // camera ids in tree order
+
+private:
     // Camera commands and the PTZ panel (GUI thread).
+    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera and PTZ callbacks
     bool cameraCommandAllowed() const;
     int ptzCamera() const;      // the selected camera when it has PTZ, else -1
     int imagingCamera() const;  // the selected camera when it has imaging, else -1
     void showPtzState(int camera);
+    void updatePtzSection(int camera);
     void focusSelectedVideo();
     PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
     int ptzMoveCamera = -1;        // the camera of the last move or nudge: its stop goes there

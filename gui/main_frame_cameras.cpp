@@ -49,6 +49,7 @@ void MainFrame::editCamera(int camera) {
     }
     guiLog("[gui] camera %d settings changed\n", camera);
     camerasChanged();
+    updatePtzSection(camera);
 }
 
 void MainFrame::renameCamera(int camera) {
@@ -69,6 +70,7 @@ void MainFrame::renameCamera(int camera) {
     if (!renamed) return;
     guiLog("[gui] camera %d renamed\n", camera);
     camerasChanged();
+    updatePtzSection(camera);
 }
 
 void MainFrame::deleteCamera(int camera) {
@@ -118,5 +120,6 @@ void MainFrame::deleteCamera(int camera) {
     guiLog("[gui] camera %d deleted\n", camera);
     if (!controller->cameraDeleted(camera, id)) cameraSelected(-1);
     camerasChanged();
+    rebuildCameraTree();
     controller->applyView(VIEW_RELAYOUT | VIEW_VISIBLE | VIEW_STATUS | VIEW_MARKS);
 }

@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 
 #include "boundary/caps_records.h"
+#include "gui/sidebar/sidebar_section.h"
 
 class FlatButton;
 class FlatSlider;
@@ -25,7 +26,7 @@ inline constexpr int TIMER_HOLD_STOP = 6127;
 
 using PresetList = std::vector<std::pair<std::string, std::string>>;  // (name, token), in the order received
 
-class PtzPanel : public wxPanel {
+class PtzPanel : public wxPanel, public ThemedContent {
 public:
     explicit PtzPanel(wxWindow* parent);
     ~PtzPanel() override;
@@ -57,7 +58,8 @@ public:
     bool areaZoomIsArmed() const { return areaZoomArmed; }
     // The section holding the panel is shown while the camera has either.
     bool hasControls() const { return hasPtz || hasImaging; }
-    void applyTheme();
+    bool cameraHasPtz() const { return hasPtz; }
+    void applyTheme() override;
     // Ends a running hold now (a PTZ stop keeps its 400 ms minimum).
     void releaseHold(const char* why);
     bool holding() const { return holdKind != 0; }

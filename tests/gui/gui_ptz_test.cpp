@@ -208,15 +208,16 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
                           "w = Gtk.Window(title='Other window'); w.move(1250, 50); w.show_all(); Gtk.main()\""));
     ASSERT_TRUE(s.waitForWindow("Other window"));
     struct Ending {
-        const char* what;  // also the reason the program logs
+        const char* what;
+        const char* reason;  // the reason the program logs; hiding the grab window may end it as a release
         std::function<bool()> end;
         std::function<void()> after;
     };
     const Ending endings[] = {
-        {"pointer left the button", [&] { return s.xdotool("mousemove --sync 900 600"); }, [] {}},
-        {"window inactive",
+        {"pointer leaves", "pointer left the button", [&] { return s.xdotool("mousemove --sync 900 600"); }, [] {}},
+        {"window loses the focus", "window inactive",
          [&] { return s.xdotool("windowfocus --sync " + s.windowNamed("Other window")); }, [] {}},
-        {"panel hidden", [&] { return s.key("F9"); }, [&] {
+        {"panel hidden", nullptr, [&] { return s.key("F9"); }, [&] {
              s.key("F9");
              w.control("left");
          }},
@@ -231,7 +232,9 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
         ASSERT_TRUE(e.end());
         EXPECT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "Stop"); }, 10s)) << s.log();
         EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
-        EXPECT_NE(s.log().find(std::string("[gui] ptz hold ended: ") + e.what), std::string::npos) << s.log();
+        if (e.reason) {
+            EXPECT_NE(s.log().find(std::string("[gui] ptz hold ended: ") + e.reason), std::string::npos) << s.log();
+        }
         ASSERT_TRUE(w.release());
         e.after();
     }

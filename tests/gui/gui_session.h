@@ -42,6 +42,8 @@ public:
     // Waits for the program to end after a close; false on time-out.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
+    // Runs xdotool with these arguments on the session's display; true when it succeeds.
+    bool xdotool(const std::string& args) { return run("xdotool " + args + " >/dev/null 2>&1") == 0; }
 
     // Input to other windows than the main one (gui_session_input.cpp).
     // The id of the visible top-level window with exactly this title ("" when none).
@@ -52,8 +54,6 @@ public:
     // Keys (xdotool syntax) or text to the window with this title, focused first.
     bool keyTo(const std::string& title, const std::string& keys);
     bool typeTo(const std::string& title, const std::string& text);
-    // Any xdotool command line on the session's display.
-    bool xdotool(const std::string& args);
 
 private:
     int run(const std::string& command) const;

@@ -58,5 +58,3 @@ bool GuiSession::typeTo(const std::string& title, const std::string& text) {
     }
     return false;
 }
-
-bool GuiSession::xdotool(const std::string& args) { return run("xdotool " + args + " >/dev/null 2>&1") == 0; }
