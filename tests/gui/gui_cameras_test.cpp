@@ -63,6 +63,7 @@ TEST(GuiCameras, AddEditRenameDeleteThroughTheCommands) {
     ASSERT_TRUE(first.ready() && second.ready());
 
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" open_tabs=\"all\"", "");
+    s.addEnv("HV_GUI_GEOMETRY_LOG=1");
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
 
@@ -124,8 +125,19 @@ TEST(GuiCameras, AddEditRenameDeleteThroughTheCommands) {
     ASSERT_TRUE(s.waitForLog("[gui] camera 0 deleted", 20s)) << s.log();
     EXPECT_TRUE(eventually([&] { return count(rtsp.lines(), "TEARDOWN") > teardowns; }, 30s)) << s.log();
     EXPECT_TRUE(eventually([&] { return s.config().find("<Camera ") == std::string::npos; }, 20s)) << s.config();
+    // With no camera left the PTZ panel shows nothing: no pad, no focus or iris row.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const std::string log = s.log();
+            const size_t at = log.rfind("[gui] ptz geometry:");
+            return at != std::string::npos && at > log.rfind("[gui] camera 0 deleted") &&
+                   log.substr(at, log.find('\n', at) - at) == "[gui] ptz geometry:";
+        },
+        10s))
+        << s.log();
 
     // A deleted camera has no settings to open.
+    ASSERT_NE(s.log().find("[gui] ptz geometry: upleft="), std::string::npos) << "the panel was shown before";
     ASSERT_TRUE(s.key("ctrl+comma"));
     EXPECT_FALSE(s.waitForWindow("Camera Settings", true, 3s));
 

@@ -373,3 +373,27 @@ TEST(GuiPtz, PanelColoursFollowTheTheme) {
         ASSERT_TRUE(s.waitForExit(60s)) << s.log();
     }
 }
+
+// A camera with imaging and no PTZ: the section shows for its focus and iris
+// rows, with the pad, zoom, area zoom and preset controls disabled.
+TEST(GuiPtz, ImagingOnlyCameraDisablesTheMoveControls) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.setState({{"ptz_configured", false}}));
+    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(s.waitForLog("[imaging] camera 0:", 60s)) << s.log();
+    PtzWindow w(s);
+    ASSERT_TRUE(w.control("near").found()) << s.log();
+    const auto rows = panelControls(s.log());
+    for (const char* name : {"up", "left", "home", "in", "out", "areazoom", "listBox", "goto", "save", "delete"}) {
+        ASSERT_TRUE(rows.count(name)) << name;
+        EXPECT_FALSE(rows.at(name).enabled) << name;
+    }
+    EXPECT_TRUE(rows.count("open") && rows.at("open").enabled);
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
