@@ -20,6 +20,24 @@ void CoreLink::settingsChanged() { call(guiCallbacks.on_settings_changed); }
 void CoreLink::deviceReset() { call(guiCallbacks.on_device_reset); }
 void CoreLink::streamOverride(int camera, int profile) { call(guiCallbacks.on_stream_override, camera, profile); }
 
+void CoreLink::ptzMove(int camera, float pan, float tilt, float zoom, int seconds) {
+    call(guiCallbacks.on_ptz_move, camera, pan, tilt, zoom, seconds);
+}
+void CoreLink::ptzNudge(int camera, float pan, float tilt, float zoom) {
+    call(guiCallbacks.on_ptz_nudge, camera, pan, tilt, zoom);
+}
+void CoreLink::ptzStop(int camera) { call(guiCallbacks.on_ptz_stop, camera); }
+void CoreLink::ptzHome(int camera) { call(guiCallbacks.on_ptz_home, camera); }
+void CoreLink::presetGoto(int camera, const std::string& token) { call(guiCallbacks.on_preset_goto, camera, token.c_str()); }
+void CoreLink::presetSet(int camera, const std::string& name) { call(guiCallbacks.on_preset_set, camera, name.c_str()); }
+void CoreLink::presetRemove(int camera, const std::string& token) {
+    call(guiCallbacks.on_preset_remove, camera, token.c_str());
+}
+void CoreLink::focusMove(int camera, float speed) { call(guiCallbacks.on_focus_move, camera, speed); }
+void CoreLink::focusStop(int camera) { call(guiCallbacks.on_focus_stop, camera); }
+void CoreLink::focusAuto(int camera, bool on) { call(guiCallbacks.on_focus_auto, camera, on ? 1 : 0); }
+void CoreLink::irisStep(int camera, float step) { call(guiCallbacks.on_iris_step, camera, step); }
+
 void CoreLink::activeView(const std::vector<uint32_t>& cameras) {
     call(guiCallbacks.on_active_view, cameras.data(), static_cast<int32_t>(cameras.size()));
 }

@@ -4,6 +4,7 @@
 // makes its call do nothing, so callers never check. Entry points the GUI does
 // not call have no method here.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boundary/core_callbacks.h"
@@ -20,6 +21,18 @@ struct CoreLink {
     static void deviceReset();
     static void streamOverride(int camera, int profile);
     static void activeView(const std::vector<uint32_t>& cameras);
+    // Camera control.
+    static void ptzMove(int camera, float pan, float tilt, float zoom, int seconds);
+    static void ptzNudge(int camera, float pan, float tilt, float zoom);
+    static void ptzStop(int camera);
+    static void ptzHome(int camera);
+    static void presetGoto(int camera, const std::string& token);
+    static void presetSet(int camera, const std::string& name);
+    static void presetRemove(int camera, const std::string& token);
+    static void focusMove(int camera, float speed);
+    static void focusStop(int camera);
+    static void focusAuto(int camera, bool on);
+    static void irisStep(int camera, float step);
     static void releaseFrame(int camera, StreamState* owner, AVFrame* frame);
     static void releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer);
 };

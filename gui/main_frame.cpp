@@ -54,6 +54,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
 
     controller = std::make_unique<ViewController>(
         *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
+    buildPtzSection();
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
     auto openAll = [this](wxMouseEvent&) {
@@ -132,11 +133,18 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [this](wxCommandEvent& e) { onConnect(e); }},
         {ID_DISCONNECT, "&Cameras", "&Disconnect", "", "Disconnect the selected camera", K::Normal, false,
          [this](wxCommandEvent& e) { onDisconnect(e); }},
-        {ID_ADD_CAMERA, "&Cameras", "&Add Camera...", "", "Add a camera to the list", K::Normal, true},
-        {ID_CAMERA_SETTINGS, "&Cameras", "Camera &Settings...", "Ctrl+,", "Edit the selected camera"},
+        {ID_ADD_CAMERA, "&Cameras", "&Add Camera...", "", "Add a camera to the list", K::Normal, true,
+         [this](wxCommandEvent&) { addCamera(); }},
+        {ID_CAMERA_SETTINGS, "&Cameras", "Camera &Settings...", "Ctrl+,", "Edit the selected camera", K::Normal,
+         false, [this](wxCommandEvent&) { editCamera(controller->selected()); },
+         [this] { return cameraCommandAllowed(); }},
         {ID_RENAME, "&Cameras", "&Rename...", "F2",
-         "Rename the selected camera (or the layout/folder selected in the sidebar)"},
-        {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)"},
+         "Rename the selected camera (or the layout/folder selected in the sidebar)", K::Normal, false,
+         [this](wxCommandEvent&) { renameCamera(controller->selected()); },
+         [this] { return cameraCommandAllowed(); }},
+        {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)",
+         K::Normal, false, [this](wxCommandEvent&) { deleteCamera(controller->selected()); },
+         [this] { return cameraCommandAllowed(); }},
 
         {ID_ABOUT, "&Help", "&About...", "", "", K::Normal, false, [this](wxCommandEvent& e) { onAbout(e); }},
     };

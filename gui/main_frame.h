@@ -20,6 +20,7 @@
 
 class CameraCell;
 class PowerResumeWatch;
+class PtzPanel;
 class Sidebar;
 class StatusPanel;
 class TabStrip;
@@ -59,6 +60,14 @@ public:
 
     ViewController& view() { return *controller; }
     int cellCount() const { return static_cast<int>(cells.size()); }
+
+    // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
+    void addCamera();
+    void editCamera(int camera);
+    void renameCamera(int camera);
+    void deleteCamera(int camera);
+    // The selection moved to this camera (-1: none): the PTZ panel follows it.
+    void cameraSelected(int camera);
 
 private:
     // Construction.
@@ -135,4 +144,16 @@ private:
     Sidebar* sidebar = nullptr;
     bool sidebarShown = true;              // the Camera Sidebar menu item
     std::vector<std::string> deviceOrder;  // camera ids in tree order
+
+private:
+    // Camera commands and the PTZ panel (GUI thread).
+    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera and PTZ callbacks
+    bool cameraCommandAllowed() const;
+    int ptzCamera() const;      // the selected camera when it has PTZ, else -1
+    int imagingCamera() const;  // the selected camera when it has imaging, else -1
+    void showPtzState(int camera);
+    void updatePtzSection(int camera);
+    void focusSelectedVideo();
+    PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
+    int ptzMoveCamera = -1;        // the camera of the last move or nudge: its stop goes there
 };

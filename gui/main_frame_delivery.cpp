@@ -204,6 +204,8 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
     s.flags = has ? caps.flags : 0;
     s.maxPresets = has ? caps.max_presets : 0;
     s.presets = std::move(presets);
+    guiLog("[gui] camera %d ptz: flags=0x%x presets=%zu\n", camera, static_cast<unsigned>(s.flags), s.presets.size());
+    if (camera == controller->selected()) showPtzState(camera);
 }
 
 void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
@@ -213,6 +215,7 @@ void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
     s.hasImaging = has;
     s.flags = has ? caps.flags : 0;
     s.autoFocus = has ? caps.auto_focus : 0;
+    if (camera == controller->selected()) showPtzState(camera);
 }
 
 void MainFrame::setRecordingState(int camera, int state, const std::string&) {

@@ -163,6 +163,7 @@ void ViewController::selectCamera(int camera) {
     frame.selectTreeCamera(camera);
     rebuildStreamMenu(camera);
     updateStatusBar();
+    frame.cameraSelected(camera);
 }
 
 void ViewController::cellsBuilt() {

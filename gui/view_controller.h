@@ -93,6 +93,9 @@ public:
 
     // Cameras and cells.
     void selectCamera(int camera);
+    // A camera was deleted: its tab closes, focus view on it ends, and the
+    // selection moves to the first camera left. False when none is left.
+    bool cameraDeleted(int camera, const std::string& id);
     void cellDoubleClicked(int camera, bool control);
     void showCellContextMenu(int camera);
     void applyProfileChoice(int camera, int index);

@@ -48,6 +48,16 @@ public:
     // Runs xdotool with these arguments on the session's display; true when it succeeds.
     bool xdotool(const std::string& args) { return run("xdotool " + args + " >/dev/null 2>&1") == 0; }
 
+    // Input to other windows than the main one (gui_session_input.cpp).
+    // The id of the visible top-level window with exactly this title ("" when none).
+    std::string windowNamed(const std::string& title);
+    // Waits until such a window is shown (present) or gone (!present).
+    bool waitForWindow(const std::string& title, bool present = true,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Keys (xdotool syntax) or text to the window with this title, focused first.
+    bool keyTo(const std::string& title, const std::string& keys);
+    bool typeTo(const std::string& title, const std::string& text);
+
 private:
     int run(const std::string& command) const;
     std::string envPrefix() const;

@@ -1,0 +1,399 @@
+// The PTZ panel in the real window, held with the real mouse, against the
+// simulated ONVIF PTZ service and the simulated Dahua camera. A hold is
+// judged by what the camera did: a nudge, timed moves, a stop no earlier than
+// 400 ms after the press, and the camera's own position standing still after
+// each way a hold can end.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/connection/http_client.h"
+#include "tests/connection/sim_camera.h"
+#include "tests/control/control_fixture.h"
+#include "tests/gui/gui_session.h"
+
+namespace {
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+#define REQUIRE_DISPLAY(session) \
+    if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
+
+struct Box {
+    int x = -1, y = -1, w = 0, h = 0;
+    bool enabled = false;
+    bool found() const { return x >= 0; }
+    int cx() const { return x + w / 2; }
+    int cy() const { return y + h / 2; }
+};
+
+// The controls of the last geometry line of the log.
+std::map<std::string, Box> panelControls(const std::string& log) {
+    std::map<std::string, Box> out;
+    const std::string tag = "[gui] ptz geometry:";
+    const size_t at = log.rfind(tag);
+    if (at == std::string::npos) return out;
+    std::istringstream in(log.substr(at + tag.size(), log.find('\n', at) - at - tag.size()));
+    std::string item;
+    while (in >> item) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos) continue;
+        Box b;
+        std::string rest = item.substr(eq + 1);
+        b.enabled = rest.find(",off") == std::string::npos;
+        if (std::sscanf(rest.c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.w, &b.h) == 4) out[item.substr(0, eq)] = b;
+    }
+    return out;
+}
+
+template <class F>
+bool eventually(F&& pred, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return pred();
+}
+
+json onvifState(const SimCamera& cam) {
+    HttpResponse r = httpPost("http://" + cam.authority() + "/_state", "application/json", "");
+    return r.ok() ? json::parse(r.body, nullptr, false) : json();
+}
+
+std::vector<json> ptzCalls(const SimCamera& cam) {
+    json s = onvifState(cam);
+    std::vector<json> out;
+    if (s.is_object() && s.contains("ptz_log"))
+        for (auto& e : s["ptz_log"]) out.push_back(e);
+    return out;
+}
+
+bool hasOp(const std::vector<json>& calls, const std::string& op) {
+    return std::any_of(calls.begin(), calls.end(), [&](const json& e) { return e.value("op", "") == op; });
+}
+
+// The camera's position stands still (no move running, same position twice).
+bool onvifStill(const SimCamera& cam) {
+    const json a = onvifState(cam);
+    std::this_thread::sleep_for(300ms);
+    const json b = onvifState(cam);
+    return a.is_object() && b.is_object() && !b.value("ptz_moving", true) && a["ptz_position"] == b["ptz_position"];
+}
+
+std::string unescapeXml(std::string s) {
+    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                                            {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) s.replace(at, std::strlen(from), to);
+    }
+    return s;
+}
+
+std::string cameraElement(int i, int onvifPort, int rtspPort, const std::string& extra = "") {
+    return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
+           "\" name=\"Cam " + std::to_string(i) + "\" host=\"127.0.0.1\" onvif_port=\"" + std::to_string(onvifPort) +
+           "\" rtsp_port=\"" + std::to_string(rtspPort) + "\" username=\"admin\" password=\"secret\" connect=\"1\" " +
+           extra + "/>\n";
+}
+
+class PtzWindow {
+public:
+    explicit PtzWindow(GuiSession& session) : s(session) {}
+    // Waits for a geometry line where the control shows and is enabled.
+    Box control(const std::string& name, bool enabled = true) {
+        Box b;
+        eventually(
+            [&] {
+                auto all = panelControls(s.log());
+                auto it = all.find(name);
+                if (it == all.end() || it->second.enabled != enabled) return false;
+                b = it->second;
+                return true;
+            },
+            30s);
+        return b;
+    }
+    bool press(const Box& b) {
+        return s.xdotool("mousemove --sync " + std::to_string(b.cx()) + " " + std::to_string(b.cy()) + " mousedown 1");
+    }
+    bool release() { return s.xdotool("mouseup 1"); }
+    bool click(int x, int y) {
+        return s.xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+private:
+    GuiSession& s;
+};
+
+struct Rig {
+    GuiSession s;
+    ChildProcess rtsp;
+    int rtspPort = 0;
+    std::string uri;
+    bool startRtsp() {
+        const std::string clip = s.dataDir() + "/c.h264";
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=0x808080:"
+                                "size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 "
+                                "-g 25 -x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" +
+                                clip + "'";
+        if (std::system(cmd.c_str()) != 0) return false;
+        rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/c=" + clip});
+        uri = "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c";
+        return rtspPort > 0;
+    }
+    bool startProgram(const std::string& cameras) {
+        s.addEnv("HV_GUI_GEOMETRY_LOG=1");
+        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"900\" open_tabs=\"all\"", cameras);
+        return s.start() && s.waitForLog("[gui] OnInit: done");
+    }
+};
+}  // namespace
+
+// Each way a hold ends, against the ONVIF camera's own motion.
+TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(s.waitForLog("[ptz] camera 0:", 60s)) << s.log();
+    PtzWindow w(s);
+    const Box up = w.control("up"), right = w.control("right"), left = w.control("left");
+    ASSERT_TRUE(up.found() && right.found() && left.found()) << s.log();
+
+    // A short press: the nudge at once, and the stop 400 ms after the press.
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(w.press(up));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(w.release());
+    ASSERT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "Stop"); }, 10s)) << s.log();
+    {
+        const auto calls = ptzCalls(cam);
+        ASSERT_GE(calls.size(), 2u);
+        const double first = calls.front().value("t", 0.0), stop = calls.back().value("t", 0.0);
+        EXPECT_EQ(calls.back().value("op", ""), "Stop");
+        EXPECT_GE(stop - first, 0.3) << "the stop came too soon after the nudge";
+    }
+    // The release itself, or the next repeat tick finding the button up.
+    EXPECT_NE(s.log().find("[gui] ptz hold ended: button"), std::string::npos) << s.log();
+    EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
+
+    // A long hold: repeated timed moves while held, then the stop.
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(w.press(right));
+    std::this_thread::sleep_for(1200ms);
+    const auto whileHeld = ptzCalls(cam);
+    ASSERT_TRUE(w.release());
+    EXPECT_GE(std::count_if(whileHeld.begin(), whileHeld.end(),
+                            [](const json& e) { return e.value("op", "") == "ContinuousMove"; }),
+              3)
+        << json(whileHeld).dump();
+    EXPECT_FALSE(hasOp(whileHeld, "Stop")) << json(whileHeld).dump();
+    ASSERT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "Stop"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
+
+    // Holds that end while the mouse button stays down: the pointer leaves the
+    // button, the window loses the focus, the panel is hidden.
+    // A second application's window to take the focus (it ends with the X server).
+    ASSERT_TRUE(s.xdotool("exec " + systemPython() +
+                          " -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; "
+                          "w = Gtk.Window(title='Other window'); w.move(1250, 50); w.show_all(); Gtk.main()\""));
+    ASSERT_TRUE(s.waitForWindow("Other window"));
+    struct Ending {
+        const char* what;
+        const char* reason;  // the reason the program logs; hiding the grab window may end it as a release
+        std::function<bool()> end;
+        std::function<void()> after;
+    };
+    const Ending endings[] = {
+        {"pointer leaves", "pointer left the button", [&] { return s.xdotool("mousemove --sync 900 600"); }, [] {}},
+        {"window loses the focus", "window inactive",
+         [&] { return s.xdotool("windowfocus --sync " + s.windowNamed("Other window")); }, [] {}},
+        {"panel hidden", nullptr, [&] { return s.key("F9"); }, [&] {
+             s.key("F9");
+             w.control("left");
+         }},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+        const Box b = w.control("left");
+        ASSERT_TRUE(w.press(b));
+        ASSERT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "ContinuousMove"); }, 10s));
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(e.end());
+        EXPECT_TRUE(eventually([&] { return hasOp(ptzCalls(cam), "Stop"); }, 10s)) << s.log();
+        EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
+        if (e.reason) {
+            EXPECT_NE(s.log().find(std::string("[gui] ptz hold ended: ") + e.reason), std::string::npos) << s.log();
+        }
+        ASSERT_TRUE(w.release());
+        e.after();
+    }
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// Presets listed, saved under a name with & and <, gone to and removed; the
+// focus and iris rows of a camera with both.
+TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.setState({{"ptz_presets", json::array()}}));
+    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0 ptz: flags=", 60s)) << s.log();
+    PtzWindow w(s);
+    const Box save = w.control("save");
+    ASSERT_TRUE(save.found()) << s.log();
+    const auto rows = panelControls(s.log());
+    EXPECT_TRUE(rows.count("near") && rows.count("far") && rows.count("open") && rows.count("close")) << s.log();
+
+    const std::string name = "A&B <1>";
+    ASSERT_TRUE(w.click(save.cx(), save.cy()));
+    ASSERT_TRUE(s.waitForWindow("Save Preset"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(s.typeTo("Save Preset", name));
+    ASSERT_TRUE(s.keyTo("Save Preset", "Return"));
+    std::string token;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const json st = onvifState(cam);
+            if (!st.is_object() || st["ptz_presets"].size() != 1) return false;
+            token = st["ptz_presets"][0].value("token", "");
+            return unescapeXml(st["ptz_presets"][0].value("name", "")) == name;
+        },
+        20s))
+        << onvifState(cam).dump();
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0 ptz: flags=0x", 20s));
+    ASSERT_TRUE(eventually([&] { return s.log().find("presets=1\n") != std::string::npos; }, 20s)) << s.log();
+
+    const Box list = w.control("listBox");
+    ASSERT_TRUE(w.click(list.x + 20, list.y + 10));
+    const Box go = w.control("goto");
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(w.click(go.cx(), go.cy()));
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (const json& e : ptzCalls(cam))
+                if (e.value("op", "") == "GotoPreset") return true;
+            return false;
+        },
+        20s))
+        << onvifState(cam).dump();
+
+    const Box del = w.control("delete");
+    ASSERT_TRUE(w.click(list.x + 20, list.y + 10));
+    ASSERT_TRUE(w.click(del.cx(), del.cy()));
+    ASSERT_TRUE(s.waitForWindow("Delete Preset"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(s.keyTo("Delete Preset", "alt+y"));
+    EXPECT_TRUE(eventually([&] { return onvifState(cam)["ptz_presets"].empty(); }, 20s)) << onvifState(cam).dump();
+    EXPECT_FALSE(token.empty());
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// The Dahua back end: a held button moves the camera, the release stops it;
+// a camera without imaging shows no focus or iris row.
+TEST(GuiPtz, DahuaHoldAndNoImagingRows) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    DahuaSim dahua;
+    ASSERT_TRUE(cam.ready() && dahua.port() > 0);
+    ASSERT_TRUE(cam.setState({{"ptz_configured", false}, {"imaging_focus", false}, {"imaging_iris", nullptr}}));
+    ASSERT_TRUE(rig.startProgram(cameraElement(
+        0, cam.port(), rig.rtspPort, "ptz_protocol=\"dahua\" web_port=\"" + std::to_string(dahua.port()) + "\" ")));
+    ASSERT_TRUE(s.waitForLog("[ptz] camera 0: using Dahua RPC backend", 60s)) << s.log();
+    PtzWindow w(s);
+    const Box right = w.control("right");
+    ASSERT_TRUE(right.found()) << s.log();
+    const auto rows = panelControls(s.log());
+    EXPECT_FALSE(rows.count("near") || rows.count("far") || rows.count("af") || rows.count("open") ||
+                 rows.count("close"))
+        << s.log();
+
+    ASSERT_TRUE(w.press(right));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_FALSE(dahua.still());
+    ASSERT_TRUE(w.release());
+    EXPECT_TRUE(eventually([&] { return !dahua.calls("ptz.stop").empty() && dahua.still(); }, 10s))
+        << dahua.log().dump();
+    EXPECT_GE(dahua.calls("ptz.start").size(), 1u);
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// The panel, its separator and its labels follow the theme.
+TEST(GuiPtz, PanelColoursFollowTheTheme) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Rig rig;
+        GuiSession& s = rig.s;
+        REQUIRE_DISPLAY(s);
+        ASSERT_TRUE(rig.startRtsp());
+        SimCamera cam({"--stream-uri", rig.uri});
+        ASSERT_TRUE(cam.ready());
+        s.addEnv(dark ? "GTK_THEME=Adwaita:dark" : "GTK_THEME=Adwaita");
+        ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+        PtzWindow w(s);
+        const Box line = w.control("separator");
+        const Box near = w.control("near");
+        ASSERT_TRUE(line.found() && near.found()) << s.log();
+        std::this_thread::sleep_for(1s);
+        const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
+        const std::string shot =
+            (keep && *keep ? std::string(keep) : s.dataDir()) + (dark ? "/ptz-dark.png" : "/ptz-light.png");
+        ASSERT_TRUE(s.screenshot(shot));
+        const Rgb border = GuiSession::pixel(shot, line.cx(), line.y);
+        const Rgb background = GuiSession::pixel(shot, line.cx(), line.y - 3);
+        const Rgb want = dark ? Rgb{60, 60, 60} : Rgb{173, 173, 173};
+        const Rgb wantBackground = dark ? Rgb{30, 30, 30} : Rgb{240, 240, 240};
+        EXPECT_TRUE(std::abs(border.r - want.r) < 8 && std::abs(border.g - want.g) < 8)
+            << border.r << "," << border.g << "," << border.b;
+        EXPECT_TRUE(std::abs(background.r - wantBackground.r) < 8 && std::abs(background.b - wantBackground.b) < 8)
+            << background.r << "," << background.g << "," << background.b;
+        ASSERT_TRUE(s.key("alt+F4"));
+        ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    }
+}
+
+// A camera with imaging and no PTZ: the section shows for its focus and iris
+// rows, with the pad, zoom, area zoom and preset controls disabled.
+TEST(GuiPtz, ImagingOnlyCameraDisablesTheMoveControls) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    ASSERT_TRUE(cam.ready());
+    ASSERT_TRUE(cam.setState({{"ptz_configured", false}}));
+    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(s.waitForLog("[imaging] camera 0:", 60s)) << s.log();
+    PtzWindow w(s);
+    ASSERT_TRUE(w.control("near").found()) << s.log();
+    const auto rows = panelControls(s.log());
+    for (const char* name : {"up", "left", "home", "in", "out", "areazoom", "listBox", "goto", "save", "delete"}) {
+        ASSERT_TRUE(rows.count(name)) << name;
+        EXPECT_FALSE(rows.at(name).enabled) << name;
+    }
+    EXPECT_TRUE(rows.count("open") && rows.at("open").enabled);
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
