@@ -46,7 +46,7 @@ public:
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
     // Runs xdotool with these arguments on the session's display; true when it succeeds.
-    bool xdotool(const std::string& args) { return run("xdotool " + args + " >/dev/null 2>&1") == 0; }
+    bool xdotool(const std::string& args) { return run("timeout 30 xdotool " + args + " >/dev/null 2>&1") == 0; }
 
     // Input to other windows than the main one (gui_session_input.cpp).
     // The id of the visible top-level window with exactly this title ("" when none).

@@ -25,6 +25,8 @@ const char* const WINDOW = "window_x=\"0\" window_y=\"0\" window_w=\"1000\" wind
 
 // A point on the tree below its items.
 constexpr int TREE_X = 90, TREE_EMPTY_Y = 420;
+// With a PTZ camera selected the PTZ section takes the lower half of the sidebar.
+constexpr int TREE_EMPTY_Y_WITH_PTZ = 180;
 
 bool eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -237,11 +239,11 @@ TEST(GuiSidebar, AStreamingCameraIsMarkedAfterTheNextRebuild) {
     ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
     std::this_thread::sleep_for(3000ms);
     const Rgb green{67, 160, 71};
-    const std::string before = s.dataDir() + "/before.png";
+    const std::string before = shotPath(s, "sidebar-streaming-before.png");
     ASSERT_TRUE(s.screenshot(before));
     EXPECT_EQ(countColour(before, 0, 45, 180, 100, green), 0) << "the icon follows at the next rebuild";
 
-    ASSERT_TRUE(s.xdotool("mousemove --sync " + std::to_string(TREE_X) + " " + std::to_string(TREE_EMPTY_Y) +
+    ASSERT_TRUE(s.xdotool("mousemove --sync " + std::to_string(TREE_X) + " " + std::to_string(TREE_EMPTY_Y_WITH_PTZ) +
                           " click 3"));
     ASSERT_TRUE(pickMenuItem(s, 1));
     ASSERT_TRUE(answerPrompt(s, "New Folder", "Indoor"));
