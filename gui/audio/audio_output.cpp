@@ -92,7 +92,7 @@ int AudioOutput::takeAudible(float* dst, int maxFrames) {
     const uint32_t camera = audible_.load();
     if (camera >= MAX_CAMERAS) return 0;
     std::lock_guard<std::mutex> lock(audioMutex_);
-    return rings_[camera].take(dst, maxFrames);
+    return rings_[camera].play(dst, maxFrames);
 }
 
 bool AudioOutput::sleepUnlessStopped(std::chrono::microseconds time) {

@@ -41,3 +41,10 @@ int AudioRing::take(float* dst, int max) {
     count -= m;
     return static_cast<int>(m);
 }
+
+int AudioRing::play(float* dst, int max) {
+    if (!flowing && count < static_cast<uint64_t>(AUDIO_RESUME_FRAMES)) return 0;
+    const int m = take(dst, max);
+    flowing = m >= max;
+    return m;
+}

@@ -53,3 +53,17 @@ TEST(AudioRing, TakesInPiecesAcrossTheEnd) {
     ring.clear();
     EXPECT_EQ(ring.take(out.data(), 10), 0);
 }
+
+TEST(AudioRing, PlayingResumesOnlyWithFiftyMillisecondsBuffered) {
+    AudioRing ring;
+    std::vector<float> v = numbered(0, 2000);
+    std::vector<float> out(20000);
+    ring.push(v.data(), 2000);
+    EXPECT_EQ(ring.play(out.data(), 100), 0) << "refilling";
+    ring.push(v.data(), 400);
+    EXPECT_EQ(ring.play(out.data(), 100), 100);
+    EXPECT_EQ(ring.play(out.data(), 2000), 2000) << "flowing until it runs dry";
+    EXPECT_EQ(ring.play(out.data(), 1000), 300);
+    ring.push(v.data(), 2000);
+    EXPECT_EQ(ring.play(out.data(), 100), 0) << "ran dry: refilling again";
+}

@@ -1,0 +1,13 @@
+#include "tests/audio/alsa_capture.h"
+
+std::string alsaFileCaptureConfig(const std::string& capturePath) {
+    return "pcm.!default {\n"
+           "  type file\n"
+           "  slave.pcm \"capture_null\"\n"
+           "  file \"" + capturePath + "\"\n"
+           "  format \"raw\"\n"
+           "}\n"
+           "pcm.capture_null {\n"
+           "  type null\n"
+           "}\n";
+}
