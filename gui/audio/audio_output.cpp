@@ -135,6 +135,7 @@ void AudioOutput::playUntilStopped() {
             format.tag != logged.tag) {
             audioLog("[audio] mix format: %d Hz %d ch %s tag=%d", format.rate, format.channels, sampleName(format),
                      format.tag);
+            audioLog("[audio] device buffer %ld frames, period %ld frames", format.bufferFrames, format.periodFrames);
             if (format.converted) audioLog("[audio] device takes neither float nor 16-bit: ALSA converts from float");
             logged = format;
         }
