@@ -8,10 +8,10 @@
 constexpr int AUDIO_RATE = 48000;
 constexpr int AUDIO_CHANNELS = 2;
 constexpr int AUDIO_RING_FRAMES = 12000;
-// After the ring ran dry, playing resumes once this much is buffered (50 ms),
-// so a stream that delivers in 20 ms blocks with a little jitter plays
-// without a gap at every block.
-constexpr int AUDIO_RESUME_FRAMES = 2400;
+// After the ring ran dry, playing resumes once this much is buffered (100 ms),
+// so a stream that delivers in 20 ms blocks with some jitter plays without a
+// gap at every late block; the latency stays within the ring's 250 ms.
+constexpr int AUDIO_RESUME_FRAMES = 4800;
 
 struct AudioRing {
     std::vector<float> samples;  // AUDIO_RING_FRAMES x AUDIO_CHANNELS once allocated

@@ -63,7 +63,7 @@ TEST(AudioAlsa, TheToneReachesTheDefaultDeviceAt48kHzStereoFloatInRealTime) {
     ASSERT_FALSE(x.empty());
     size_t first = 0;
     while (first < x.size() && x[first] == 0.0f) ++first;
-    EXPECT_LT(first, 48000u / 10) << "the tone begins within 100 ms";
+    EXPECT_LT(first, 48000u / 5) << "the tone begins within 200 ms (100 ms are buffered first)";
     EXPECT_NEAR(toneFrequency(x, first, x.size(), 48000), 750.0, 2.0);
     for (const SilentRun& run : runs)
         EXPECT_TRUE(run.start < first || run.start + run.length == x.size())

@@ -54,16 +54,20 @@ TEST(AudioRing, TakesInPiecesAcrossTheEnd) {
     EXPECT_EQ(ring.take(out.data(), 10), 0);
 }
 
-TEST(AudioRing, PlayingResumesOnlyWithFiftyMillisecondsBuffered) {
+TEST(AudioRing, PlayingResumesOnlyWithAHundredMillisecondsBuffered) {
     AudioRing ring;
-    std::vector<float> v = numbered(0, 2000);
+    std::vector<float> v = numbered(0, 4000);
     std::vector<float> out(20000);
-    ring.push(v.data(), 2000);
+    ring.push(v.data(), 4000);
     EXPECT_EQ(ring.play(out.data(), 100), 0) << "refilling";
-    ring.push(v.data(), 400);
+    ring.push(v.data(), 800);
     EXPECT_EQ(ring.play(out.data(), 100), 100);
-    EXPECT_EQ(ring.play(out.data(), 2000), 2000) << "flowing until it runs dry";
-    EXPECT_EQ(ring.play(out.data(), 1000), 300);
-    ring.push(v.data(), 2000);
+    EXPECT_EQ(ring.play(out.data(), 4000), 4000) << "flowing until it runs dry";
+    EXPECT_EQ(ring.play(out.data(), 1000), 700);
+    ring.push(v.data(), 4000);
     EXPECT_EQ(ring.play(out.data(), 100), 0) << "ran dry: refilling again";
+    ring.push(v.data(), 4000);
+    ring.clear();
+    ring.push(v.data(), 4000);
+    EXPECT_EQ(ring.play(out.data(), 100), 0) << "a cleared ring refills too";
 }

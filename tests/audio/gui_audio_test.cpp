@@ -187,11 +187,14 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
 
     // Frames in the capture just before each choice was made.
     long chosenAt[3];
+    double clickSeconds[3];  // how long the click took to be made (a loaded machine is slow to start xdotool)
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(s.moveTo(bx[i], by[i]));  // the cell's overlay shows under the pointer
         std::this_thread::sleep_for(500ms);
         chosenAt[i] = fileSize(capture) / 8;
+        const auto clicked = std::chrono::steady_clock::now();
         ASSERT_TRUE(s.click(bx[i], by[i]));
+        clickSeconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
         ASSERT_TRUE(s.waitForLog("[gui] audio: active camera " + std::to_string(i), 10s)) << s.log();
         if (i == 0) {
             ASSERT_TRUE(s.waitForLog("[audio] mix format: 48000 Hz 2 ch float", 10s)) << s.log();
@@ -211,8 +214,8 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
         SCOPED_TRACE("camera " + std::to_string(i));
         const long start = toneStartAfter(x, static_cast<size_t>(i == 0 ? 0 : chosenAt[i]));
         ASSERT_GT(start, 0);
-        // 50 ms to refill the ring, 30 ms of device buffer; the rest is the click's way to the output.
-        EXPECT_LT(start - chosenAt[i], 48000 * 4 / 10) << "latency in frames";
+        // 100 ms to refill the ring, 30 ms of device buffer, the way from the click to the output.
+        EXPECT_LT(start - chosenAt[i], static_cast<long>(48000 * (0.4 + clickSeconds[i]))) << "latency in frames";
         const size_t from = static_cast<size_t>(start) + 48000 / 2, to = static_cast<size_t>(end[i]);
         ASSERT_GT(to, from + 48000);
         EXPECT_NEAR(toneFrequency(x, from, to, 48000), tones[i], 3.0);
