@@ -24,24 +24,23 @@ std::vector<float> leftChannel(const std::string& bytes) {
     }
     return x;
 }
-}  // namespace
 
-TEST(AudioAlsa, TheToneReachesTheDefaultDeviceAt48kHzStereoFloatInRealTime) {
-    TempDir dir;
-    const std::string capture = dir.path() + "/capture.raw";
-    const std::string config = dir.path() + "/asound.conf";
-    ASSERT_TRUE(writeWholeFile(config, alsaFileCaptureConfig(capture)));
-    // Only this process's ALSA: no sound server, no system configuration.
-    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+// Points this process's ALSA at the configuration: no sound server, no system configuration.
+void useAlsaConfig(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(writeWholeFile(path, text));
+    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
     unsetenv("PULSE_SERVER");
+}
 
+// Plays 2 s of a 750 Hz tone (right channel inverted) in 20 ms blocks; returns the seconds it took.
+double playTone(bool* stopped) {
     AudioOutput out(makeDefaultAudioDevice);
     out.start();
     out.setAudible(7);
     std::vector<float> block(960 * 2);
     long n = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int k = 1; k <= 100; ++k) {  // 2 s in 20 ms blocks
+    for (int k = 1; k <= 100; ++k) {
         for (int i = 0; i < 960; ++i, ++n) {
             const float v = 0.5f * static_cast<float>(std::sin(2 * M_PI * 750.0 * static_cast<double>(n) / 48000));
             block[2 * static_cast<size_t>(i)] = v;
@@ -51,7 +50,42 @@ TEST(AudioAlsa, TheToneReachesTheDefaultDeviceAt48kHzStereoFloatInRealTime) {
         std::this_thread::sleep_until(start + k * 20ms);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(out.stop());
+    *stopped = out.stop();
+    return seconds;
+}
+}  // namespace
+
+// A device that takes integer formats only gets 16-bit samples, which ALSA
+// widens to its 32 bits: full scale, not 16-bit values in a 32-bit word.
+TEST(AudioAlsa, ADeviceWithoutFloatGets16BitSamplesAtFullScale) {
+    TempDir dir;
+    const std::string capture = dir.path() + "/capture.raw";
+    useAlsaConfig(dir.path() + "/asound.conf", alsaInt32CaptureConfig(capture));
+    bool stopped = false;
+    playTone(&stopped);
+    ASSERT_TRUE(stopped);
+    const std::string bytes = readWholeFile(capture);
+    ASSERT_EQ(bytes.size() % 8, 0u) << "stereo 32-bit frames";
+    std::vector<float> x;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        x.push_back(static_cast<float>(v / 2147483648.0));
+    }
+    ASSERT_GT(x.size(), 48000u);
+    size_t first = 0;
+    while (first < x.size() && x[first] == 0.0f) ++first;
+    EXPECT_NEAR(toneFrequency(x, first, x.size(), 48000), 750.0, 2.0);
+    EXPECT_NEAR(rms(x, first, first + 48000), 0.5 / std::sqrt(2.0), 0.02);
+}
+
+TEST(AudioAlsa, TheToneReachesTheDefaultDeviceAt48kHzStereoFloatInRealTime) {
+    TempDir dir;
+    const std::string capture = dir.path() + "/capture.raw";
+    useAlsaConfig(dir.path() + "/asound.conf", alsaFileCaptureConfig(capture));
+    bool stopped = false;
+    const double seconds = playTone(&stopped);
+    ASSERT_TRUE(stopped);
 
     const std::string bytes = readWholeFile(capture);
     ASSERT_EQ(bytes.size() % 8, 0u) << "stereo float frames";
