@@ -90,6 +90,8 @@ public:
             }
             const long wrote = device_.write(out_.data(), n);
             if (wrote < 0) return PlayEnd::DeviceLost;
+            if (wrote == 0 && !wait(true, chunk))  // it said it had room: no spinning on a full device
+                return device_.writable() < 0 ? PlayEnd::DeviceLost : PlayEnd::Stopped;
             pacer_.wrote(wrote);
             stats_.framesWritten += static_cast<uint64_t>(wrote);
         }
