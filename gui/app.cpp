@@ -67,6 +67,7 @@ bool App::OnInit() {
     guiLog("[gui] OnInit: cell renderers init\n");
     if (!frame->bindPresenters(0)) {
         wxMessageBox("Failed to initialize the OpenGL cell renderers.", "Halvorine Vivuvoz", wxOK | wxICON_ERROR, frame);
+        stopAudio();
         renderRelease();
         renderUp = false;
         return false;
