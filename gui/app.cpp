@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/splash.h>
 
+#include "gui/audio/audio_api.h"
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
@@ -53,6 +54,7 @@ bool App::OnInit() {
         return false;
     }
     renderUp = true;
+    startAudio();
 
     guiLog("[gui] OnInit: creating main frame\n");
     auto* frame = new MainFrame();
@@ -65,6 +67,7 @@ bool App::OnInit() {
     guiLog("[gui] OnInit: cell renderers init\n");
     if (!frame->bindPresenters(0)) {
         wxMessageBox("Failed to initialize the OpenGL cell renderers.", "Halvorine Vivuvoz", wxOK | wxICON_ERROR, frame);
+        stopAudio();
         renderRelease();
         renderUp = false;
         return false;
@@ -77,6 +80,7 @@ bool App::OnInit() {
 }
 
 int App::OnExit() {
+    stopAudio();
     if (renderUp) renderRelease();
     renderUp = false;
     return wxApp::OnExit();

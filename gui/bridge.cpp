@@ -14,6 +14,7 @@
 #include <wx/app.h>
 
 #include "gui/app.h"
+#include "gui/audio/audio_api.h"
 #include "gui/bridge_state.h"
 #include "gui/frame_delivery.h"
 #include "gui/frame_mailbox.h"
@@ -153,8 +154,8 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     return postFrame(std::move(p));
 }
 
-void gui_audio_push(int, const float*, int) {
-    // No audio output in this build yet: samples are dropped.
+void gui_audio_push(int camera, const float* samples, int frames) {
+    pushAudio(static_cast<uint32_t>(camera), samples, frames);
 }
 
 void gui_stream_opening(int camera) {

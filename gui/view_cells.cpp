@@ -4,6 +4,7 @@
 
 #include <wx/wx.h>
 
+#include "gui/audio/audio_api.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/camera_views.h"
@@ -101,5 +102,6 @@ void ViewController::cellDoubleClicked(int camera, bool control) {
 void ViewController::setAudioCamera(int camera) {
     audioCamera = camera == audioCamera ? -1 : camera;
     guiLog("[gui] audio: active camera %d\n", audioCamera);
+    setAudibleCamera(audioCamera < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(audioCamera));
     for (CameraCell* cell : cells) cell->setAudioActive(cell->camera == audioCamera);
 }

@@ -100,6 +100,15 @@ bool GuiSession::doubleClick(int x, int y) {
                " click --repeat 2 --delay 80 1 >/dev/null 2>&1") == 0;
 }
 
+bool GuiSession::moveTo(int x, int y) {
+    return run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1") == 0;
+}
+
+bool GuiSession::click(int x, int y) {
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1") == 0;
+}
+
 bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }
 
 Rgb GuiSession::pixel(const std::string& png, int x, int y) {

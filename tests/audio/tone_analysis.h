@@ -1,0 +1,19 @@
+#pragma once
+// Small measurements of captured audio: the frequency of a tone by its zero
+// crossings, its level, and the silent stretches inside it.
+
+#include <cstddef>
+#include <vector>
+
+// Frequency in Hz from the rising zero crossings of samples [from, to).
+double toneFrequency(const std::vector<float>& x, std::size_t from, std::size_t to, int rate);
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to);
+// Largest step between neighbouring samples that are both not exactly zero.
+double largestStep(const std::vector<float>& x);
+
+struct SilentRun {
+    std::size_t start;
+    std::size_t length;
+};
+// Runs of at least minLength exact zeros.
+std::vector<SilentRun> silentRuns(const std::vector<float>& x, std::size_t minLength);
