@@ -20,6 +20,11 @@ void CoreLink::settingsChanged() { call(guiCallbacks.on_settings_changed); }
 void CoreLink::deviceReset() { call(guiCallbacks.on_device_reset); }
 void CoreLink::streamOverride(int camera, int profile) { call(guiCallbacks.on_stream_override, camera, profile); }
 
+void CoreLink::recordStart(int camera, const std::string& path, int recordFormat) {
+    call(guiCallbacks.on_record_start, camera, path.c_str(), recordFormat);
+}
+void CoreLink::recordStop(int camera) { call(guiCallbacks.on_record_stop, camera); }
+
 void CoreLink::activeView(const std::vector<uint32_t>& cameras) {
     call(guiCallbacks.on_active_view, cameras.data(), static_cast<int32_t>(cameras.size()));
 }

@@ -4,6 +4,7 @@
 // makes its call do nothing, so callers never check. Entry points the GUI does
 // not call have no method here.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boundary/core_callbacks.h"
@@ -19,6 +20,8 @@ struct CoreLink {
     static void settingsChanged();
     static void deviceReset();
     static void streamOverride(int camera, int profile);
+    static void recordStart(int camera, const std::string& path, int recordFormat);
+    static void recordStop(int camera);
     static void activeView(const std::vector<uint32_t>& cameras);
     static void releaseFrame(int camera, StreamState* owner, AVFrame* frame);
     static void releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer);
