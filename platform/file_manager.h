@@ -16,6 +16,6 @@ using FileManagerDone = std::function<void(FileManagerOutcome outcome, const std
 // Asks for `item` (a file; may be empty) selected in `folder`. Only existing
 // absolute paths are passed on. The calls run on the calling thread's GLib
 // main context (the GUI thread's event loop); `done` is called there exactly
-// once, with the reason of the last failure in detail. A call that finds
+// once, with the reasons of the failed calls in detail. A call that finds
 // nothing to pass on calls `done` before it returns.
 void fileManagerShow(const std::string& item, const std::string& folder, FileManagerDone done);

@@ -16,11 +16,13 @@ struct Request {
     std::string folderUri;  // empty: no folder to fall back on
     FileManagerDone done;
     GDBusConnection* bus = nullptr;
+    std::string itemError;  // why ShowItems failed, when it did
 
     ~Request() {
         if (bus) g_object_unref(bus);
     }
-    void finish(FileManagerOutcome outcome, const std::string& detail) {
+    // Ends the request: the record is freed before done runs (detail is a copy).
+    void finish(FileManagerOutcome outcome, std::string detail) {
         FileManagerDone call = std::move(done);
         delete this;
         if (call) call(outcome, detail);
@@ -68,13 +70,15 @@ void afterShowFolders(GObject* source, GAsyncResult* result, gpointer data) {
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply) {
         g_variant_unref(reply);
-        r->finish(FileManagerOutcome::ShownFolder, "");
+        r->finish(FileManagerOutcome::ShownFolder, r->itemError);
         return;
     }
-    r->finish(FileManagerOutcome::Failed, "ShowFolders: " + takeError(error));
+    const std::string why = r->itemError.empty() ? std::string() : r->itemError + "; ";
+    r->finish(FileManagerOutcome::Failed, why + "ShowFolders: " + takeError(error));
 }
 
 void showFolder(Request* r, const std::string& why) {
+    r->itemError = why;
     if (r->folderUri.empty()) {
         r->finish(FileManagerOutcome::Failed, why);
         return;

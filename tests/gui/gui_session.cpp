@@ -100,6 +100,16 @@ bool GuiSession::doubleClick(int x, int y) {
                " click --repeat 2 --delay 80 1 >/dev/null 2>&1") == 0;
 }
 
+bool GuiSession::moveTo(int x, int y) {
+    // No --sync: it waits for ever when the pointer is already there.
+    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1") == 0;
+}
+
+bool GuiSession::click(int x, int y) {
+    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+               " sleep 0.1 click 1 >/dev/null 2>&1") == 0;
+}
+
 bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }
 
 Rgb GuiSession::pixel(const std::string& png, int x, int y) {
