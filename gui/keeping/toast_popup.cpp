@@ -23,12 +23,12 @@ public:
         const wxEventType type = event.GetEventType();
         if (type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN && type != wxEVT_MIDDLE_DOWN) return Event_Skip;
         auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
-        if (w && w != toast && !toast->IsDescendant(w))
-            toast->CallAfter([t = toast] {
-                if (!t->IsShown()) return;
-                guiLog("[gui] toast: hidden by a click outside\n");
-                t->dismiss();
-            });
+        if (w && w != toast && !toast->IsDescendant(w) && toast->IsShown()) {
+            guiLog("[gui] toast: hidden by a click outside\n");
+            toast->Hide();
+            // This filter is removed by dismiss(), which must not run inside it.
+            toast->CallAfter([t = toast] { t->dismiss(); });
+        }
         return Event_Skip;
     }
 

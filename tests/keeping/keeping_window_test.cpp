@@ -367,3 +367,22 @@ TEST_F(KeepingWindow, TheTimeLimitEndsARecording) {
     EXPECT_NEAR(duration, 60.0, 3.0);
     quit();
 }
+
+// A recording whose file cannot be created: started, then failed at the first
+// keyframe; the badge goes with it and the button is ready again.
+TEST_F(KeepingWindow, ARecordingThatFailsLeavesNoBadge) {
+    startBus({});
+    const std::string blocker = s.dataDir() + "/not-a-folder";
+    ASSERT_TRUE(writeWholeFile(blocker, "file"));
+    startProgram("recordings_dir=\"" + blocker + "/rec\"");
+    clickOverlay(1);
+    ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording failed\" at", 30s)) << s.log();
+    EXPECT_NE(s.log().find("[record] camera 0: open failed (OpenFile): " + blocker + "/rec/Gate_1-"), std::string::npos)
+        << s.log();
+    ASSERT_TRUE(s.moveTo(video.x + video.w / 2, video.y + video.h - 10));
+    std::this_thread::sleep_for(1500ms);
+    const std::string shot = s.dataDir() + "/failed.png";
+    ASSERT_TRUE(s.screenshot(shot));
+    EXPECT_TRUE(isColour(at(screenRgb(shot), video.x + 8 + 140, video.y + 8 + 11), RED)) << "a badge is left";
+    quit();
+}
