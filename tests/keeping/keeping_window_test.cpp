@@ -368,17 +368,18 @@ TEST_F(KeepingWindow, TheTimeLimitEndsARecording) {
     quit();
 }
 
-// A recording whose file cannot be created: started, then failed at the first
-// keyframe; the badge goes with it and the button is ready again.
+// A recording whose file cannot be created: started, failing at the first
+// keyframe (the engine reports it when the recording ends); once the failure
+// is reported the badge is gone and the button is ready again.
 TEST_F(KeepingWindow, ARecordingThatFailsLeavesNoBadge) {
     startBus({});
     const std::string blocker = s.dataDir() + "/not-a-folder";
     ASSERT_TRUE(writeWholeFile(blocker, "file"));
     startProgram("recordings_dir=\"" + blocker + "/rec\"");
     clickOverlay(1);
+    ASSERT_TRUE(s.waitForLog("[record] camera 0: open failed (OpenFile): " + blocker + "/rec/Gate_1-", 30s)) << s.log();
+    clickOverlay(1);
     ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording failed\" at", 30s)) << s.log();
-    EXPECT_NE(s.log().find("[record] camera 0: open failed (OpenFile): " + blocker + "/rec/Gate_1-"), std::string::npos)
-        << s.log();
     ASSERT_TRUE(s.moveTo(video.x + video.w / 2, video.y + video.h - 10));
     std::this_thread::sleep_for(1500ms);
     const std::string shot = s.dataDir() + "/failed.png";
