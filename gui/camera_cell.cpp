@@ -58,6 +58,12 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     audioButton->onClick = [this] {
         if (onAudio) onAudio(camera);
     };
+    snapshotButton->onClick = [this] {
+        if (onSnapshot) onSnapshot(camera);
+    };
+    recordButton->onClick = [this] {
+        if (onRecord) onRecord(camera);
+    };
 
     selectionBar = makeBar(videoPanel);
     badge = new RecBadge(videoPanel);
@@ -127,6 +133,13 @@ void CameraCell::updateOverlayControls() {
     };
     show(selectionBar, selected && !captionsShown);
     show(badge, recording);
+}
+
+void CameraCell::setRecording(bool on) {
+    recording = on;
+    recordButton->setActive(on);
+    recordButton->SetToolTip(on ? "Stop recording" : "Record this camera to a video file");
+    updateOverlayControls();
 }
 
 void CameraCell::layoutOverlay() {

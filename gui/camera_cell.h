@@ -19,6 +19,8 @@ public:
     CameraCell(wxWindow* parent, int camera);
 
     std::function<void(int)> onAudio;
+    std::function<void(int)> onSnapshot;
+    std::function<void(int)> onRecord;
     std::function<void(int)> onContextMenu;
 
     // Frame bookkeeping (used by the main window's frame handler).
@@ -41,6 +43,9 @@ public:
     void showOverlay(bool on);
     void layoutOverlay();
     void setAudioActive(bool on) { audioButton->setActive(on); }
+    // Record button (square while recording, its tooltip) and badge follow the flag.
+    void setRecording(bool on);
+    RecBadge* recordingBadge() const { return badge; }
 
 private:
     void onHideTimer(wxTimerEvent&);

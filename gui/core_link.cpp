@@ -37,6 +37,10 @@ void CoreLink::focusMove(int camera, float speed) { call(guiCallbacks.on_focus_m
 void CoreLink::focusStop(int camera) { call(guiCallbacks.on_focus_stop, camera); }
 void CoreLink::focusAuto(int camera, bool on) { call(guiCallbacks.on_focus_auto, camera, on ? 1 : 0); }
 void CoreLink::irisStep(int camera, float step) { call(guiCallbacks.on_iris_step, camera, step); }
+void CoreLink::recordStart(int camera, const std::string& path, int recordFormat) {
+    call(guiCallbacks.on_record_start, camera, path.c_str(), recordFormat);
+}
+void CoreLink::recordStop(int camera) { call(guiCallbacks.on_record_stop, camera); }
 
 void CoreLink::activeView(const std::vector<uint32_t>& cameras) {
     call(guiCallbacks.on_active_view, cameras.data(), static_cast<int32_t>(cameras.size()));

@@ -20,6 +20,8 @@ struct CoreLink {
     static void settingsChanged();
     static void deviceReset();
     static void streamOverride(int camera, int profile);
+    static void recordStart(int camera, const std::string& path, int recordFormat);
+    static void recordStop(int camera);
     static void activeView(const std::vector<uint32_t>& cameras);
     // Camera control.
     static void ptzMove(int camera, float pan, float tilt, float zoom, int seconds);

@@ -13,6 +13,7 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/frame_delivery.h"
+#include "gui/keeping/keeping_state.h"
 #include "gui/power_resume.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
@@ -71,6 +72,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     applyThemeColours();
     SetStatusText("Starting...", 1);
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
+    initKeeping();
     buildCells();
     controller->restoreTabs();
     bindEvents();
@@ -273,6 +275,7 @@ void MainFrame::onClose(wxCloseEvent& e) {
     CoreLink::settingsChanged();
     CoreLink::quit();
     frameClock.Stop();
+    endKeeping();
     flushFrames();
     for (CameraCell* cell : cells) returnHeldFrame(cell);
     mainFrame.store(nullptr);

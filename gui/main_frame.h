@@ -19,6 +19,7 @@
 #include "gui/view_controller.h"
 
 class CameraCell;
+struct KeepingState;
 class PowerResumeWatch;
 class PtzPanel;
 class Sidebar;
@@ -57,6 +58,13 @@ public:
     void syncMenuChecks();
     // The camera list changed (cameras added, deleted or edited).
     void camerasChanged();
+
+    // Snapshots, toasts and recording control (main_frame_keeping.cpp).
+    void snapshotCell(int camera);
+    void toggleRecording(int camera);
+    // target: the file the toast's click shows in the file manager.
+    void showToast(const wxString& title, const wxString& line, const std::string& target);
+    void showInFileManager(const std::string& target);
 
     ViewController& view() { return *controller; }
     int cellCount() const { return static_cast<int>(cells.size()); }
@@ -104,6 +112,16 @@ private:
     void showOptions();
     void exportDevices();
     void importDevices();
+    // Snapshots, toasts and recording control (main_frame_keeping.cpp).
+    void initKeeping();
+    void endKeeping();
+    CameraCell* keepingCell(int camera);
+    void updateRecordButton(CameraCell* cell, bool recording);
+    void tickBadges();
+    void armRecordLimit(int camera);
+    void eraseRecordLimit(int camera);
+    void onRecordLimit(int camera);
+    std::unique_ptr<KeepingState> keeping;
 
     std::vector<CameraCell*> cells;  // index = camera index
     CameraViews cameras;

@@ -32,6 +32,8 @@ int MainFrame::buildCells() {
         cell->setCaptionsShown(controller->captionsShown());
         cell->setAudioActive(i == controller->audioSource());
         cell->onAudio = [this](int camera) { controller->setAudioCamera(camera); };
+        cell->onSnapshot = [this](int camera) { snapshotCell(camera); };
+        cell->onRecord = [this](int camera) { toggleRecording(camera); };
         cell->onContextMenu = [this](int camera) { controller->showCellContextMenu(camera); };
         VideoPanel* video = cell->video();
         video->Bind(wxEVT_LEFT_DOWN, &MainFrame::onCellLeftDown, this);

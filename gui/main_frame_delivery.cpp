@@ -11,7 +11,6 @@
 #include "gui/frame_payload.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
-#include "gui/recording_badge.h"
 #include "gui/render_link.h"
 #include "gui/render/present_stats.h"
 #include "gui/status_texts.h"
@@ -216,11 +215,4 @@ void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
     s.flags = has ? caps.flags : 0;
     s.autoFocus = has ? caps.auto_focus : 0;
     if (camera == controller->selected()) showPtzState(camera);
-}
-
-void MainFrame::setRecordingState(int camera, int state, const std::string&) {
-    if (camera < 0 || camera >= cellCount()) return;
-    CameraCell* cell = cells[static_cast<size_t>(camera)];
-    cell->recording = recordingBadgeShown(state);
-    cell->updateOverlayControls();
 }

@@ -47,3 +47,7 @@ bool VideoPanel::presentHardware(void* texture, int slice, int width, int height
 }
 
 void VideoPanel::dropFrame() { presenter.dropFrame(); }
+
+bool VideoPanel::readbackRgb(std::vector<uint8_t>& rgb, int& width, int& height) {
+    return presenter.readbackRgb(rgb, width, height);
+}

@@ -2,6 +2,7 @@
 // The video surface of a camera cell: a GL canvas that owns the cell's
 // presenter. Every presenter call of the GUI goes through here.
 #include <cstdint>
+#include <vector>
 
 #include <wx/glcanvas.h>
 
@@ -21,6 +22,8 @@ public:
     bool presentSoftware(const uint8_t* nv12, int width, int height);
     bool presentHardware(void* texture, int slice, int width, int height);
     void dropFrame();
+    // The picture on show as packed top-down RGB (snapshots).
+    bool readbackRgb(std::vector<uint8_t>& rgb, int& width, int& height);
 
 private:
     CellPresenter presenter;

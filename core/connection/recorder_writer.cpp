@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "boundary/coded_values.h"
@@ -36,7 +37,12 @@ Status createOutputStreams(Recorder* rec) {
 }
 
 Status attachFileIo(Recorder* rec) {
-    rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never over an existing file (the GUI picks a free name); a named pipe
+    // that is already there holds nothing to lose and is written.
+    rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat st{};
+    if (rec->fd < 0 && errno == EEXIST && ::lstat(rec->path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CLOEXEC);
     if (rec->fd < 0) return CoreError::OpenFile;
     auto* buffer = static_cast<unsigned char*>(av_malloc(RECORD_AVIO_BUFFER));
     if (!buffer) return CoreError::OutOfMemory;

@@ -101,12 +101,13 @@ bool GuiSession::doubleClick(int x, int y) {
 }
 
 bool GuiSession::moveTo(int x, int y) {
-    return run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1") == 0;
+    // No --sync: it waits for ever when the pointer is already there.
+    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1") == 0;
 }
 
 bool GuiSession::click(int x, int y) {
-    // No --sync: it waits for a motion that never comes when the pointer is there already.
-    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1") == 0;
+    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+               " sleep 0.1 click 1 >/dev/null 2>&1") == 0;
 }
 
 bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }

@@ -39,7 +39,7 @@ public:
     bool key(const std::string& keys);
     // Double-clicks at a screen position.
     bool doubleClick(int x, int y);
-    // Moves the pointer to a screen position; clicks there.
+    // Moves the pointer to a screen position; clicks the left button there.
     bool moveTo(int x, int y);
     bool click(int x, int y);
     // Takes a screenshot of the whole screen into a PNG and reads one pixel.

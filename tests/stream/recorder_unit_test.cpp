@@ -150,6 +150,14 @@ TEST_F(RecorderUnitTest, AFileThatCannotBeCreatedFails) {
     EXPECT_EQ(r[0].path, path);
 }
 
+TEST_F(RecorderUnitTest, AnExistingFileIsNeverReplaced) {
+    std::string path = dir->path() + "/taken.mp4";
+    ASSERT_TRUE(writeWholeFile(path, "keep me"));
+    EXPECT_EQ(record(path, 0), -1);
+    EXPECT_EQ(readWholeFile(path), "keep me");
+    EXPECT_EQ(countLog("[record] camera 8: open failed (OpenFile): " + path), 1);
+}
+
 TEST_F(RecorderUnitTest, ASlowDiskDropsPacketsBeyondTheQueueLimit) {
     // A FIFO without a reader blocks the writer in open(): the queue fills up.
     std::string path = dir->path() + "/slow.fifo";

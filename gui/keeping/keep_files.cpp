@@ -1,0 +1,168 @@
+#include "gui/keeping/keep_files.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "gui/diag/config_folder.h"
+#include "platform/error_names.h"
+#include "platform/paths.h"
+
+namespace {
+// Numbered names tried before giving up (a folder with that many snapshots of
+// one camera in one second is not a real case).
+constexpr int MAX_NUMBER = 9999;
+
+// Unicode letter classification without touching the process locale.
+bool isWideAlnum(uint32_t c) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (c < 128 || !utf8) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
+}
+
+// Decodes one UTF-8 sequence at s[i]; a broken sequence gives U+FFFD for its first byte.
+uint32_t nextCodePoint(const std::string& s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    const uint8_t b0 = byte(i);
+    size_t extra = 0;
+    uint32_t c = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b0 & 0x1Fu;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b0 & 0x0Fu;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b0 & 0x07u;
+    }
+    bool valid = extra > 0 && i + extra < s.size();
+    for (size_t k = 1; valid && k <= extra; ++k) {
+        valid = (byte(i + k) & 0xC0) == 0x80;
+        c = (c << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (!valid) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += extra + 1;
+    return c;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Status writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errorFromErrno(errno) : CoreError::NoSpaceLeft;
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+}  // namespace
+
+std::string fileStem(const std::string& name, int camera) {
+    std::string stem;
+    for (size_t i = 0; i < name.size();) {
+        const uint32_t c = nextCodePoint(name, i);
+        if (c > 0xFFFF) {
+            stem += "__";  // two UTF-16 units, neither a letter
+        } else if (c == '-' || (c != 0xFFFD && isWideAlnum(c))) {
+            appendUtf8(stem, c);
+        } else {
+            stem += '_';
+        }
+    }
+    return stem.empty() ? "camera" + std::to_string(camera) : stem;
+}
+
+std::string localTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+std::string resolveOutputFolder(const std::string& configured, const std::string& defaultName,
+                                const std::string& configPath) {
+    std::string folder;
+    if (!configured.empty()) {
+        folder = configured;
+    } else {
+        std::string base = folderOf(configPath);
+        if (base.empty()) {
+            Result<std::string> data = configurationFolder();
+            if (data) base = *data;
+        }
+        folder = base.empty() ? defaultName : base + "/" + defaultName;
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    (void)makeFolders(folder);
+    return folder;
+}
+
+std::string numberedPath(const std::string& folder, const std::string& stem, const std::string& ext, int n) {
+    const std::string name = n == 0 ? stem : stem + "-" + std::to_string(n);
+    return folder + "/" + name + "." + ext;
+}
+
+std::string freePath(const std::string& folder, const std::string& stem, const std::string& ext,
+                     const std::function<bool(const std::string&)>& taken) {
+    for (int n = 0; n <= MAX_NUMBER; ++n) {
+        std::string path = numberedPath(folder, stem, ext, n);
+        if (!exists(path) && !(taken && taken(path))) return path;
+    }
+    return numberedPath(folder, stem, ext, 0);
+}
+
+Status writeNewFile(const std::string& folder, const std::string& stem, const std::string& ext,
+                    const std::vector<uint8_t>& bytes, std::string* path) {
+    *path = numberedPath(folder, stem, ext, 0);
+    for (int n = 0; n <= MAX_NUMBER; ++n) {
+        const std::string candidate = numberedPath(folder, stem, ext, n);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return errorFromErrno(errno);
+        *path = candidate;
+        Status written = writeAll(fd, bytes);
+        if (::close(fd) != 0 && written) written = errorFromErrno(errno);
+        if (!written) ::unlink(candidate.c_str());
+        return written;
+    }
+    return CoreError::OpenFile;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the main window keeps for snapshots, toasts and recordings. GUI thread only.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/timer.h>
+
+class ToastPopup;
+
+struct KeepingState {
+    using Clock = std::chrono::steady_clock;
+
+    ToastPopup* toast = nullptr;  // the one toast, or null; a child of the main window
+
+    // Recording time limits: one one-shot timer per recording camera. A timer
+    // that fired is retired, not deleted in its own handler; retired timers go
+    // at the next change of the map.
+    std::map<int, std::unique_ptr<wxTimer>> limits;
+    std::vector<std::unique_ptr<wxTimer>> retired;
+
+    // Recording cameras and when their recording started (steady clock), for
+    // the badges; one clock ticks every badge while any camera records.
+    std::map<int, Clock::time_point> since;
+    std::map<int, std::string> paths;  // the file each recording camera writes
+    wxTimer badgeClock;
+
+    // Recording paths handed to the core whose recordings have not ended: a
+    // file appears only at the first keyframe, so these names are taken too.
+    std::set<std::string> handedOut;
+};

@@ -1,0 +1,256 @@
+// Snapshots, toasts and recording control: the cell's snapshot and record
+// buttons, the notices they raise, the REC badge and the recording time limit.
+#include <algorithm>
+
+#include <wx/utils.h>
+#include <wx/wx.h>
+
+#include "gui/bridge_state.h"
+#include "gui/camera_cell.h"
+#include "gui/core_link.h"
+#include "gui/diag/gui_log.h"
+#include "gui/keeping/keep_files.h"
+#include "gui/keeping/keeping_state.h"
+#include "gui/keeping/png_encoder.h"
+#include "gui/keeping/toast_popup.h"
+#include "gui/main_frame.h"
+#include "gui/recording_badge.h"
+#include "gui/status_panel.h"
+#include "platform/file_manager.h"
+
+namespace {
+constexpr int TOAST_MARGIN = 12;
+constexpr int BADGE_TICK_MS = 500;
+// The longest limit a millisecond timer can hold (minutes); the Options dialog offers up to 720.
+constexpr int MAX_LIMIT_MIN = 35791;
+
+struct KeepSettings {
+    std::string name;
+    std::string folder;  // configured folder (empty: the default rule)
+    std::string configPath;
+    int recordFormat = 0;
+    int limitMin = 0;
+};
+
+enum class Kind { Snapshots, Recordings };
+
+KeepSettings readKeepSettings(int camera, Kind kind) {
+    return readState([&](const StateSnapshot& s) {
+        KeepSettings k;
+        k.name = camera < s.camera_count ? s.cameras[camera].name : "?";
+        k.folder = kind == Kind::Snapshots ? s.snapshots_dir : s.recordings_dir;
+        k.configPath = s.config_path;
+        k.recordFormat = s.record_format;
+        k.limitMin = s.record_limit_min;
+        return k;
+    });
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+}  // namespace
+
+void MainFrame::initKeeping() {
+    keeping = std::make_unique<KeepingState>();
+    keeping->badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
+}
+
+void MainFrame::endKeeping() {
+    if (!keeping) return;
+    keeping->badgeClock.Stop();
+    keeping->limits.clear();
+    keeping->retired.clear();
+    if (keeping->toast) keeping->toast->dismiss();
+}
+
+CameraCell* MainFrame::keepingCell(int camera) {
+    if (camera < 0 || camera >= cellCount()) return nullptr;
+    return cells[static_cast<size_t>(camera)];
+}
+
+// ---- Snapshots ----
+
+void MainFrame::snapshotCell(int camera) {
+    CameraCell* cell = keepingCell(camera);
+    if (!cell) return;
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    const bool shown = cell->video()->readbackRgb(rgb, width, height);
+    const KeepSettings k = readKeepSettings(camera, Kind::Snapshots);
+    if (!shown) {
+        SetStatusText(fromUtf8(k.name) + ": no decoded frame to snapshot yet", 1);
+        return;
+    }
+    const std::string folder = resolveOutputFolder(k.folder, "snapshots", k.configPath);
+    const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
+    std::string path = numberedPath(folder, stem, "png", 0);
+    const std::vector<uint8_t> png = encodePngRgb(rgb.data(), rgb.size(), width, height);
+    const bool saved = !png.empty() && writeNewFile(folder, stem, "png", png, &path).ok();
+    if (!saved) {
+        guiLog("[gui] snapshot FAILED: camera %d -> %s\n", camera, path.c_str());
+        SetStatusText("Snapshot save failed: " + fromUtf8(path), 1);
+        return;
+    }
+    guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", camera, width, height, path.c_str());
+    SetStatusText("Snapshot saved: " + fromUtf8(path), 1);
+    showToast("Snapshot saved", fromUtf8(path), path);
+}
+
+// ---- Toasts ----
+
+void MainFrame::showToast(const wxString& title, const wxString& line, const std::string& target) {
+    if (!keeping || closing.load()) return;
+    if (keeping->toast) {
+        keeping->toast->dismiss();
+        keeping->toast->Destroy();
+        keeping->toast = nullptr;
+    }
+    auto* toast = new ToastPopup(this, title, line, target, [](const std::string& what) {
+        if (MainFrame* frame = mainFrame.load()) frame->showInFileManager(what);
+    });
+    keeping->toast = toast;
+    // The client area's bottom-right corner, above the status bar.
+    const wxSize client = GetClientSize();
+    const int bottom = statusPanel && statusPanel->IsShown() ? statusPanel->GetPosition().y : client.y;
+    toast->popUpAt(ClientToScreen(wxPoint(client.x - TOAST_MARGIN, bottom - TOAST_MARGIN)));
+    const wxRect at = toast->GetScreenRect();
+    guiLog("[gui] toast: \"%s\" at %d,%d %dx%d\n", title.utf8_string().c_str(), at.x, at.y, at.width, at.height);
+}
+
+// The file's folder in the file manager with the file selected; else the
+// folder alone; else the desktop's default handler for the folder; else the
+// status bar says so.
+void MainFrame::showInFileManager(const std::string& target) {
+    const std::string folder = folderOf(target);
+    guiLog("[gui] toast: open in the file manager %s\n", target.c_str());
+    fileManagerShow(target, folder, [target, folder](FileManagerOutcome outcome, const std::string& detail) {
+        if (outcome == FileManagerOutcome::ShownItem) {
+            guiLog("[gui] toast: file manager shows %s\n", target.c_str());
+            return;
+        }
+        if (outcome == FileManagerOutcome::ShownFolder) {
+            guiLog("[gui] toast: file manager shows the folder %s (%s)\n", folder.c_str(), detail.c_str());
+            return;
+        }
+        guiLog("[gui] toast: file manager failed for %s (%s)\n", target.c_str(), detail.c_str());
+        MainFrame* frame = mainFrame.load();
+        if (!frame || closing.load()) return;
+        const bool launched = !folder.empty() && folder[0] == '/' && wxDirExists(fromUtf8(folder)) &&
+                              wxLaunchDefaultApplication(fromUtf8(folder));
+        if (launched) {
+            guiLog("[gui] toast: default application opened %s\n", folder.c_str());
+            return;
+        }
+        guiLog("[gui] toast: could not open the folder %s\n", folder.c_str());
+        frame->SetStatusText("Could not open the folder in the file manager: " + fromUtf8(folder), 1);
+    });
+}
+
+// ---- Recording control ----
+
+void MainFrame::toggleRecording(int camera) {
+    CameraCell* cell = keepingCell(camera);
+    if (!cell) return;
+    if (cell->recording) {
+        CoreLink::recordStop(camera);
+        return;
+    }
+    const KeepSettings k = readKeepSettings(camera, Kind::Recordings);
+    const std::string folder = resolveOutputFolder(k.folder, "recordings", k.configPath);
+    const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
+    const std::string path = freePath(folder, stem, k.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4",
+                                      [this](const std::string& p) { return keeping->handedOut.count(p) != 0; });
+    keeping->handedOut.insert(path);
+    CoreLink::recordStart(camera, path, k.recordFormat);
+}
+
+void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path) {
+    CameraCell* cell = keepingCell(camera);
+    if (!cell || !keeping) return;
+    const wxString path = fromUtf8(utf8Path);
+    if (recordingBadgeShown(state)) {
+        keeping->paths[camera] = utf8Path;
+        updateRecordButton(cell, true);
+        armRecordLimit(camera);
+        SetStatusText("Recording: " + path, 1);
+        showToast("Recording started", path, utf8Path);
+        return;
+    }
+    keeping->handedOut.erase(utf8Path);
+    updateRecordButton(cell, false);
+    eraseRecordLimit(camera);
+    if (state == RECORDING_EMPTY) {
+        SetStatusText("Nothing recorded (stopped before a keyframe)", 1);
+        showToast("Nothing recorded",
+                  "Stopped before the camera sent a keyframe; no file was saved. Cameras with a long keyframe "
+                  "interval need a few seconds of recording.",
+                  utf8Path);
+    } else if (state == RECORDING_SAVED) {
+        SetStatusText("Recording saved: " + path, 1);
+        showToast("Recording saved", path, utf8Path);
+    } else {
+        SetStatusText("Recording failed: " + path, 1);
+        showToast("Recording failed", path, utf8Path);
+    }
+}
+
+void MainFrame::updateRecordButton(CameraCell* cell, bool recording) {
+    cell->setRecording(recording);
+    RecBadge* badge = cell->recordingBadge();
+    if (recording) {
+        keeping->since[cell->camera] = KeepingState::Clock::now();
+        badge->setSeconds(0);
+        if (!keeping->badgeClock.IsRunning()) keeping->badgeClock.Start(BADGE_TICK_MS);
+    } else {
+        keeping->since.erase(cell->camera);
+        if (keeping->since.empty()) keeping->badgeClock.Stop();
+    }
+}
+
+// Every recording cell's badge: whole seconds since its start, colon blinking once a second.
+void MainFrame::tickBadges() {
+    const KeepingState::Clock::time_point now = KeepingState::Clock::now();
+    for (const auto& [camera, since] : keeping->since) {
+        CameraCell* cell = keepingCell(camera);
+        if (!cell) continue;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
+        cell->recordingBadge()->setSeconds(static_cast<int>(std::min<long long>(elapsed, 0x7FFFFFFF)));
+        cell->recordingBadge()->toggleColon();
+    }
+}
+
+void MainFrame::armRecordLimit(int camera) {
+    const int minutes = readState([](const StateSnapshot& s) { return s.record_limit_min; });
+    eraseRecordLimit(camera);
+    if (minutes <= 0) return;
+    auto timer = std::make_unique<wxTimer>();
+    timer->Bind(wxEVT_TIMER, [this, camera](wxTimerEvent&) { onRecordLimit(camera); });
+    timer->StartOnce(std::min(minutes, MAX_LIMIT_MIN) * 60000);
+    keeping->limits[camera] = std::move(timer);
+}
+
+void MainFrame::eraseRecordLimit(int camera) {
+    keeping->retired.clear();
+    keeping->limits.erase(camera);
+}
+
+void MainFrame::onRecordLimit(int camera) {
+    // This runs inside the timer's own handler: retire it, delete it later.
+    auto it = keeping->limits.find(camera);
+    if (it != keeping->limits.end()) {
+        keeping->retired.push_back(std::move(it->second));
+        keeping->limits.erase(it);
+    }
+    CameraCell* cell = keepingCell(camera);
+    if (!cell || !cell->recording) return;
+    guiLog("[gui] camera %d: recording time limit reached\n", camera);
+    CoreLink::recordStop(camera);
+    const auto path = keeping->paths.find(camera);
+    showToast("Recording stopped", "The recording time limit was reached (Options)",
+              path == keeping->paths.end() ? std::string() : path->second);
+}

@@ -1,0 +1,126 @@
+// The PNG writer against known values and an independent reader (Python's
+// zlib and struct): stored-block boundaries, checksums, the whole file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui/keeping/png_encoder.h"
+#include "tests/support/child_process.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+std::string pngRead(const std::string& path) {
+    return capture(systemPython() + " " + HV_KEEPING_TEST_DIR "/png_read.py '" + path + "' 2>&1");
+}
+
+Bytes pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 131 + i / 7) & 0xFF);
+    return b;
+}
+}  // namespace
+
+TEST(PngEncoder, ChecksumsOfKnownTexts) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(crc32Of(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()), 0xCBF43926u);
+    const std::string wiki = "Wikipedia";
+    EXPECT_EQ(adler32Of(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size()), 0x11E60398u);
+    EXPECT_EQ(adler32Of(nullptr, 0), 1u);
+    EXPECT_EQ(pngChunk("IEND", nullptr, 0), (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+}
+
+TEST(PngEncoder, TwoByOneRedBlueGivesTheKnownStream) {
+    const uint8_t rgb[] = {255, 0, 0, 0, 0, 255};
+    const Bytes filtered = filterRowsNone(rgb, 2, 1);
+    EXPECT_EQ(filtered, (Bytes{0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF}));
+    // Adler-32 of the 7 bytes: a = 511 (0x01FF), b = 1 + 5 x 256 + 511 = 1792 (0x0700).
+    EXPECT_EQ(zlibStored(filtered), (Bytes{0x78, 0x01, 0x01, 0x07, 0x00, 0xF8, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00,
+                                           0x00, 0xFF, 0x07, 0x00, 0x01, 0xFF}));
+    const Bytes file = encodePngRgb(rgb, sizeof rgb, 2, 1);
+    ASSERT_EQ(file.size(), 57u + 2u + 5u + 7u + 4u);  // signature and chunks, zlib header, block header, data, Adler-32
+    EXPECT_EQ(Bytes(file.begin() + 8, file.begin() + 33),
+              (pngChunk("IHDR", Bytes{0, 0, 0, 2, 0, 0, 0, 1, 8, 2, 0, 0, 0}.data(), 13)));
+    TempDir dir;
+    const std::string path = dir.path() + "/two.png";
+    ASSERT_TRUE(writeWholeFile(path, std::string(file.begin(), file.end())));
+    EXPECT_EQ(pngRead(path), "2 1\nmin 0 0 0\nmax 255 0 255\n");
+}
+
+// Stored blocks around the 65535-byte limit: how many, which one is final,
+// and that zlib itself reads the stream back byte for byte.
+TEST(PngEncoder, StoredBlocksAtTheLimit) {
+    struct Case {
+        size_t payload;
+        size_t blocks;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {65534, 1}, {65535, 1}, {65536, 2}, {131070, 2}, {131071, 3}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const Bytes payload = pattern(c.payload);
+        const Bytes z = zlibStored(payload);
+        ASSERT_EQ(z.size(), 2 + c.payload + 5 * c.blocks + 4);
+        size_t at = 2, seen = 0, blocks = 0;
+        bool final = false;
+        while (!final) {
+            ASSERT_LT(at + 5, z.size() + 1);
+            final = z[at] == 1;
+            EXPECT_TRUE(z[at] == 0 || z[at] == 1);
+            const size_t len = z[at + 1] | (z[at + 2] << 8);
+            const size_t nlen = z[at + 3] | (z[at + 4] << 8);
+            EXPECT_EQ(len ^ 0xFFFF, nlen);
+            EXPECT_EQ(len, std::min<size_t>(65535, c.payload - seen));
+            at += 5 + len;
+            seen += len;
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, c.blocks);
+        EXPECT_EQ(seen, c.payload);
+        EXPECT_EQ(at + 4, z.size());
+        const std::string path = dir.path() + "/z" + std::to_string(c.payload);
+        ASSERT_TRUE(writeWholeFile(path, std::string(z.begin(), z.end())));
+        const std::string got = capture(systemPython() +
+                                        " -c 'import sys,zlib; d=zlib.decompress(open(sys.argv[1],\"rb\").read()); "
+                                        "print(len(d), zlib.crc32(d))' '" + path + "'");
+        EXPECT_EQ(got, std::to_string(c.payload) + " " + std::to_string(crc32Of(payload.data(), payload.size())) + "\n");
+    }
+}
+
+// 28 x 771: rows of 85 filtered bytes, exactly 65535 bytes of image data in one final block.
+TEST(PngEncoder, PictureWhoseDataFillsExactlyOneBlock) {
+    const int w = 28, h = 771;
+    Bytes rgb = pattern(static_cast<size_t>(w) * h * 3);
+    const Bytes file = encodePngRgb(rgb.data(), rgb.size(), w, h);
+    ASSERT_EQ(file.size(), 57u + 2u + 5u + 65535u + 4u);
+    EXPECT_EQ(file[33 + 8 + 2], 1) << "the only block is the final one";
+    TempDir dir;
+    const std::string path = dir.path() + "/full.png", raw = dir.path() + "/full.rgb";
+    ASSERT_TRUE(writeWholeFile(path, std::string(file.begin(), file.end())));
+    const std::string out = capture(systemPython() + " " HV_KEEPING_TEST_DIR "/png_read.py '" + path + "' --raw '" +
+                                    raw + "' 2>&1");
+    EXPECT_EQ(out.substr(0, out.find('\n')), "28 771") << out;
+    EXPECT_EQ(readWholeFile(raw), std::string(rgb.begin(), rgb.end()));
+}
+
+TEST(PngEncoder, RefusesPicturesItCannotWrite) {
+    const uint8_t rgb[12] = {};
+    EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 0, 1).empty());
+    EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 2, -1).empty());
+    EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 3, 2).empty()) << "buffer one pixel short";
+    EXPECT_TRUE(encodePngRgb(nullptr, 0, 1, 1).empty());
+    EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 40000, 1).empty());
+    EXPECT_FALSE(encodePngRgb(rgb, sizeof rgb, 2, 2).empty());
+}
