@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "boundary/limits.h"
 
@@ -23,6 +25,15 @@ std::array<Wish, MAX_CAMERAS>& wishes() {
 }
 
 bool inRange(int camera) { return camera >= 0 && camera < MAX_CAMERAS; }
+
+// HV_SCALE_TO_CELL=0 keeps every frame at full size (to compare in benchmarks).
+bool scalingOn() {
+    static const bool on = [] {
+        const char* v = std::getenv("HV_SCALE_TO_CELL");
+        return !v || std::strcmp(v, "0") != 0;
+    }();
+    return on;
+}
 
 int evenAtLeastTwo(int64_t v) { return static_cast<int>(std::max<int64_t>(2, v & ~int64_t{1})); }
 
@@ -66,6 +77,6 @@ void setFullSizeWanted(int camera, bool on) {
 SizeWish sizeWishOf(int camera) {
     if (!inRange(camera)) return {};
     const Wish& w = wishes()[static_cast<size_t>(camera)];
-    const uint32_t packed = w.cell.load();
+    const uint32_t packed = scalingOn() ? w.cell.load() : 0;
     return {{static_cast<int>(packed >> 16), static_cast<int>(packed & 0xFFFF)}, w.fullSize.load()};
 }

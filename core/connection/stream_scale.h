@@ -28,5 +28,6 @@ struct SizeWish {
     FrameSize cell;         // 0 x 0: full size
     bool fullSize = false;  // a full-size frame is wanted
 };
-// Any thread. What the GUI last asked for the camera.
+// Any thread. What the GUI last asked for the camera (the cell 0 x 0 when the
+// environment says HV_SCALE_TO_CELL=0).
 SizeWish sizeWishOf(int camera);
