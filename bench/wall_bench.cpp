@@ -95,6 +95,9 @@ struct ProgramWatch {
     int firstFrames = 0;
     double windowAt = 0;                 // when the main window was shown
     std::map<int, double> firstFrameAt;  // camera -> when its first frame was drawn
+    // When streams started, opened their input (RTSP session up), had it
+    // probed and submitted their first frame: where the first-frame time goes.
+    std::map<std::string, std::vector<double>> steps;
     double statsAt = 0;
     unsigned long long presented = 0, dropped = 0, replaced = 0;
     std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
@@ -104,6 +107,9 @@ struct ProgramWatch {
         unsigned long long p = 0, d = 0, r = 0, sub = 0;
         int camera = -1;
         if (line.find("[gui] OnInit: cell renderers init") != std::string::npos) windowAt = now();
+        for (const char* step : {"[stream] playOnce", "[stream] opened input", "[stream] decoder open",
+                                 "[stream] first frame submitted"})
+            if (line.find(step) != std::string::npos) steps[step].push_back(now());
         size_t first = line.find("[gui] camera ");
         if (line.find("first frame rendered") != std::string::npos) {
             ++firstFrames;
@@ -220,6 +226,7 @@ struct Wall {
     Sample a, b;
     int firstFrames = 0;
     std::vector<double> firstFrameDelays;  // per streaming cell, s after the window appeared, sorted
+    std::vector<std::pair<std::string, double>> stepMedians;  // s after the window appeared
 };
 
 // Starts an Xvfb of the benchmark's screen size; the display, -1 on failure.
@@ -271,6 +278,11 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
         for (const auto& [camera, at] : watch.firstFrameAt)
             if (watch.windowAt > 0) w.firstFrameDelays.push_back(at - watch.windowAt);
         std::sort(w.firstFrameDelays.begin(), w.firstFrameDelays.end());
+        for (auto& [step, times] : watch.steps) {
+            if (times.empty() || watch.windowAt <= 0) continue;
+            std::sort(times.begin(), times.end());
+            w.stepMedians.push_back({step, times[times.size() / 2] - watch.windowAt});
+        }
     }
     w.ok = w.a.cpu >= 0 && w.b.cpu >= 0 && w.b.statsAt > w.a.statsAt;
     program.stop();
@@ -291,6 +303,9 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
         const long within = std::count_if(d.begin(), d.end(), [](double s) { return s <= 1.5; });
         std::printf("  first frame after the window:  median %.2f s, last %.2f s (%ld of %zu within 1.5 s)\n",
                     d[d.size() / 2], d.back(), within, d.size());
+        std::printf("  median step after the window: ");
+        for (const auto& [step, at] : w.stepMedians) std::printf(" %s %.2f s;", step.c_str(), at);
+        std::printf("\n");
     }
     if (w.b.rssKiB > 0)
         std::printf("  memory:                        %.1f MiB resident, %.1f MiB per camera\n", w.b.rssKiB / 1024.0,
