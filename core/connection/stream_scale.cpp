@@ -59,7 +59,12 @@ FrameSize scaledFrameSize(FrameSize frame, FrameSize cell) {
         w = maxW;
         h = std::min(nearestEven(fh * w, fw), maxH);
     }
-    return {evenAtLeastTwo(w), evenAtLeastTwo(h)};
+    const FrameSize out{evenAtLeastTwo(w), evenAtLeastTwo(h)};
+    // Scaling costs more in the conversion than it saves in the upload unless
+    // it leaves at most a quarter of the pixels (measured with the wall
+    // benchmark: 640x360 into 480x270 cells was slower scaled).
+    if (int64_t{out.width} * out.height * 4 > fw * fh) return frame;
+    return out;
 }
 
 void setCellSize(int camera, int width, int height) {

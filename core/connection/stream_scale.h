@@ -15,7 +15,8 @@ struct FrameSize {
 // The size a frame of size `frame` (even sizes) is converted to for a cell of
 // size `cell`: the largest even size that fits the cell with the frame's
 // aspect, at least 2x2; the frame's own size when the cell is 0 in either
-// direction or not smaller than the frame.
+// direction, not smaller than the frame, or when the fitted size would keep
+// more than a quarter of the frame's pixels.
 FrameSize scaledFrameSize(FrameSize frame, FrameSize cell);
 
 // Any thread. The camera's cell in pixels; 0 x 0 means full size. Cameras

@@ -25,7 +25,7 @@ struct SizeCase {
     FrameSize frame, cell, want;
 };
 
-TEST(StreamScaleTest, FrameFitsItsCellNeverLargerEvenAndInShape) {
+TEST(StreamScaleTest, FrameFitsItsCellNeverLargerEvenAndInShapeWhenWorthIt) {
     const SizeCase cases[] = {
         {{1920, 1080}, {0, 0}, {1920, 1080}},     // no cell: full size
         {{1920, 1080}, {480, 0}, {1920, 1080}},   // half a size: full size
@@ -41,7 +41,9 @@ TEST(StreamScaleTest, FrameFitsItsCellNeverLargerEvenAndInShape) {
         {{640, 360}, {2000, 181}, {320, 180}},
         {{640, 480}, {1, 1}, {2, 2}},              // tiny cell: at least 2 x 2
         {{6, 24}, {3, 100}, {2, 8}},
-        {{320, 240}, {319, 239}, {318, 238}},
+        {{320, 240}, {319, 239}, {320, 240}},  // more than a quarter of the pixels left: not worth it
+        {{640, 360}, {480, 270}, {640, 360}},
+        {{640, 360}, {320, 200}, {320, 180}},  // a quarter exactly: scaled
     };
     for (const SizeCase& c : cases) {
         const FrameSize got = scaledFrameSize(c.frame, c.cell);
