@@ -24,5 +24,7 @@ private:
 double processCpuSeconds(pid_t pid);
 // The same for one thread of it (the main thread has tid == pid).
 double threadCpuSeconds(pid_t pid, pid_t tid);
+// Resident memory of a running process in KiB (VmRSS), -1 on failure.
+long residentKiB(pid_t pid);
 // Peak resident memory of this process in KiB (VmHWM).
 long peakResidentKiB();

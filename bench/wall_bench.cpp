@@ -3,9 +3,13 @@
 // ONVIF device advertising its mount). After a warm-up it measures presented
 // frames per cell, dropped frames, the GUI thread's busy share and the
 // program's CPU; then stream_bench decodes the same streams without a screen,
-// so the cost of presenting shows as a ratio.
+// so the cost of presenting shows as a ratio. It also tells how long after
+// the window appeared each cell showed its first frame, and the memory per
+// camera. With --peer mpv, mpv (when installed) plays the same streams in the
+// same kind of Xvfb for its CPU and memory figures.
 //
 //   wall_bench [--scenario sub16|sub64|main16|all] [--warmup S] [--seconds S]
+//              [--display N] [--port-base P] [--peer mpv]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +39,7 @@ struct Options {
     int seconds = 20;
     int display = -1;   // X display of the program's Xvfb; -1: the first free one
     int portBase = 0;   // RTSP server on portBase, camera i on portBase + 1 + i; 0: any free ports
+    std::string peer;   // "mpv": also measure mpv on the same streams
 };
 
 Options parse(int argc, char** argv) {
@@ -45,6 +50,7 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--display")) o.display = std::max(0, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--port-base")) o.portBase = std::clamp(std::atoi(argv[i + 1]), 1024, 65000);
+        if (!std::strcmp(argv[i], "--peer")) o.peer = argv[i + 1];
     }
     return o;
 }
@@ -87,15 +93,29 @@ private:
 struct ProgramWatch {
     std::mutex mu;
     int firstFrames = 0;
+    double windowAt = 0;                 // when the main window was shown
+    std::map<int, double> firstFrameAt;  // camera -> when its first frame was drawn
+    // When streams started, opened their input (RTSP session up), had it
+    // probed and submitted their first frame: where the first-frame time goes.
+    std::map<std::string, std::vector<double>> steps;
     double statsAt = 0;
     unsigned long long presented = 0, dropped = 0, replaced = 0;
     std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
-        if (line.find("first frame rendered") != std::string::npos) ++firstFrames;
         unsigned long long p = 0, d = 0, r = 0, sub = 0;
         int camera = -1;
+        if (line.find("[gui] OnInit: cell renderers init") != std::string::npos) windowAt = now();
+        for (const char* step : {"[stream] playOnce", "[stream] opened input", "[stream] decoder open",
+                                 "[stream] first frame submitted"})
+            if (line.find(step) != std::string::npos) steps[step].push_back(now());
+        size_t first = line.find("[gui] camera ");
+        if (line.find("first frame rendered") != std::string::npos) {
+            ++firstFrames;
+            if (first != std::string::npos && std::sscanf(line.c_str() + first, "[gui] camera %d", &camera) == 1)
+                firstFrameAt.emplace(camera, now());
+        }
         size_t at = line.find("[gui] stats: ");
         if (at != std::string::npos && std::sscanf(line.c_str() + at, "[gui] stats: presented=%llu dropped=%llu replaced=%llu",
                                                    &p, &d, &r) >= 2) {
@@ -120,6 +140,7 @@ using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> na
 
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
+    long rssKiB = 0;
     unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0;
     ThreadCpu threads;
 };
@@ -162,6 +183,7 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.at = now();
     s.cpu = processCpuSeconds(pid);
     s.guiCpu = threadCpuSeconds(pid, pid);
+    s.rssKiB = residentKiB(pid);
     s.threads = threadsOf(pid);
     std::lock_guard<std::mutex> g(w.mu);
     s.statsAt = w.statsAt;
@@ -203,23 +225,29 @@ struct Wall {
     bool ok = false;
     Sample a, b;
     int firstFrames = 0;
+    std::vector<double> firstFrameDelays;  // per streaming cell, s after the window appeared, sorted
+    std::vector<std::pair<std::string, double>> stepMedians;  // s after the window appeared
 };
+
+// Starts an Xvfb of the benchmark's screen size; the display, -1 on failure.
+int startXvfb(ReadyChild& xvfb, const Options& o) {
+    const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
+    if (o.display < 0) {
+        xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+        return xvfb.wait(15);
+    }
+    // Xvfb prints nothing on a fixed display: wait for its socket.
+    xvfb.start({"Xvfb", ":" + std::to_string(o.display), "-screen", "0", screen, "-nolisten", "tcp"});
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(o.display);
+    for (double end = now() + 15; now() < end; sleepSeconds(0.1))
+        if (std::filesystem::exists(socket)) return o.display;
+    return -1;
+}
 
 Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rtspPort, const Options& o) {
     Wall w;
     ReadyChild xvfb;
-    const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-    int display = -1;
-    if (o.display >= 0) {
-        // Xvfb prints nothing on a fixed display: wait for its socket.
-        xvfb.start({"Xvfb", ":" + std::to_string(o.display), "-screen", "0", screen, "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(o.display);
-        for (double end = now() + 15; now() < end && display < 0; sleepSeconds(0.1))
-            if (std::filesystem::exists(socket)) display = o.display;
-    } else {
-        xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-        display = xvfb.wait(15);
-    }
+    const int display = startXvfb(xvfb, o);
     if (display < 0) {
         std::fprintf(stderr, "wall_bench: Xvfb did not start\n");
         return w;
@@ -247,6 +275,14 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     {
         std::lock_guard<std::mutex> g(watch.mu);
         w.firstFrames = watch.firstFrames;
+        for (const auto& [camera, at] : watch.firstFrameAt)
+            if (watch.windowAt > 0) w.firstFrameDelays.push_back(at - watch.windowAt);
+        std::sort(w.firstFrameDelays.begin(), w.firstFrameDelays.end());
+        for (auto& [step, times] : watch.steps) {
+            if (times.empty() || watch.windowAt <= 0) continue;
+            std::sort(times.begin(), times.end());
+            w.stepMedians.push_back({step, times[times.size() / 2] - watch.windowAt});
+        }
     }
     w.ok = w.a.cpu >= 0 && w.b.cpu >= 0 && w.b.statsAt > w.a.statsAt;
     program.stop();
@@ -262,6 +298,18 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     const double cpu = w.b.cpu - w.a.cpu;
     const double cpuPerThousand = presented > 0 ? cpu / (presented / statsSpan * span) * 1000.0 : 0;
     std::printf("  cells streaming:               %d of %d\n", w.firstFrames, sc.cameras);
+    if (!w.firstFrameDelays.empty()) {
+        const auto& d = w.firstFrameDelays;
+        const long within = std::count_if(d.begin(), d.end(), [](double s) { return s <= 1.5; });
+        std::printf("  first frame after the window:  median %.2f s, last %.2f s (%ld of %zu within 1.5 s)\n",
+                    d[d.size() / 2], d.back(), within, d.size());
+        std::printf("  median step after the window: ");
+        for (const auto& [step, at] : w.stepMedians) std::printf(" %s %.2f s;", step.c_str(), at);
+        std::printf("\n");
+    }
+    if (w.b.rssKiB > 0)
+        std::printf("  memory:                        %.1f MiB resident, %.1f MiB per camera\n", w.b.rssKiB / 1024.0,
+                    w.b.rssKiB / 1024.0 / sc.cameras);
     std::printf("  presented frames/s per cell:   %.2f (source %.0f)\n", perCell, SOURCE_FPS);
     // A grid that pages shows (and streams) fewer cells than there are cameras.
     if (w.firstFrames > 0 && w.firstFrames < sc.cameras)
@@ -278,6 +326,57 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     printBusiestThreads(w.a.threads, w.b.threads, span);
     std::printf("  decode only frames/s:          %.1f (%.3f CPU s per 1000)\n", d.fps, d.cpuPerThousand);
     std::printf("  ratio wall/decode CPU/frame:   %.2f\n", d.cpuPerThousand > 0 ? cpuPerThousand / d.cpuPerThousand : 0.0);
+}
+
+// The machine's 1-minute load average (the benchmark shares the machine).
+double loadAverage() {
+    double one = -1;
+    std::ifstream("/proc/loadavg") >> one;
+    return one;
+}
+
+// mpv on the same streams, one window per camera tiled over its own Xvfb:
+// its CPU and memory over the same span. Skipped when mpv is not installed.
+void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o) {
+    if (std::system("command -v mpv >/dev/null 2>&1") != 0) {
+        std::printf("  peer mpv:                      not installed; skipped\n");
+        return;
+    }
+    Options peerOptions = o;
+    if (o.display >= 0) peerOptions.display = o.display + 1;
+    ReadyChild xvfb;
+    const int display = startXvfb(xvfb, peerOptions);
+    if (display < 0) {
+        std::printf("  peer mpv:                      no Xvfb; skipped\n");
+        return;
+    }
+    int columns = 1;
+    while (columns * columns < sc.cameras) ++columns;
+    const int w = SCREEN_W / columns, h = SCREEN_H / columns;
+    std::vector<std::unique_ptr<BenchChild>> players;
+    for (int i = 0; i < sc.cameras; ++i) {
+        const std::string geometry = std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                     std::to_string(i % columns * w) + "+" + std::to_string(i / columns * h);
+        players.push_back(std::make_unique<BenchChild>());
+        players.back()->start({"env", "DISPLAY=:" + std::to_string(display), "mpv", "--no-config", "--no-audio",
+                               "--really-quiet", "--no-border", "--geometry=" + geometry, "--rtsp-transport=tcp",
+                               "--profile=low-latency", "--untimed=no",
+                               "rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)},
+                              [](const std::string&) {});
+    }
+    sleepSeconds(o.warmup);
+    auto total = [&](auto measure) {
+        double sum = 0;
+        for (auto& p : players) sum += std::max(0.0, static_cast<double>(measure(p->pid())));
+        return sum;
+    };
+    const double t0 = now(), cpu0 = total(processCpuSeconds);
+    sleepSeconds(o.seconds);
+    const double span = now() - t0, cpu = total(processCpuSeconds) - cpu0;
+    const double rss = total(residentKiB) / 1024.0;
+    players.clear();
+    std::printf("  peer mpv:                      %.1f %% of one core, %.1f MiB per camera (load %.1f)\n",
+                100.0 * cpu / span, rss / sc.cameras, loadAverage());
 }
 
 bool runScenario(const WallScenario& sc, const Options& o) {
@@ -328,8 +427,12 @@ bool runScenario(const WallScenario& sc, const Options& o) {
         std::fprintf(stderr, "wall_bench: no present counts from the program (%d cells streaming)\n", w.firstFrames);
         return false;
     }
+    const double wallLoad = loadAverage();
     const Decode d = decodeOnly("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam0", sc.cameras, o.seconds);
     report(sc, w, d);
+    std::printf("  load average:                  %.1f after the wall, %.1f after decode only\n", wallLoad,
+                loadAverage());
+    if (o.peer == "mpv") runMpvPeer(sc, rtspPort, o);
     std::fflush(stdout);
     return true;
 }

@@ -19,11 +19,16 @@ struct AVBufferRef;
 int gui_run(const CoreCallbacks* callbacks, void* context, const StateSnapshot* state);
 void gui_log(const char* line);
 void gui_set_status(int camera, const char* text);
-/* texture: the render API's texture handle for a hardware frame (opaque; unused on OpenGL). */
+/* Flags of a posted frame: the first frame of a new stream on the camera; a
+   frame at the stream's full decoded size (not scaled down to its cell). */
+#define HV_FRAME_NEW_STREAM 1
+#define HV_FRAME_FULL_SIZE 2
+/* texture: the render API's texture handle for a hardware frame (opaque; unused on OpenGL).
+   flags: HV_FRAME_* bits. */
 int gui_post_frame_gpu(int camera, struct StreamState* owner, struct AVFrame* frame, void* texture, int slice,
-                       int width, int height, int new_stream);
+                       int width, int height, int flags);
 int gui_post_frame_cpu(int camera, struct StreamState* owner, struct FrameBuffer* buffer, const uint8_t* nv12,
-                       int width, int height, int new_stream);
+                       int width, int height, int flags);
 void gui_audio_push(int camera, const float* samples, int frames);
 void gui_stream_opening(int camera);
 void gui_set_recording(int camera, int state, const char* path);

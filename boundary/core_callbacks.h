@@ -41,10 +41,16 @@ typedef struct CoreCallbacks {
     void (*on_iris_step)(void* ctx, int32_t camera, float step);
     void (*on_record_start)(void* ctx, int32_t camera, const char* path, int32_t record_format);
     void (*on_record_stop)(void* ctx, int32_t camera);
+    /* Any thread. The pixel size of the camera's cell: larger frames are scaled
+       down to it in the stream thread. 0 x 0: full size. */
+    void (*on_cell_size)(void* ctx, int32_t camera, int32_t width, int32_t height);
+    /* Any thread. While on (a snapshot is pending), the camera's frames keep the
+       stream's full size and are posted with HV_FRAME_FULL_SIZE. */
+    void (*on_full_size_frames)(void* ctx, int32_t camera, int32_t on);
 } CoreCallbacks;
 
 #ifdef __cplusplus
-static_assert(sizeof(CoreCallbacks) == 26 * sizeof(void*), "CoreCallbacks has 26 slots");
+static_assert(sizeof(CoreCallbacks) == 28 * sizeof(void*), "CoreCallbacks has 28 slots");
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "core/entry_points.h"
 
 #include "core/camera_entry_points.h"
+#include "core/connection/stream_scale.h"
 #include "core/control_entry_points.h"
 #include "core/settings_apply.h"
 
@@ -33,5 +34,9 @@ CoreCallbacks makeCoreCallbacks() {
     table.on_iris_step = on_iris_step;
     table.on_record_start = on_record_start;
     table.on_record_stop = on_record_stop;
+    table.on_cell_size = [](void*, int32_t camera, int32_t width, int32_t height) {
+        setCellSize(camera, width, height);
+    };
+    table.on_full_size_frames = [](void*, int32_t camera, int32_t on) { setFullSizeWanted(camera, on != 0); };
     return table;
 }

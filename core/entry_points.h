@@ -1,5 +1,5 @@
 #pragma once
-// The filled table of the core's 26 entry points, in slot order.
+// The filled table of the core's 28 entry points, in slot order.
 #include "boundary/core_callbacks.h"
 
 CoreCallbacks makeCoreCallbacks();

@@ -126,7 +126,7 @@ void gui_set_status(int camera, const char* text) {
 }
 
 int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* texture, int slice, int width, int height,
-                       int new_stream) {
+                       int flags) {
     auto p = std::make_unique<FramePayload>();
     p->camera = camera;
     p->owner = owner;
@@ -135,13 +135,14 @@ int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* tex
     p->slice = slice;
     p->width = width;
     p->height = height;
-    p->newStream = new_stream != 0;
+    p->newStream = (flags & HV_FRAME_NEW_STREAM) != 0;
+    p->fullSize = true;  // hardware frames are never scaled
     p->hardware = true;
     return postFrame(std::move(p));
 }
 
 int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, const uint8_t* nv12, int width, int height,
-                       int new_stream) {
+                       int flags) {
     auto p = std::make_unique<FramePayload>();
     p->camera = camera;
     p->owner = owner;
@@ -149,7 +150,8 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     p->nv12 = nv12;
     p->width = width;
     p->height = height;
-    p->newStream = new_stream != 0;
+    p->newStream = (flags & HV_FRAME_NEW_STREAM) != 0;
+    p->fullSize = (flags & HV_FRAME_FULL_SIZE) != 0;
     p->hardware = false;
     return postFrame(std::move(p));
 }

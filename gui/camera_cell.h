@@ -29,6 +29,9 @@ public:
     bool resetPending = false;
     StreamState* streamOwner = nullptr;
     PresentPacing pacing;  // when the cell may present next
+    // The frame on screen has the stream's full size (a snapshot asked with
+    // CoreLink::requestFullSizeFrame may read it back at full resolution).
+    bool fullSizeShown = false;
     const int camera;
 
     bool selected = false;

@@ -53,3 +53,7 @@ void CoreLink::releaseFrame(int camera, StreamState* owner, AVFrame* frame) {
 void CoreLink::releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer) {
     call(guiCallbacks.on_release_buffer, camera, owner, buffer);
 }
+
+void CoreLink::cellSize(int camera, int width, int height) { call(guiCallbacks.on_cell_size, camera, width, height); }
+void CoreLink::requestFullSizeFrame(int camera) { call(guiCallbacks.on_full_size_frames, camera, 1); }
+void CoreLink::endFullSizeFrames(int camera) { call(guiCallbacks.on_full_size_frames, camera, 0); }

@@ -37,4 +37,11 @@ struct CoreLink {
     static void irisStep(int camera, float step);
     static void releaseFrame(int camera, StreamState* owner, AVFrame* frame);
     static void releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer);
+    // The camera's cell in pixels; the core scales larger frames down to it.
+    static void cellSize(int camera, int width, int height);
+    // A snapshot wants the stream's full resolution: from the next frame on,
+    // the camera's frames keep their full size (FramePayload::fullSize) until
+    // endFullSizeFrames.
+    static void requestFullSizeFrame(int camera);
+    static void endFullSizeFrames(int camera);
 };

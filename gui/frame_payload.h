@@ -19,6 +19,7 @@ struct FramePayload {
     int width = 0;
     int height = 0;
     bool newStream = false;
+    bool fullSize = false;  // at the stream's own size, not scaled down to the cell
     bool hardware = false;
 
     FramePayload() = default;

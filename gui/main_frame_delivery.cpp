@@ -7,6 +7,7 @@
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/camera_cell.h"
+#include "gui/frame_aspect.h"
 #include "gui/frame_delivery.h"
 #include "gui/frame_payload.h"
 #include "gui/diag/gui_log.h"
@@ -89,7 +90,10 @@ void MainFrame::onFrame(FramePayload& p) {
     }
     const bool ok = p.hardware ? cell->video()->presentHardware(p.texture, p.slice, p.width, p.height)
                                : cell->video()->presentSoftware(p.nv12, p.width, p.height);
-    if (ok) markPresented(cell->pacing, PresentClock::now());
+    if (ok) {
+        markPresented(cell->pacing, PresentClock::now());
+        cell->fullSizeShown = p.fullSize;
+    }
     CameraView& view = cameras[p.camera];
     if (view.framesPresented++ == 0)
         guiLog("[gui] camera %d first frame rendered: cpu=%d ok=%d %dx%d\n", p.camera, p.hardware ? 0 : 1, ok ? 1 : 0,
@@ -97,7 +101,7 @@ void MainFrame::onFrame(FramePayload& p) {
     if (p.width > 0 && p.height > 0) {
         // The aspect follows the current stream, not only the first frame.
         const float aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
-        if (std::fabs(view.cameraAspect - aspect) > 1e-4f) {
+        if (aspectDiffers(view.cameraAspect, p.width, p.height)) {
             view.cameraAspect = aspect;
             controller->aspectChanged();
         }

@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 
 #include "gui/camera_cell.h"
+#include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/render/d3d_device.h"
 
@@ -30,6 +31,9 @@ VideoPanel::VideoPanel(CameraCell* owner, int index)
         const wxSize sz = GetClientSize();
         guiLog("[gui] cell %d: onSize %dx%d\n", camera, sz.x, sz.y);
         presenter.resize(sz.x, sz.y);
+        // The stream thread scales frames down to the cell's pixels.
+        const double scale = GetContentScaleFactor();
+        CoreLink::cellSize(camera, static_cast<int>(sz.x * scale + 0.5), static_cast<int>(sz.y * scale + 0.5));
         e.Skip();
     });
 }

@@ -50,11 +50,12 @@ AVFrame* allocAlignedPicture(int width, int height) {
 }  // namespace
 
 ConversionKey conversionKeyOf(const AVFrame* f) {
-    return {f->width & ~1, f->height & ~1, f->format, isFullRange(f) ? 1 : 0, static_cast<int>(f->colorspace)};
+    const int w = f->width & ~1, h = f->height & ~1;
+    return {w, h, f->format, isFullRange(f) ? 1 : 0, static_cast<int>(f->colorspace), w, h};
 }
 
 std::size_t nv12Bytes(const ConversionKey& key) {
-    return static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height) * 3 / 2;
+    return static_cast<std::size_t>(key.outWidth) * static_cast<std::size_t>(key.outHeight) * 3 / 2;
 }
 
 Nv12Converter::~Nv12Converter() {
@@ -69,21 +70,23 @@ Status Nv12Converter::prepare(const ConversionKey& key) {
     av_frame_free(&aligned_);
     copyOnly_ = false;
     key_ = {};
-    if (key.width < 2 || key.height < 2) return CoreError::SwsInit;
-    if (key.format == AV_PIX_FMT_NV12) {
+    if (key.width < 2 || key.height < 2 || key.outWidth < 2 || key.outHeight < 2) return CoreError::SwsInit;
+    if (key.outWidth > key.width || key.outHeight > key.height) return CoreError::SwsInit;  // never up
+    const bool scaled = key.outWidth != key.width || key.outHeight != key.height;
+    if (key.format == AV_PIX_FMT_NV12 && !scaled) {
         // libswscale leaves the chroma of an NV12 to NV12 "conversion" unwritten.
         copyOnly_ = true;
         key_ = key;
         return {};
     }
-    context_ = sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.format), key.width, key.height,
-                              AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    context_ = sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.format), key.outWidth,
+                              key.outHeight, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!context_) return CoreError::SwsInit;
     const int* source = sws_getCoefficients(swsMatrix(static_cast<AVColorSpace>(key.colorspace)));
     const int* target = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(context_, source, key.range, target, 0, 0, 1 << 16, 1 << 16);
-    if (key.width % NV12_LINE_ALIGN != 0) {
-        aligned_ = allocAlignedPicture(key.width, key.height);
+    if (key.outWidth % NV12_LINE_ALIGN != 0) {
+        aligned_ = allocAlignedPicture(key.outWidth, key.outHeight);
         if (!aligned_) {
             sws_freeContext(context_);
             context_ = nullptr;
@@ -96,8 +99,9 @@ Status Nv12Converter::prepare(const ConversionKey& key) {
 
 Status Nv12Converter::convert(const AVFrame* f, uint8_t* out) {
     if ((!context_ && !copyOnly_) || !out) return CoreError::SwsInit;
-    const int w = key_.width;
-    const int h = key_.height;
+    const int w = key_.outWidth;
+    const int h = key_.outHeight;
+    const int sourceHeight = key_.height;
     uint8_t* chroma = out + static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     if (copyOnly_) {
         av_image_copy_plane(out, w, f->data[0], f->linesize[0], w, h);
@@ -108,9 +112,10 @@ Status Nv12Converter::convert(const AVFrame* f, uint8_t* out) {
         // The width is a multiple of the alignment: the frame's own lines are aligned.
         uint8_t* planes[4] = {out, chroma, nullptr, nullptr};
         int pitches[4] = {w, w, 0, 0};
-        return sws_scale(context_, f->data, f->linesize, 0, h, planes, pitches) > 0 ? Status{} : CoreError::AvError;
+        return sws_scale(context_, f->data, f->linesize, 0, sourceHeight, planes, pitches) > 0 ? Status{}
+                                                                                               : CoreError::AvError;
     }
-    if (sws_scale(context_, f->data, f->linesize, 0, h, aligned_->data, aligned_->linesize) <= 0)
+    if (sws_scale(context_, f->data, f->linesize, 0, sourceHeight, aligned_->data, aligned_->linesize) <= 0)
         return CoreError::AvError;
     av_image_copy_plane(out, w, aligned_->data[0], aligned_->linesize[0], w, h);
     av_image_copy_plane(chroma, w, aligned_->data[1], aligned_->linesize[1], w, h / 2);

@@ -1,6 +1,7 @@
 #pragma once
 // Conversion of decoded pictures to the NV12 layout frames are handed to the
-// GUI in (row pitch = width, luma then interleaved chroma). libswscale may
+// GUI in (row pitch = width, luma then interleaved chroma), scaled to a
+// smaller size when the key asks for one. libswscale may
 // write whole SIMD blocks past the end of a line, so it only ever writes into
 // lines of FFmpeg's own alignment with FFmpeg's tail padding: straight into
 // the frame when its width is already aligned, else into an aligned picture
@@ -21,15 +22,19 @@ constexpr int NV12_LINE_ALIGN = 64;
 constexpr std::size_t NV12_TAIL_PADDING = 64;
 
 // The conversion context is kept while these stay the same.
+// width x height is the part of the source converted, outWidth x outHeight the
+// picture made of it (both even).
 struct ConversionKey {
     int width = 0, height = 0, format = -1, range = -1, colorspace = -1;
+    int outWidth = 0, outHeight = 0;
     bool operator==(const ConversionKey&) const = default;
 };
 
-// NV12 needs even sizes: odd frames lose their last row or column.
+// NV12 needs even sizes: odd frames lose their last row or column. The
+// output size is the source size.
 ConversionKey conversionKeyOf(const AVFrame* f);
 
-// Bytes of an NV12 picture of key's size (without the tail padding).
+// Bytes of an NV12 picture of key's output size (without the tail padding).
 std::size_t nv12Bytes(const ConversionKey& key);
 
 // One stream's converter: the libswscale context and the aligned picture,
@@ -44,7 +49,7 @@ public:
     // Makes the converter ready for key; SwsInit when libswscale refuses it.
     Status prepare(const ConversionKey& key);
 
-    // Converts f (at least key's size) into out, which holds
+    // Converts f (at least key's source size) into out, which holds
     // nv12Bytes(key) + NV12_TAIL_PADDING bytes. prepare() must have succeeded.
     Status convert(const AVFrame* f, uint8_t* out);
 

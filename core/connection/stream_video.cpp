@@ -1,9 +1,11 @@
 // The video path of an attempt: decode, the first-frame hook of a switch
-// candidate, NV12 conversion and the hand-off to the GUI.
+// candidate, NV12 conversion (scaled down to the camera's cell) and the
+// hand-off to the GUI.
 #include "boundary/bridge.h"
 #include "core/connection/stream_attempt.h"
 #include "core/connection/stream_engine.h"
 #include "core/connection/stream_frames.h"
+#include "core/connection/stream_scale.h"
 #include "core/connection/stream_stats.h"
 #include "core/core_log.h"
 
@@ -14,9 +16,25 @@ extern "C" {
 
 namespace {
 
+// The frame's key with the output size the camera's cell asks for.
+ConversionKey scaledKey(const StreamState* s, const AVFrame* f) {
+    ConversionKey key = conversionKeyOf(f);
+    const SizeWish wish = sizeWishOf(s->camera);
+    if (wish.fullSize) return key;
+    const FrameSize out = scaledFrameSize({key.width, key.height}, wish.cell);
+    key.outWidth = out.width;
+    key.outHeight = out.height;
+    return key;
+}
+
+int frameFlags(const ConversionKey& key, bool newStream) {
+    const bool full = key.outWidth == key.width && key.outHeight == key.height;
+    return (newStream ? HV_FRAME_NEW_STREAM : 0) | (full ? HV_FRAME_FULL_SIZE : 0);
+}
+
 void submitNv12(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
-    ConversionKey key = conversionKeyOf(f);
+    const ConversionKey key = scaledKey(s, f);
     if (key.width < 2 || key.height < 2) return;
     if (!a.converter.prepare(key)) {
         coreLog("[stream] camera %d: no NV12 conversion for %dx%d %s; frame dropped", s->camera, key.width,
@@ -42,9 +60,9 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
         return;
     }
     uint64_t submitted = s->frames_submitted.fetch_add(1) + 1;
-    gui_post_frame_cpu(s->camera, s, buffer, buffer->data, key.width, key.height, ns ? 1 : 0);
+    gui_post_frame_cpu(s->camera, s, buffer, buffer->data, key.outWidth, key.outHeight, frameFlags(key, ns));
     if (submitted == 1)
-        coreLog("[stream] first frame submitted (cpu): %dx%d fmt=%d", key.width, key.height, f->format);
+        coreLog("[stream] first frame submitted (cpu): %dx%d fmt=%d", key.outWidth, key.outHeight, f->format);
 }
 
 // A VAAPI surface is copied to system memory and then posted like a software frame.

@@ -57,6 +57,8 @@ struct Recorder {
     int heldAfterSwitch = -1;   // and right after, while its cell is hidden
     size_t relayoutsBeforeAspect = 0, relayoutsAfterAspect = 0;
     MenuState menuInFocus, menuAfter;  // in focus view + full screen, and after leaving it
+    std::map<int, std::pair<int, int>> cellSize;  // camera -> the last cell size the GUI told the core
+    std::pair<int, int> cellInFocus{0, 0};        // camera 0's, in focus view
 } rec;
 
 std::thread driver;
@@ -190,6 +192,10 @@ void drive() {
     });
     readMenuInto(&Recorder::menuInFocus);
     std::this_thread::sleep_for(500ms);
+    {
+        std::lock_guard<std::mutex> lock(rec.mu);
+        rec.cellInFocus = rec.cellSize[0];
+    }
     rec.heldBeforeSwitch = releasesOf(held);
     postCpu(2, owner(2, 2), true);
     std::this_thread::sleep_for(500ms);
@@ -254,6 +260,10 @@ CoreCallbacks callbacks() {
     };
     cb.on_release_frame = [](void*, int32_t, StreamState*, AVFrame* f) { countRelease(f); };
     cb.on_release_buffer = [](void*, int32_t, StreamState*, FrameBuffer* b) { countRelease(b); };
+    cb.on_cell_size = [](void*, int32_t camera, int32_t w, int32_t h) {
+        std::lock_guard<std::mutex> lock(rec.mu);
+        rec.cellSize[camera] = {w, h};
+    };
     return cb;
 }
 
@@ -364,6 +374,17 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     EXPECT_EQ(rec.heldBeforeSwitch, 0) << "the shown hardware frame stays held";
     EXPECT_EQ(rec.heldAfterSwitch, 1) << "a hidden cell returns the replaced stream's frame at once";
     EXPECT_TRUE(rec.connects.empty()) << "no retry fires within the test";
+    // The core learns each cell's size (frames are scaled down to it): a quarter
+    // of the 1000 x 700 window each, and camera 0's whole screen in focus view.
+    for (int c = 0; c < CAMERAS; ++c) {
+        const auto [w, h] = rec.cellSize[c];
+        EXPECT_GT(w, 300) << "camera " << c;
+        EXPECT_LT(w, 520) << "camera " << c;
+        EXPECT_GT(h, 150) << "camera " << c;
+        EXPECT_LT(h, 360) << "camera " << c;
+    }
+    EXPECT_GT(rec.cellInFocus.first, 1000) << "focus view on the 1280 x 800 screen";
+    EXPECT_GT(rec.cellInFocus.second, 600);
 
     // The menus built from the command table, and their marks following the view.
     EXPECT_EQ(rec.menuInFocus.focusLabel, "&Focus View\tF12");

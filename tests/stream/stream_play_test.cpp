@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/connection/stream_engine.h"
+#include "core/entry_points.h"
 #include "tests/stream/stream_fixture.h"
 
 namespace {
@@ -114,6 +115,66 @@ TEST_F(StreamPlayTest, FramesAreNv12OfTheSourceColour) {
         EXPECT_NEAR(px.u, 90, 4);
         EXPECT_NEAR(px.v, 240, 4);
     }
+}
+
+// The GUI tells the core the cell's size: frames come at the cell's size until
+// a snapshot asks for full-size frames, which come from then on (marked) until
+// the GUI ends the request.
+TEST_F(StreamPlayTest, FramesComeAtTheCellSizeAndAtFullSizeWhileAsked) {
+    constexpr int CAMERA = 12;
+    const CoreCallbacks cb = makeCoreCallbacks();
+    std::mutex mu;
+    std::vector<std::pair<BridgeFrame, Pixel>> seen;
+    RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+        std::lock_guard<std::mutex> g(mu);
+        seen.push_back({f, centre(f)});
+        return true;
+    };
+    auto count = [&] {
+        std::lock_guard<std::mutex> g(mu);
+        return seen.size();
+    };
+    auto fullSeenAfter = [&](size_t from) {
+        std::lock_guard<std::mutex> g(mu);
+        for (size_t i = from; i < seen.size(); ++i)
+            if (seen[i].first.full_size) return true;
+        return false;
+    };
+    cb.on_cell_size(nullptr, CAMERA, 161, 121);  // odd cell: 160 x 120 frames
+    EngineRun run(CAMERA);
+    ASSERT_TRUE(run.start(server->url("/red")));
+    ASSERT_TRUE(waitUntil([&] { return count() >= 5; }, 10s));
+    const size_t asked = count();
+    cb.on_full_size_frames(nullptr, CAMERA, 1);
+    ASSERT_TRUE(waitUntil([&] { return fullSeenAfter(asked); }, 10s));
+    const size_t fullFrom = count();
+    ASSERT_TRUE(waitUntil([&] { return count() >= fullFrom + 3; }, 10s));
+    cb.on_full_size_frames(nullptr, CAMERA, 0);
+    const size_t ended = count();
+    ASSERT_TRUE(waitUntil([&] { return count() >= ended + 5; }, 10s));
+    run.stop();
+    cb.on_cell_size(nullptr, CAMERA, 0, 0);
+    EXPECT_EQ(run.state().frames_in_flight.load(), 0u);
+
+    std::lock_guard<std::mutex> g(mu);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const auto& [f, px] = seen[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        if (f.full_size) {
+            EXPECT_GE(i, asked);
+            EXPECT_LE(i, ended);  // one frame may have been converted as the request ended
+            EXPECT_EQ(f.width, 320);
+            EXPECT_EQ(f.height, 240);
+        } else {
+            EXPECT_TRUE(i < fullFrom || i >= ended);
+            EXPECT_EQ(f.width, 160);
+            EXPECT_EQ(f.height, 120);
+        }
+        EXPECT_NEAR(px.y, 81, 4);
+        EXPECT_NEAR(px.u, 90, 4);
+        EXPECT_NEAR(px.v, 240, 4);
+    }
+    EXPECT_FALSE(seen.back().first.full_size);
 }
 
 TEST_F(StreamPlayTest, AudioArrivesAs48kHzStereoFloat) {

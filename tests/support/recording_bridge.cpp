@@ -304,14 +304,16 @@ void gui_log(const char* line) { RecordingBridge::instance().onLog(line); }
 void gui_set_status(int camera, const char* text) { RecordingBridge::instance().onStatus(camera, text); }
 
 int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void*, int, int width, int height,
-                       int new_stream) {
-    RecordingBridge::instance().onFrame({camera, owner, true, frame, nullptr, width, height, new_stream != 0});
+                       int flags) {
+    RecordingBridge::instance().onFrame(
+        {camera, owner, true, frame, nullptr, width, height, (flags & HV_FRAME_NEW_STREAM) != 0, true});
     return 1;
 }
 
 int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, const uint8_t* nv12, int width,
-                       int height, int new_stream) {
-    RecordingBridge::instance().onFrame({camera, owner, false, buffer, nv12, width, height, new_stream != 0});
+                       int height, int flags) {
+    RecordingBridge::instance().onFrame({camera, owner, false, buffer, nv12, width, height,
+                                         (flags & HV_FRAME_NEW_STREAM) != 0, (flags & HV_FRAME_FULL_SIZE) != 0});
     return 1;
 }
 

@@ -47,6 +47,7 @@ struct BridgeFrame {
     int width;
     int height;
     bool new_stream;
+    bool full_size;  // at the stream's own size (HV_FRAME_FULL_SIZE)
 };
 
 class RecordingBridge {
