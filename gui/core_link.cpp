@@ -31,3 +31,15 @@ void CoreLink::releaseFrame(int camera, StreamState* owner, AVFrame* frame) {
 void CoreLink::releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer) {
     call(guiCallbacks.on_release_buffer, camera, owner, buffer);
 }
+
+void CoreLink::ptzMove(int camera, float pan, float tilt, float zoom, int timeoutSeconds) {
+    call(guiCallbacks.on_ptz_move, camera, pan, tilt, zoom, timeoutSeconds);
+}
+void CoreLink::ptzNudge(int camera, float pan, float tilt, float zoom) {
+    call(guiCallbacks.on_ptz_nudge, camera, pan, tilt, zoom);
+}
+void CoreLink::ptzStop(int camera) { call(guiCallbacks.on_ptz_stop, camera); }
+void CoreLink::ptzHome(int camera) { call(guiCallbacks.on_ptz_home, camera); }
+void CoreLink::areaZoom(int camera, float cx, float cy, float w, float h) {
+    call(guiCallbacks.on_area_zoom, camera, cx, cy, w, h);
+}

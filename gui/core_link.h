@@ -22,4 +22,10 @@ struct CoreLink {
     static void activeView(const std::vector<uint32_t>& cameras);
     static void releaseFrame(int camera, StreamState* owner, AVFrame* frame);
     static void releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer);
+    // Camera control: each call queues one command for the camera's command worker.
+    static void ptzMove(int camera, float pan, float tilt, float zoom, int timeoutSeconds);
+    static void ptzNudge(int camera, float pan, float tilt, float zoom);
+    static void ptzStop(int camera);
+    static void ptzHome(int camera);
+    static void areaZoom(int camera, float cx, float cy, float w, float h);
 };

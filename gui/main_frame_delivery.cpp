@@ -203,6 +203,8 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
     s.flags = has ? caps.flags : 0;
     s.maxPresets = has ? caps.max_presets : 0;
     s.presets = std::move(presets);
+    guiLog("[gui] camera %d: ptz %s flags=0x%x\n", camera, has ? "on" : "off", s.flags);
+    if (aimArmed) updateAimCursors();
 }
 
 void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {

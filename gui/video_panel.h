@@ -21,6 +21,9 @@ public:
     bool presentSoftware(const uint8_t* nv12, int width, int height);
     bool presentHardware(void* texture, int slice, int width, int height);
     void dropFrame();
+    // The area-zoom rectangle over the picture, in client pixels.
+    void setRubberBand(int x0, int y0, int x1, int y1) { presenter.setRubberBand(x0, y0, x1, y1); }
+    void clearRubberBand() { presenter.clearRubberBand(); }
 
 private:
     CellPresenter presenter;
