@@ -152,7 +152,11 @@ void MainFrame::onPtzKeyDown(int key, PtzKeyAxis axis) {
     runKeyStep(keyPtz.keyDown(key, axis, monotonicMs(), ptzSpeedFraction()));
 }
 
-void MainFrame::onPtzKeyUp(int key) { runKeyStep(keyPtz.keyUp(key, monotonicMs(), ptzSpeedFraction())); }
+void MainFrame::onPtzKeyUp(int key) {
+    // X11 auto-repeat can arrive as release and press pairs: a key still down was not let go.
+    if (isPtzKey(key) && wxGetKeyState(static_cast<wxKeyCode>(key))) return;
+    runKeyStep(keyPtz.keyUp(key, monotonicMs(), ptzSpeedFraction()));
+}
 
 void MainFrame::cameraSelectionChanged() {
     keyPtz.reset();

@@ -120,8 +120,10 @@ struct Shared {
 Shared* shared = nullptr;
 
 class VideoInputGui : public ::testing::Test {
-protected:
+public:
+    // One program for every test of both suites; it is closed when all have run.
     static void SetUpTestSuite() {
+        if (shared) return;
         shared = new Shared;
         shared->s = std::make_unique<GuiSession>();
         if (!shared->s->displayReady()) return;
@@ -188,7 +190,8 @@ protected:
         shared->ready = true;
     }
 
-    static void TearDownTestSuite() {
+    static void closeProgram() {
+        if (!shared) return;
         if (shared->s && shared->ready) {
             shared->s->key("alt+F4");
             shared->s->waitForExit(60s);
@@ -196,6 +199,8 @@ protected:
         delete shared;
         shared = nullptr;
     }
+
+protected:
 
     void SetUp() override {
         if (!shared->s->displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
@@ -246,6 +251,12 @@ protected:
     }
 };
 
+class CloseProgram : public ::testing::Environment {
+public:
+    void TearDown() override { VideoInputGui::closeProgram(); }
+};
+::testing::Environment* const closer = ::testing::AddGlobalTestEnvironment(new CloseProgram);
+
 TEST_F(VideoInputGui, HeldArrowKeyRampsTheMoveAndStopsOnceAfterRelease) {
     clickCell(0);
     ASSERT_FALSE(stillPosition(0).empty());
@@ -259,13 +270,20 @@ TEST_F(VideoInputGui, HeldArrowKeyRampsTheMoveAndStopsOnceAfterRelease) {
     std::this_thread::sleep_for(1000ms);
     const std::vector<json> moves = ops(ptzLog(0), {"ContinuousMove", "Stop"});
     ASSERT_GE(moves.size(), 4u) << ptzLog(0).dump();
-    // The first press is a short nudge at the set speed (5 of 10).
-    EXPECT_EQ(moves[0]["op"], "ContinuousMove");
-    EXPECT_NEAR(moves[0]["x"].get<double>(), 0.5, 1e-3);
+    // The first press is a short nudge at the set speed (5 of 10). X's first
+    // auto-repeat comes 660 ms later, after the held-key watchdog's 300 ms of
+    // silence: that repeat starts afresh with a second nudge.
+    size_t nudges = 0;
+    while (nudges < moves.size() && moves[nudges]["timeout"] != "PT2S" && moves[nudges]["op"] == "ContinuousMove") {
+        EXPECT_NEAR(moves[nudges]["x"].get<double>(), 0.5, 1e-3);
+        ++nudges;
+    }
+    EXPECT_GE(nudges, 1u);
+    EXPECT_LE(nudges, 2u) << ptzLog(0).dump();
     // Then moves renewed by the auto-repeat, starting at three quarters of the speed.
-    std::vector<json> held(moves.begin() + 1, moves.end() - 1);
+    std::vector<json> held(moves.begin() + static_cast<long>(nudges), moves.end() - 1);
     ASSERT_GE(held.size(), 3u);
-    EXPECT_NEAR(held.front()["x"].get<double>(), 0.375, 1e-3);
+    EXPECT_NEAR(held.front()["x"].get<double>(), 0.375, 1e-3) << ptzLog(0).dump();
     EXPECT_NEAR(held.back()["x"].get<double>(), 0.5, 1e-3);
     double last = 0;
     for (size_t i = 0; i < held.size(); ++i) {
@@ -392,33 +410,105 @@ TEST_F(VideoInputGui, WheelZoomsInAndOutAndStops) {
     }
 }
 
-// Z arms area zoom; each box (or click) on the picture gives one area zoom whose
-// region the core logs, and the camera ends where the box said.
-TEST_F(VideoInputGui, AreaZoomBoxesMoveTheCameraWhereTheBoxSays) {
-    GuiSession& s = session();
-    clickCell(0);
-    ASSERT_TRUE(xdo("key z"));
-    ASSERT_TRUE(s.waitForLog("[gui] area zoom armed", 5s));
-    // A first click at the cell's centre tells where the panel is on the screen.
-    const Box& cell = shared->cell[0];
-    ASSERT_TRUE(xdo("mousemove --sync " + std::to_string(cell.cx()) + " " + std::to_string(cell.cy()) + " click 1"));
-    ASSERT_TRUE(s.waitForLog("[gui] area zoom: camera 0 box", 5s));
-    std::smatch m;
-    const std::string first = s.log();
-    const std::regex boxLine(R"(\[gui\] area zoom: camera 0 box \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) in (\d+)x(\d+))");
-    ASSERT_TRUE(std::regex_search(first, m, boxLine));
-    const int offX = cell.cx() - std::stoi(m[3]), offY = cell.cy() - std::stoi(m[4]);
-    const int W = std::stoi(m[5]), H = std::stoi(m[6]);
+// Area zoom on camera 0: where its panel is, and one box at a time.
+struct PanelGeometry {
+    int offX = 0, offY = 0;  // screen position of the panel's client origin
+    int w = 0, h = 0;
+};
+struct Region {
+    bool found = false;
+    double cx = 0, cy = 0, w = 0, h = 0;
+};
+
+class AreaZoomGui : public VideoInputGui {
+protected:
+    int regionsSeen = 0;
+
+    // The core's area-zoom lines for camera 0 so far.
+    std::vector<Region> coreRegions() {
+        static const std::regex line(
+            R"(\[ptz\] camera 0: area zoom region center \((-?[\d.]+),(-?[\d.]+)\) size ([\d.]+)x([\d.]+))");
+        const std::string log = session().log();
+        std::vector<Region> out;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+            out.push_back({true, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+        return out;
+    }
+
+    // The region of the next area zoom the core receives.
+    Region nextRegion() {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::vector<Region> all = coreRegions();
+            if (static_cast<int>(all.size()) > regionsSeen) return all[static_cast<size_t>(regionsSeen++)];
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    // Arms area zoom and clicks the cell's centre: the program's own line says
+    // where that point lies in the panel, and so where the panel is.
+    PanelGeometry arm() {
+        regionsSeen = static_cast<int>(coreRegions().size());
+        clickCell(0);
+        EXPECT_TRUE(xdo("key z"));
+        EXPECT_TRUE(session().waitForLog("[gui] area zoom armed", 5s));
+        const Box& cell = shared->cell[0];
+        const size_t before = session().log().size();
+        EXPECT_TRUE(xdo("mousemove --sync " + std::to_string(cell.cx()) + " " + std::to_string(cell.cy()) + " click 1"));
+        static const std::regex boxLine(
+            R"(\[gui\] area zoom: camera 0 box \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) in (\d+)x(\d+))");
+        std::smatch m;
+        std::string log;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            log = session().log().substr(before);
+            if (std::regex_search(log, m, boxLine)) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        if (m.empty()) return {};
+        nextRegion();  // the centring click's own command
+        return {cell.cx() - std::stoi(m[3]), cell.cy() - std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+    }
+
+    void disarm() {
+        EXPECT_TRUE(xdo("key z"));
+        EXPECT_TRUE(session().waitForLog("[gui] area zoom off", 5s));
+    }
+
+    // Drags from p0 to p1 (panel coordinates) and returns what the core got.
+    Region drag(const PanelGeometry& g, BoxPoint p0, BoxPoint p1) {
+        auto screen = [&g](int x, int y) { return std::to_string(x + g.offX) + " " + std::to_string(y + g.offY); };
+        EXPECT_TRUE(xdo("mousemove --sync " + screen(p0.x, p0.y) + " mousedown 1 mousemove --sync " +
+                        screen((p0.x + p1.x) / 2, (p0.y + p1.y) / 2) + " sleep 0.1 mousemove --sync " +
+                        screen(p1.x, p1.y) + " sleep 0.1 mouseup 1"));
+        return nextRegion();
+    }
+
+    static void expectRegion(const Region& got, const AreaZoomBox& want) {
+        ASSERT_TRUE(got.found);
+        EXPECT_NEAR(got.cx, want.cx, 0.011);
+        EXPECT_NEAR(got.cy, want.cy, 0.011);
+        EXPECT_NEAR(got.w, want.w, 0.011);
+        EXPECT_NEAR(got.h, want.h, 0.011);
+    }
+};
+
+// Z arms area zoom; each box (or click) on the picture gives one area zoom, and
+// the camera ends where the box said.
+TEST_F(AreaZoomGui, BoxesMoveTheCameraWhereTheBoxSays) {
+    const PanelGeometry g = arm();
+    ASSERT_GT(g.w, 0) << session().log();
     const float aspect = 16.0f / 9.0f;  // the sub stream
-    const PictureRect pic = shownPicture(W, H, aspect, false);
-    ASSERT_TRUE(pic.x >= 8 || pic.y >= 8) << "the cell shows bars on two sides";
+    const PictureRect pic = shownPicture(g.w, g.h, aspect, false);
+    ASSERT_TRUE(pic.x >= 8 || pic.y >= 8) << "the cell shows no bars";
     auto at = [&](float fx, float fy) {  // a point of the picture, in panel coordinates
         return BoxPoint{static_cast<int>(pic.x + fx * pic.w), static_cast<int>(pic.y + fy * pic.h)};
     };
     // A box inside the bars (left or top, whichever the cell has).
-    const BoxPoint barA = pic.x >= 8 ? BoxPoint{2, H / 3} : BoxPoint{W / 3, 2};
-    const BoxPoint barB = pic.x >= 8 ? BoxPoint{static_cast<int>(pic.x) - 3, 2 * H / 3}
-                                     : BoxPoint{2 * W / 3, static_cast<int>(pic.y) - 3};
+    const BoxPoint barA = pic.x >= 8 ? BoxPoint{2, g.h / 3} : BoxPoint{g.w / 3, 2};
+    const BoxPoint barB = pic.x >= 8 ? BoxPoint{static_cast<int>(pic.x) - 3, 2 * g.h / 3}
+                                     : BoxPoint{2 * g.w / 3, static_cast<int>(pic.y) - 3};
     struct Row {
         const char* name;
         BoxPoint p0, p1;
@@ -430,39 +520,12 @@ TEST_F(VideoInputGui, AreaZoomBoxesMoveTheCameraWhereTheBoxSays) {
         {"box reaching into the bars", BoxPoint{0, 0}, at(0.5f, 0.5f)},
         {"drag up and to the left", at(0.8f, 0.9f), at(0.5f, 0.4f)},
     };
-    int seen = 1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::vector<double> before = stillPosition(0);
         ASSERT_EQ(before.size(), 3u);
-        const std::string a = std::to_string(r.p0.x + offX) + " " + std::to_string(r.p0.y + offY);
-        const std::string b = std::to_string(r.p1.x + offX) + " " + std::to_string(r.p1.y + offY);
-        const std::string mid =
-            std::to_string((r.p0.x + r.p1.x) / 2 + offX) + " " + std::to_string((r.p0.y + r.p1.y) / 2 + offY);
-        ASSERT_TRUE(xdo("mousemove --sync " + a + " mousedown 1 mousemove --sync " + mid + " sleep 0.1 mousemove --sync " +
-                        b + " sleep 0.1 mouseup 1"));
-        // The core's line for this command: the (seen+1)-th.
-        const std::regex coreLine(
-            R"(\[ptz\] camera 0: area zoom region center \((-?[\d.]+),(-?[\d.]+)\) size ([\d.]+)x([\d.]+))");
-        std::vector<std::smatch> found;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        std::string log;
-        while (std::chrono::steady_clock::now() < end) {
-            log = s.log();
-            found.clear();
-            for (auto it = std::sregex_iterator(log.begin(), log.end(), coreLine); it != std::sregex_iterator(); ++it)
-                found.push_back(*it);
-            if (static_cast<int>(found.size()) > seen) break;
-            std::this_thread::sleep_for(100ms);
-        }
-        ASSERT_GT(static_cast<int>(found.size()), seen) << log;
-        const std::smatch& got = found[static_cast<size_t>(seen)];
-        ++seen;
-        const AreaZoomBox want = areaZoomBox(W, H, aspect, false, r.p0, r.p1);
-        EXPECT_NEAR(std::stod(got[1]), want.cx, 0.011);
-        EXPECT_NEAR(std::stod(got[2]), want.cy, 0.011);
-        EXPECT_NEAR(std::stod(got[3]), want.w, 0.011);
-        EXPECT_NEAR(std::stod(got[4]), want.h, 0.011);
+        const AreaZoomBox want = areaZoomBox(g.w, g.h, aspect, false, r.p0, r.p1);
+        expectRegion(drag(g, r.p0, r.p1), want);
         // The camera's own position ends where the box said.
         const AreaZoomTarget t = computeAreaZoom({static_cast<float>(before[0]), static_cast<float>(before[1]),
                                                   static_cast<float>(before[2])},
@@ -474,8 +537,7 @@ TEST_F(VideoInputGui, AreaZoomBoxesMoveTheCameraWhereTheBoxSays) {
         EXPECT_NEAR(after[1], t.target.tilt, 0.01);
         EXPECT_NEAR(after[2], t.target.zoom, 0.01);
     }
-    ASSERT_TRUE(xdo("key z"));
-    ASSERT_TRUE(s.waitForLog("[gui] area zoom off", 5s));
+    disarm();
 }
 }  // namespace
 
@@ -513,6 +575,8 @@ TEST_F(VideoInputGui, StreamChoiceSwitchesWithoutABlankCell) {
         }
         ASSERT_TRUE(switched) << s.log().substr(before);
         EXPECT_NE(s.log().find(choice, before), std::string::npos);
+        // A seamless switch keeps the camera up: its controls are never taken back.
+        EXPECT_EQ(s.log().find("[gui] camera 0: ptz off", before), std::string::npos) << s.log().substr(before);
         for (const std::string& shot : shots) {
             const Rgb c = GuiSession::pixel(shot, shared->cell[0].cx(), shared->cell[0].cy());
             EXPECT_TRUE(near(c, r.from) || near(c, r.to)) << shot << " shows " << c.r << "," << c.g << "," << c.b;
@@ -531,5 +595,31 @@ TEST_F(VideoInputGui, StreamChoiceSwitchesWithoutABlankCell) {
         EXPECT_TRUE(s.waitForLog(choice, 1s));
     }
     EXPECT_NE(s.config().find("grid_profile=\"1\""), std::string::npos) << s.config();
+}
+}  // namespace
+
+namespace {
+// After a switch from the 16:9 sub stream to the 4:3 main stream, a box maps
+// with the aspect of the picture the cell shows now.
+TEST_F(AreaZoomGui, BoxMapsWithTheAspectOfTheStreamShownNow) {
+    GuiSession& s = session();
+    clickCell(0);
+    ASSERT_TRUE(xdo("windowfocus --sync " + s.windowId() + " key alt+s sleep 0.7 key Return"));
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    bool red = false;
+    while (!red && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(s.screenshot(s.dataDir() + "/aspect.png"));
+        red = near(GuiSession::pixel(s.dataDir() + "/aspect.png", shared->cell[0].cx(), shared->cell[0].cy()), RED);
+    }
+    ASSERT_TRUE(red) << "the main stream never showed";
+    const PanelGeometry g = arm();
+    ASSERT_GT(g.w, 0);
+    const BoxPoint p0{g.w / 10, g.h / 10}, p1{g.w / 2, g.h / 2};
+    const AreaZoomBox now = areaZoomBox(g.w, g.h, 4.0f / 3.0f, false, p0, p1);
+    const AreaZoomBox old = areaZoomBox(g.w, g.h, 16.0f / 9.0f, false, p0, p1);
+    ASSERT_GT(std::fabs(now.cx - old.cx) + std::fabs(now.w - old.w), 0.05f) << "the two aspects must differ here";
+    expectRegion(drag(g, p0, p1), now);
+    disarm();
 }
 }  // namespace
