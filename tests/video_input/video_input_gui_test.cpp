@@ -599,6 +599,30 @@ TEST_F(VideoInputGui, StreamChoiceSwitchesWithoutABlankCell) {
 }  // namespace
 
 namespace {
+// A rubber band whose mouse capture is taken away (here by the context menu a
+// right-click opens mid-drag) ends without a command; the next box works.
+TEST_F(AreaZoomGui, CaptureLostMidDragDropsTheBandWithoutACommand) {
+    GuiSession& s = session();
+    const PanelGeometry g = arm();
+    ASSERT_GT(g.w, 0);
+    const size_t before = s.log().size();
+    const int sent = static_cast<int>(coreRegions().size());
+    auto screen = [&g](int x, int y) { return std::to_string(x + g.offX) + " " + std::to_string(y + g.offY); };
+    ASSERT_TRUE(xdo("mousemove --sync " + screen(g.w / 4, g.h / 4) + " mousedown 1 mousemove --sync " +
+                    screen(g.w / 2, g.h / 2) + " sleep 0.2 click 3"));
+    ASSERT_TRUE(s.waitForLog("[gui] area zoom: mouse capture lost, band dropped", 10s)) << s.log().substr(before);
+    ASSERT_TRUE(xdo("key Escape sleep 0.3 mouseup 1"));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(static_cast<int>(coreRegions().size()), sent) << "a dropped band sends nothing";
+    // Area zoom may have been disarmed by the Escape: arm again and draw a box.
+    if (s.log().find("[gui] area zoom off", before) != std::string::npos) {
+        ASSERT_TRUE(xdo("key z"));
+    }
+    const BoxPoint p0{g.w / 3, g.h / 3}, p1{2 * g.w / 3, 2 * g.h / 3};
+    expectRegion(drag(g, p0, p1), areaZoomBox(g.w, g.h, 16.0f / 9.0f, false, p0, p1));
+    disarm();
+}
+
 // After a switch from the 16:9 sub stream to the 4:3 main stream, a box maps
 // with the aspect of the picture the cell shows now.
 TEST_F(AreaZoomGui, BoxMapsWithTheAspectOfTheStreamShownNow) {
