@@ -408,6 +408,16 @@ TEST_F(VideoInputGui, WheelZoomsInAndOutAndStops) {
         }
         EXPECT_GT((after[2] - before[2]) * r.zoomSign, 0.005) << "zoom " << before[2] << " -> " << after[2];
     }
+    // A horizontal wheel (buttons 6 and 7) zooms nothing.
+    for (int camera : {0, 1}) {
+        clearPtzLog(camera);
+        xdo("mousemove --sync " + std::to_string(shared->cell[camera].cx()) + " " +
+            std::to_string(shared->cell[camera].cy()));
+        ASSERT_TRUE(xdo("click --repeat 2 --delay 120 6 click --repeat 2 --delay 120 7"));
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_TRUE(ops(ptzLog(camera), {"AbsoluteMove", "ContinuousMove", "Stop"}).empty())
+            << "camera " << camera << ": " << ptzLog(camera).dump();
+    }
 }
 
 // Area zoom on camera 0: where its panel is, and one box at a time.
