@@ -23,11 +23,16 @@ bool sameText(const char (&a)[N], const char (&b)[N]) {
     return std::strncmp(a, b, N) == 0;
 }
 
-// The fields a connect uses to reach the camera and pick its grid stream.
-bool connectionDiffers(const CameraRecord& now, const CameraRecord& used) {
+// The fields a connect uses to reach the camera.
+bool addressDiffers(const CameraRecord& now, const CameraRecord& used) {
     return !sameText(now.host, used.host) || now.onvif_port != used.onvif_port || now.rtsp_port != used.rtsp_port ||
            now.web_port != used.web_port || !sameText(now.username, used.username) ||
-           !sameText(now.password, used.password) || now.grid_profile != used.grid_profile;
+           !sameText(now.password, used.password);
+}
+
+// The stream profile choices (grid and focus view).
+bool profileDiffers(const CameraRecord& now, const CameraRecord& used) {
+    return now.grid_profile != used.grid_profile || now.focus_profile != used.focus_profile;
 }
 
 int32_t knownCameras(const StateSnapshot& state) {
@@ -92,16 +97,19 @@ void applyChange(CameraObject* object, int32_t camera, const CameraRecord& recor
     // The protocol is compared with what the last connect was given, not with
     // the back end the model database may have picked for it.
     const bool protocol_changed = knownPtzProtocol(record.ptz_protocol) != knownPtzProtocol(used.ptz_protocol);
-    const bool profile_changed = connectionDiffers(record, used) || record.focus_profile != used.focus_profile;
+    const bool address_changed = addressDiffers(record, used);
+    const bool profile_changed = address_changed || profileDiffers(record, used);
     if (!profile_changed && !protocol_changed) return;
     if (restartRunningAttempt(object)) {
         gui_set_status(camera, "Settings changed - reconnecting");
         return;
     }
-    if (object->wanted.load() && object->in_view.load() &&
-        (isStreaming(object->current.load()) || profile_changed)) {
+    const bool streaming = isStreaming(object->current.load());
+    if (object->wanted.load() && object->in_view.load() && (streaming || profile_changed)) {
         coreLog("[core] camera %d: config changed; reconnecting", camera);
-        reconnectCamera(camera, false);
+        // A new stream profile alone switches seamlessly: the picture stays up
+        // until the new stream's first frame.
+        reconnectCamera(camera, streaming && !address_changed && !protocol_changed);
     }
 }
 

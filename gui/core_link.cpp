@@ -57,3 +57,6 @@ void CoreLink::releaseBuffer(int camera, StreamState* owner, FrameBuffer* buffer
 void CoreLink::cellSize(int camera, int width, int height) { call(guiCallbacks.on_cell_size, camera, width, height); }
 void CoreLink::requestFullSizeFrame(int camera) { call(guiCallbacks.on_full_size_frames, camera, 1); }
 void CoreLink::endFullSizeFrames(int camera) { call(guiCallbacks.on_full_size_frames, camera, 0); }
+void CoreLink::areaZoom(int camera, float cx, float cy, float w, float h) {
+    call(guiCallbacks.on_area_zoom, camera, cx, cy, w, h);
+}

@@ -44,4 +44,5 @@ struct CoreLink {
     // endFullSizeFrames.
     static void requestFullSizeFrame(int camera);
     static void endFullSizeFrames(int camera);
+    static void areaZoom(int camera, float cx, float cy, float w, float h);
 };

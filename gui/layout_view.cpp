@@ -44,8 +44,11 @@ std::vector<int> layoutCameras(const LayoutRecord& layout, int cellCount) {
 
 void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]) {
     std::fill(std::begin(out), std::end(out), -1);
+    bool seen[MAX_CAMERAS] = {};
     for (int i = 0; i < regionCount(layout); ++i) {
         const LayoutCell& c = layout.cells[i];
-        if (c.camera_index >= 0 && c.camera_index < MAX_CAMERAS) out[c.camera_index] = c.stream;
+        if (c.camera_index < 0 || c.camera_index >= MAX_CAMERAS || seen[c.camera_index]) continue;
+        seen[c.camera_index] = true;
+        out[c.camera_index] = c.stream;
     }
 }

@@ -24,5 +24,6 @@ std::vector<GridRegion> layoutPlaceholders(const LayoutRecord& layout);
 // Distinct camera indices of a layout's regions, in region order, within 0..cellCount-1.
 std::vector<int> layoutCameras(const LayoutRecord& layout, int cellCount);
 
-// Per-camera stream overrides of a layout (-1 none); the last region naming a camera wins.
+// Per-camera stream overrides of a layout (-1 none); a camera named by several
+// regions takes the stream of its first region, the one it is shown in.
 void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]);

@@ -185,6 +185,7 @@ void MainFrame::bindEvents() {
         }
         e.Skip();
     });
+    bindInputEvents();
 }
 
 void MainFrame::syncMenuChecks() { syncCommandMarks(GetMenuBar(), commands); }

@@ -3,6 +3,7 @@
 // cells and the status bar, and the wiring between them. The view logic lives
 // in ViewController, what is known per camera in CameraViews, the menu
 // commands in one table. Frames and status texts from the core arrive here.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "gui/camera_views.h"
 #include "gui/command_table.h"
 #include "gui/view_controller.h"
+#include "gui/video_input/keyboard_ptz.h"
 
 class CameraCell;
 struct KeepingState;
@@ -25,6 +27,7 @@ class PtzPanel;
 class Sidebar;
 class StatusPanel;
 class TabStrip;
+class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
 
@@ -76,6 +79,13 @@ public:
     void deleteCamera(int camera);
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
     void cameraSelected(int camera);
+    // Keyboard, wheel and mouse input on the video (main_frame_input.cpp).
+    void onPtzKeyUp(int key);               // a key-up seen by any window of the frame
+    void setAreaZoomArmed(bool armed);      // Z, the Area zoom toggle, Escape
+    bool areaZoomArmed() const { return aimArmed; }
+    void cameraSelectionChanged();          // another camera was selected: drop held keys
+    std::function<int()> ptzSpeed;          // the speed slider (1..10); null: 5
+    std::function<void(bool)> onAreaZoomArmedChanged;  // mirrors the arming into the PTZ panel
 
 private:
     // Construction.
@@ -174,4 +184,30 @@ private:
     void focusSelectedVideo();
     PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
     int ptzMoveCamera = -1;        // the camera of the last move or nudge: its stop goes there
+    // Video input (GUI thread only).
+    void bindInputEvents();
+    void bindVideoInput(VideoPanel* video);
+    void onInputCharHook(wxKeyEvent& e);
+    void onPtzKeyDown(int key, PtzKeyAxis axis);
+    void runKeyStep(const KeyPtzStep& step);
+    float ptzSpeedFraction() const;
+    bool cameraHasPtz(int camera, uint32_t flags) const;
+    bool anyAreaZoomCamera() const;
+    void updateAimCursors();
+    void endRubberBand();
+    void onVideoLeftDown(wxMouseEvent& e);
+    void onVideoMotion(wxMouseEvent& e);
+    void onVideoLeftUp(wxMouseEvent& e);
+    void onVideoCaptureLost(wxMouseCaptureLostEvent& e);
+    void onVideoWheel(wxMouseEvent& e);
+    void onWindowWheel(wxMouseEvent& e);
+    void wheelZoomMove(int camera, int sign);
+    KeyboardPtz keyPtz;
+    wxTimer ptzKeyStopTimer;   // one-shot: the deferred stop of a keyboard move
+    wxTimer ptzKeyWatchTimer;  // every 250 ms while keys are held or a stop is pending
+    wxTimer wheelStopTimer;    // one-shot: 200 ms after the last wheel notch
+    bool aimArmed = false;     // area zoom armed
+    int aimCamera = -1;        // camera whose rubber band is being dragged
+    wxPoint aimStart;          // press point of that band (panel client coordinates)
+    int wheelCamera = -1;      // camera of the last wheel zoom move, -1 none
 };

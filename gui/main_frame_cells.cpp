@@ -39,6 +39,7 @@ int MainFrame::buildCells() {
         video->Bind(wxEVT_LEFT_DOWN, &MainFrame::onCellLeftDown, this);
         video->Bind(wxEVT_LEFT_DCLICK, &MainFrame::onCellDoubleClick, this);
         video->Bind(wxEVT_RIGHT_DOWN, &MainFrame::onCellRightDown, this);
+        bindVideoInput(video);
         video->Bind(
             wxEVT_MENU,
             [this, i](wxCommandEvent& e) { controller->applyProfileChoice(i, e.GetId() - ID_CELL_STREAM_FIRST); },

@@ -207,8 +207,10 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
     s.flags = has ? caps.flags : 0;
     s.maxPresets = has ? caps.max_presets : 0;
     s.presets = std::move(presets);
-    guiLog("[gui] camera %d ptz: flags=0x%x presets=%zu\n", camera, static_cast<unsigned>(s.flags), s.presets.size());
+    guiLog("[gui] camera %d: ptz %s flags=0x%x presets=%zu\n", camera, has ? "on" : "off",
+           static_cast<unsigned>(s.flags), s.presets.size());
     if (camera == controller->selected()) showPtzState(camera);
+    if (aimArmed) updateAimCursors();
 }
 
 void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {

@@ -43,7 +43,9 @@ void ViewController::rebuildStreamMenu(int camera) {
     for (int i = 0; i < n; ++i)
         streamMenu->AppendRadioItem(ID_STREAM_FIRST + i,
                                     wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
-    const int v = activeProfileIndex(names, storedProfile(camera, camera == focusCamera), camera == focusCamera);
+    // The mark follows what the core streams: the shown layout's override wins outside focus view.
+    const int v = activeProfileIndex(names, storedProfile(camera, camera == focusCamera), camera == focusCamera,
+                                     view->sentOverride);
     if (v >= 0 && v < n) streamMenu->Check(ID_STREAM_FIRST + v, true);
 }
 

@@ -156,6 +156,7 @@ std::string ViewController::cameraName(int camera) const {
 
 void ViewController::selectCamera(int camera) {
     if (!validCamera(camera)) return;
+    if (camera != selectedCamera) frame.cameraSelectionChanged();
     selectedCamera = camera;
     for (CameraCell* cell : cells) {
         if (cell->selected != (cell->camera == camera)) cell->setSelected(cell->camera == camera);

@@ -115,6 +115,7 @@ void ViewController::sendStreamOverrides() {
         if (ov[i] == cameras[i].sentOverride) continue;
         cameras[i].sentOverride = ov[i];
         CoreLink::streamOverride(i, ov[i]);
+        if (i == selectedCamera) rebuildStreamMenu(i);  // its mark follows the override
     }
 }
 

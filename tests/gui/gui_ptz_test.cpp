@@ -253,7 +253,7 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     ASSERT_TRUE(cam.ready());
     ASSERT_TRUE(cam.setState({{"ptz_presets", json::array()}}));
     ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
-    ASSERT_TRUE(s.waitForLog("[gui] camera 0 ptz: flags=", 60s)) << s.log();
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0: ptz ", 60s)) << s.log();
     PtzWindow w(s);
     const Box save = w.control("save");
     ASSERT_TRUE(save.found()) << s.log();
@@ -276,7 +276,7 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
         },
         20s))
         << onvifState(cam).dump();
-    ASSERT_TRUE(s.waitForLog("[gui] camera 0 ptz: flags=0x", 20s));
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0: ptz on flags=0x", 20s));
     ASSERT_TRUE(eventually([&] { return s.log().find("presets=1\n") != std::string::npos; }, 20s)) << s.log();
 
     const Box list = w.control("listBox");

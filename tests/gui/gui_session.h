@@ -20,6 +20,7 @@ public:
     // True when a display could be had (a private Xvfb when possible).
     bool displayReady() const { return !display_.empty(); }
     const std::string& dataDir() const { return dataDir_; }
+    const std::string& display() const { return display_; }
     std::string configPath() const { return dataDir_ + "/halvorine-vivuvoz.xml"; }
     std::string logPath() const { return dataDir_ + "/halvorine-vivuvoz.log"; }
 

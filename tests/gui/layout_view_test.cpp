@@ -61,11 +61,11 @@ TEST(LayoutView, HostileRegionsStayInsideTheGrid) {
     EXPECT_NO_FATAL_FAILURE(layoutViewItems(broken, 128));
 }
 
-TEST(LayoutView, StreamOverridesTakeTheLastRegion) {
+TEST(LayoutView, StreamOverridesTakeTheRegionTheCameraIsShownIn) {
     const LayoutRecord l = layout(1, 3, {cell(0, 0, 1, 1, 3, 1), cell(1, 0, 1, 1, 3, 0), cell(2, 0, 1, 1, 5)});
     int ov[MAX_CAMERAS];
     layoutStreamOverrides(l, ov);
-    EXPECT_EQ(ov[3], 0);
+    EXPECT_EQ(ov[3], 1);
     EXPECT_EQ(ov[5], -1);
     EXPECT_EQ(ov[0], -1);
 }

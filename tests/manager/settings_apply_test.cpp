@@ -89,6 +89,7 @@ struct FieldEdit {
     const char* field;
     void (*edit)(CameraRecord&);
     bool reconnects;
+    bool seamless = false;  // the new stream takes over from the old one
 };
 
 const FieldEdit FIELD_EDITS[] = {
@@ -103,8 +104,8 @@ const FieldEdit FIELD_EDITS[] = {
     {"web_port", [](CameraRecord& r) { r.web_port = 8080; }, true},
     {"username", [](CameraRecord& r) { std::strcpy(r.username, "operator"); }, true},
     {"password", [](CameraRecord& r) { std::strcpy(r.password, "other"); }, true},
-    {"grid_profile", [](CameraRecord& r) { r.grid_profile = 1; }, true},
-    {"focus_profile", [](CameraRecord& r) { r.focus_profile = 0; }, true},
+    {"grid_profile", [](CameraRecord& r) { r.grid_profile = 1; }, true, true},
+    {"focus_profile", [](CameraRecord& r) { r.focus_profile = 0; }, true, true},
     {"ptz_protocol", [](CameraRecord& r) { r.ptz_protocol = 2; }, true},
 };
 
@@ -122,7 +123,7 @@ TEST_F(SettingsApplyTest, StreamingCameraReconnectsOnConnectionFieldsOnly) {
         EXPECT_EQ(bridge().hasLog(reconnectLog(c)), e.reconnects) << e.field;
         // A worker was started (some edits point it at nothing, so it may be over already).
         EXPECT_EQ(object(c)->connect_worker.running(), e.reconnects) << e.field;
-        EXPECT_EQ(streamRunning(c), !e.reconnects) << e.field;  // no seamless switch
+        EXPECT_EQ(streamRunning(c), !e.reconnects || e.seamless) << e.field;
         EXPECT_FALSE(hasStatus(c, RECONNECT_STATUS)) << e.field;
     }
 }

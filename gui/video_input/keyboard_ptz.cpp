@@ -1,0 +1,114 @@
+#include "gui/video_input/keyboard_ptz.h"
+
+#include <algorithm>
+
+PtzKeyAxis KeyboardPtz::direction() const {
+    bool right = false, left = false, up = false, down = false;
+    for (const auto& [key, h] : held) {
+        right |= h.axis.pan > 0;
+        left |= h.axis.pan < 0;
+        up |= h.axis.tilt > 0;
+        down |= h.axis.tilt < 0;
+    }
+    return {int(right) - int(left), int(up) - int(down)};
+}
+
+float KeyboardPtz::rampedSpeed(float speed, int64_t heldMs) {
+    const float ramp = std::min(1.0f, static_cast<float>(std::max<int64_t>(heldMs, 0)) / static_cast<float>(RAMP_MS));
+    return speed * (0.75f + 0.25f * ramp);
+}
+
+KeyPtzStep KeyboardPtz::keyDown(int key, PtzKeyAxis axis, int64_t now, float speed) {
+    std::erase_if(held, [now](const auto& entry) { return now - entry.second.time > PRUNE_MS; });
+    const bool fresh = held.find(key) == held.end();
+    held[key] = {now, axis};
+    KeyPtzStep step;
+    if (!fresh) {
+        if (now - lastMoveTime >= REPEAT_MS) step = move(now, speed);
+    } else {
+        const PtzKeyAxis d = direction();
+        if (d.pan != 0 || d.tilt != 0) {
+            step.send = KeyPtzStep::Send::nudge;
+            step.pan = static_cast<float>(d.pan) * speed;
+            step.tilt = static_cast<float>(d.tilt) * speed;
+        }
+    }
+    step.startWatch = true;
+    step.cancelStop = true;
+    stopTimerRunning = false;
+    return step;
+}
+
+KeyPtzStep KeyboardPtz::move(int64_t now, float speed) {
+    KeyPtzStep step;
+    const PtzKeyAxis d = direction();
+    if (d.pan == 0 && d.tilt == 0) return step;
+    lastMoveTime = now;
+    if (moveStart == 0) moveStart = now;
+    const float f = rampedSpeed(speed, now - moveStart);
+    step.send = KeyPtzStep::Send::move;
+    step.pan = static_cast<float>(d.pan) * f;
+    step.tilt = static_cast<float>(d.tilt) * f;
+    return step;
+}
+
+KeyPtzStep KeyboardPtz::stop(int64_t now) {
+    KeyPtzStep step;
+    const int64_t heldFor = moveStart != 0 ? now - moveStart : 0;
+    if (moveStart != 0 && heldFor >= MIN_MOVE_MS) {
+        moveStart = 0;
+        step.send = KeyPtzStep::Send::stop;
+        return step;
+    }
+    // A short tap (a nudge) is never cut off by a stop arriving before it.
+    step.stopAfterMs = static_cast<int>(MIN_MOVE_MS - heldFor);
+    stopTimerRunning = true;
+    return step;
+}
+
+KeyPtzStep KeyboardPtz::keyUp(int key, int64_t now, float speed) {
+    if (held.erase(key) == 0) return {};
+    if (!held.empty()) {
+        const KeyPtzStep step = move(now, speed);
+        if (step.send != KeyPtzStep::Send::none) return step;
+        // The keys left cancel each other: nothing moves any more.
+        return moveStart != 0 ? stop(now) : KeyPtzStep{};
+    }
+    return stop(now);
+}
+
+KeyPtzStep KeyboardPtz::stopTimerFired() {
+    moveStart = 0;
+    held.clear();
+    stopTimerRunning = false;
+    KeyPtzStep step;
+    step.send = KeyPtzStep::Send::stop;
+    step.endWatch = true;
+    return step;
+}
+
+KeyPtzStep KeyboardPtz::watchTick(int64_t now) {
+    if (!held.empty()) {
+        int64_t latest = 0;
+        for (const auto& [key, h] : held) latest = std::max(latest, h.time);
+        if (now - latest <= WATCH_SILENCE_MS) return {};
+        held.clear();
+        return stop(now);
+    }
+    KeyPtzStep step;
+    if (moveStart == 0 && !stopTimerRunning) step.endWatch = true;
+    return step;
+}
+
+KeyPtzStep KeyboardPtz::focusLost(int64_t now) {
+    if (held.empty() && moveStart == 0) return {};
+    held.clear();
+    if (stopTimerRunning) return {};  // the stop is on its way
+    return stop(now);
+}
+
+void KeyboardPtz::reset() {
+    held.clear();
+    moveStart = 0;
+    stopTimerRunning = false;
+}

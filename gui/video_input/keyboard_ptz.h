@@ -1,0 +1,70 @@
+#pragma once
+// Keyboard PTZ: the held direction keys, the speed ramp of a held move and
+// when the stop goes out. Pure: the caller passes the time (monotonic
+// milliseconds) and carries out each step (commands to the core, timers).
+#include <cstdint>
+#include <map>
+
+// What a key steers: one axis step each, (0, 0) for a key that is not a PTZ key.
+struct PtzKeyAxis {
+    int pan = 0;   // +1 right, -1 left
+    int tilt = 0;  // +1 up, -1 down
+};
+
+// What the caller does after a step, in this order: start or stop timers,
+// then send the command.
+struct KeyPtzStep {
+    enum class Send { none, nudge, move, stop };
+    Send send = Send::none;
+    float pan = 0, tilt = 0;  // nudge and move velocities
+    int stopAfterMs = -1;     // >= 0: (re)start the one-shot stop timer with this delay
+    bool cancelStop = false;  // stop the one-shot stop timer
+    bool startWatch = false;  // start the periodic watchdog unless it runs
+    bool endWatch = false;    // stop the watchdog
+};
+
+class KeyboardPtz {
+public:
+    static constexpr int64_t PRUNE_MS = 1200;       // a key-down older than this counts as released
+    static constexpr int64_t REPEAT_MS = 150;       // auto-repeats closer than this send no move
+    static constexpr int64_t RAMP_MS = 500;         // a held move reaches full speed after this
+    static constexpr int64_t MIN_MOVE_MS = 400;     // no stop cuts a move or nudge shorter than this
+    static constexpr int64_t WATCH_SILENCE_MS = 300;  // no key-down for this long: the key-up was lost
+    static constexpr int MOVE_TIMEOUT_S = 2;        // each keyboard move ends on its own after this
+
+    // A key-down or an auto-repeat of a PTZ key; speed is the set speed (0.1..1).
+    KeyPtzStep keyDown(int key, PtzKeyAxis axis, int64_t now, float speed);
+    // A key-up; nothing for a key that is not held.
+    KeyPtzStep keyUp(int key, int64_t now, float speed);
+    // The one-shot stop timer fired.
+    KeyPtzStep stopTimerFired();
+    // The periodic watchdog ticked.
+    KeyPtzStep watchTick(int64_t now);
+    // The window lost the keyboard: whatever is held counts as released.
+    KeyPtzStep focusLost(int64_t now);
+    // Another camera was selected: forget the keys and the move (nothing is sent).
+    void reset();
+
+    bool anyHeld() const { return !held.empty(); }
+    bool moving() const { return moveStart != 0; }
+    bool stopPending() const { return stopTimerRunning; }
+    // (pan, tilt) of the held keys, each -1, 0 or 1; opposite keys cancel.
+    PtzKeyAxis direction() const;
+
+    // The speed of a move held for heldMs: three quarters of speed at first,
+    // all of it after RAMP_MS (single precision).
+    static float rampedSpeed(float speed, int64_t heldMs);
+
+private:
+    struct Held {
+        int64_t time;
+        PtzKeyAxis axis;
+    };
+    KeyPtzStep move(int64_t now, float speed);
+    KeyPtzStep stop(int64_t now);
+
+    std::map<int, Held> held;  // key code -> last key-down and what it steers
+    int64_t lastMoveTime = 0;
+    int64_t moveStart = 0;  // 0: no move running
+    bool stopTimerRunning = false;
+};

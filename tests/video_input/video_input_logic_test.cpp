@@ -1,0 +1,236 @@
+// The rules of video input as tables: held keys and the speed ramp, the stop
+// after release, the area-zoom box on letterboxed and stretched pictures, the
+// wheel, and the Stream menu's mark.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "boundary/caps_records.h"
+#include "gui/stream_choice.h"
+#include "gui/video_input/area_box.h"
+#include "gui/video_input/keyboard_ptz.h"
+#include "gui/video_input/wheel_zoom.h"
+
+namespace {
+using Send = KeyPtzStep::Send;
+constexpr PtzKeyAxis RIGHT{1, 0}, LEFT{-1, 0}, UP{0, 1};
+constexpr int K_RIGHT = 1, K_LEFT = 2, K_UP = 3;
+
+// One input and what it must give.
+struct KeyEvent {
+    enum Kind { down, up, stopTimer, watch, focusLost } kind;
+    int64_t at;
+    int key = 0;
+    PtzKeyAxis axis{};
+};
+struct Expect {
+    Send send;
+    float pan = 0, tilt = 0;
+    int stopAfterMs = -1;
+};
+struct KeyCase {
+    const char* name;
+    float speed;
+    std::vector<std::pair<KeyEvent, Expect>> steps;
+};
+
+KeyPtzStep apply(KeyboardPtz& k, const KeyEvent& e, float speed) {
+    switch (e.kind) {
+        case KeyEvent::down:
+            return k.keyDown(e.key, e.axis, e.at, speed);
+        case KeyEvent::up:
+            return k.keyUp(e.key, e.at, speed);
+        case KeyEvent::stopTimer:
+            return k.stopTimerFired();
+        case KeyEvent::watch:
+            return k.watchTick(e.at);
+        case KeyEvent::focusLost:
+            return k.focusLost(e.at);
+    }
+    return {};
+}
+
+KeyEvent down(int64_t t, int key, PtzKeyAxis a) { return {KeyEvent::down, t, key, a}; }
+KeyEvent up(int64_t t, int key) { return {KeyEvent::up, t, key, {}}; }
+KeyEvent timer() { return {KeyEvent::stopTimer, 0}; }
+KeyEvent watch(int64_t t) { return {KeyEvent::watch, t}; }
+KeyEvent lost(int64_t t) { return {KeyEvent::focusLost, t}; }
+const Expect NOTHING{Send::none};
+Expect nudge(float p, float t) { return {Send::nudge, p, t}; }
+Expect move(float p, float t) { return {Send::move, p, t}; }
+Expect stopNow() { return {Send::stop}; }
+Expect stopLater(int ms) { return {Send::none, 0, 0, ms}; }
+
+const int64_t T0 = 1000000;  // monotonic times are large and arbitrary
+
+const std::vector<KeyCase> KEY_CASES = {
+    {"a tap nudges and stops 400 ms after its start", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)}, {up(T0 + 100, K_RIGHT), stopLater(400)}, {timer(), stopNow()}}},
+    {"a held key ramps from three quarters to full speed; release stops at once", 1.0f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(1, 0)},
+      {down(T0 + 500, K_RIGHT, RIGHT), move(0.75f, 0)},  // the first auto-repeat starts the move
+      {down(T0 + 530, K_RIGHT, RIGHT), NOTHING},         // repeats are thinned to one per 150 ms
+      {down(T0 + 750, K_RIGHT, RIGHT), move(0.875f, 0)},
+      {down(T0 + 1000, K_RIGHT, RIGHT), move(1, 0)},
+      {down(T0 + 1400, K_RIGHT, RIGHT), move(1, 0)},
+      {up(T0 + 1450, K_RIGHT), stopNow()}}},
+    {"a move released before 400 ms has its stop deferred", 0.5f,
+     {{down(T0, K_UP, UP), nudge(0, 0.5f)},
+      {down(T0 + 300, K_UP, UP), move(0, 0.375f)},
+      {up(T0 + 400, K_UP), stopLater(300)},
+      {timer(), stopNow()}}},
+    {"opposite keys cancel", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {down(T0 + 50, K_LEFT, LEFT), NOTHING},
+      {down(T0 + 400, K_LEFT, LEFT), NOTHING},
+      {up(T0 + 450, K_LEFT), move(0.375f, 0)},  // Right alone again: the direction changed
+      {up(T0 + 1000, K_RIGHT), stopNow()}}},
+    {"a lost key-up is stopped by the watchdog", 0.5f,
+     {{down(T0, K_UP, UP), nudge(0, 0.5f)},
+      {down(T0 + 500, K_UP, UP), move(0, 0.375f)},
+      {watch(T0 + 750), NOTHING},
+      {watch(T0 + 1000), stopNow()}}},
+    {"the window losing the keyboard stops a held move at once", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {down(T0 + 500, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {down(T0 + 1000, K_RIGHT, RIGHT), move(0.5f, 0)},
+      {lost(T0 + 1010), stopNow()},
+      {up(T0 + 2000, K_RIGHT), NOTHING}}},  // the key-up that comes later does nothing
+    {"a key-down older than 1.2 s no longer counts as held", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {down(T0 + 1300, K_UP, UP), nudge(0, 0.5f)}}},  // Right was pruned: only Up is new
+};
+
+TEST(KeyboardPtz, Sequences) {
+    for (const KeyCase& c : KEY_CASES) {
+        KeyboardPtz k;
+        int i = 0;
+        for (const auto& [event, want] : c.steps) {
+            const KeyPtzStep got = apply(k, event, c.speed);
+            EXPECT_EQ(got.send, want.send) << c.name << " step " << i;
+            EXPECT_FLOAT_EQ(got.pan, want.pan) << c.name << " step " << i;
+            EXPECT_FLOAT_EQ(got.tilt, want.tilt) << c.name << " step " << i;
+            EXPECT_EQ(got.stopAfterMs, want.stopAfterMs) << c.name << " step " << i;
+            ++i;
+        }
+    }
+}
+
+TEST(KeyboardPtz, WatchdogEndsWhenNothingIsLeft) {
+    KeyboardPtz k;
+    EXPECT_TRUE(k.keyDown(K_RIGHT, RIGHT, T0, 0.5f).startWatch);
+    k.keyUp(K_RIGHT, T0 + 50, 0.5f);  // a tap: the stop is pending
+    EXPECT_FALSE(k.watchTick(T0 + 250).endWatch);
+    EXPECT_TRUE(k.stopTimerFired().endWatch);
+    EXPECT_TRUE(k.watchTick(T0 + 750).endWatch);
+    // A selection change forgets everything without sending.
+    k.keyDown(K_UP, UP, T0 + 800, 0.5f);
+    k.keyDown(K_UP, UP, T0 + 1300, 0.5f);
+    k.reset();
+    EXPECT_FALSE(k.anyHeld());
+    EXPECT_FALSE(k.moving());
+    EXPECT_EQ(k.keyUp(K_UP, T0 + 1400, 0.5f).send, Send::none);
+}
+
+TEST(KeyboardPtz, Ramp) {
+    EXPECT_FLOAT_EQ(KeyboardPtz::rampedSpeed(1, 0), 0.75f);
+    EXPECT_FLOAT_EQ(KeyboardPtz::rampedSpeed(1, 250), 0.875f);
+    EXPECT_FLOAT_EQ(KeyboardPtz::rampedSpeed(1, 500), 1);
+    EXPECT_FLOAT_EQ(KeyboardPtz::rampedSpeed(0.4f, 5000), 0.4f);
+    EXPECT_FLOAT_EQ(KeyboardPtz::rampedSpeed(1, -10), 0.75f);  // never below the start
+}
+
+struct BoxCase {
+    const char* name;
+    int w, h;
+    float aspect;
+    bool stretch;
+    BoxPoint p0, p1;
+    bool send;
+    float cx, cy, bw, bh;
+};
+
+const BoxCase BOX_CASES[] = {
+    // 16:9 in 400 x 400: the picture is 400 x 225 from y = 87.5.
+    {"box in a letterboxed picture", 400, 400, 16.0f / 9, false, {100, 100}, {300, 200}, true, 0, -0.4444444f, 0.5f,
+     0.4444444f},
+    {"corners in any order", 400, 400, 16.0f / 9, false, {300, 200}, {100, 100}, true, 0, -0.4444444f, 0.5f,
+     0.4444444f},
+    {"click above the picture re-centres on its top edge", 400, 400, 16.0f / 9, false, {200, 50}, {200, 50}, true, 0,
+     -1, 0, 0},
+    {"click in the middle", 400, 400, 16.0f / 9, false, {200, 200}, {200, 200}, true, 0, 0, 0, 0},
+    {"box over the bottom bar only counts as a click", 400, 400, 16.0f / 9, false, {50, 330}, {350, 390}, true, 0.75f,
+     1, 0, 0},
+    {"box reaching into the bar is clipped to the picture", 400, 400, 16.0f / 9, false, {0, 250}, {200, 400}, true,
+     -0.5f, 0.7222222f, 0.5f, 0.2777778f},
+    {"thin box counts as a click at the release", 400, 400, 16.0f / 9, false, {100, 100}, {110, 300}, true, -0.45f,
+     0.8888889f, 0, 0},
+    // 4:3 in 800 x 450 (the same cell after a switch to a 4:3 sub stream): pillarbox 600 x 450 from x = 100.
+    {"pillarboxed picture", 800, 450, 4.0f / 3, false, {100, 0}, {400, 225}, true, -0.5f, -0.5f, 0.5f, 0.5f},
+    {"the same box with the old 16:9 aspect", 800, 450, 16.0f / 9, false, {100, 0}, {400, 225}, true, -0.375f,
+     -0.5f, 0.375f, 0.5f},
+    {"stretched: the whole panel", 400, 400, 16.0f / 9, true, {0, 0}, {200, 200}, true, -0.5f, -0.5f, 0.5f, 0.5f},
+    {"panel under 8 x 8 sends nothing", 7, 400, 16.0f / 9, false, {0, 0}, {5, 5}, false, 0, 0, 0, 0},
+    {"aspect unknown sends nothing", 400, 400, 0, false, {0, 0}, {200, 200}, false, 0, 0, 0, 0},
+    {"aspect not a number sends nothing", 400, 400, NAN, false, {0, 0}, {200, 200}, false, 0, 0, 0, 0},
+};
+
+TEST(AreaZoomBox, Table) {
+    for (const BoxCase& c : BOX_CASES) {
+        const AreaZoomBox b = areaZoomBox(c.w, c.h, c.aspect, c.stretch, c.p0, c.p1);
+        EXPECT_EQ(b.send, c.send) << c.name;
+        EXPECT_NEAR(b.cx, c.cx, 1e-5) << c.name;
+        EXPECT_NEAR(b.cy, c.cy, 1e-5) << c.name;
+        EXPECT_NEAR(b.w, c.bw, 1e-5) << c.name;
+        EXPECT_NEAR(b.h, c.bh, 1e-5) << c.name;
+    }
+}
+
+TEST(WheelZoom, Rules) {
+    EXPECT_EQ(wheelZoomSign(120, true), 1);
+    EXPECT_EQ(wheelZoomSign(-120, true), -1);
+    EXPECT_EQ(wheelZoomSign(0, true), 0);
+    EXPECT_EQ(wheelZoomSign(120, false), 0);  // a horizontal wheel
+    EXPECT_EQ(panelWheelZoom(true, PTZ_CAP_CONTINUOUS_ZOOM), WheelZoom::nudge);
+    EXPECT_EQ(panelWheelZoom(true, PTZ_CAP_ABSOLUTE_ZOOM), WheelZoom::pass);
+    EXPECT_EQ(panelWheelZoom(false, PTZ_CAP_CONTINUOUS_ZOOM), WheelZoom::pass);
+    EXPECT_EQ(windowWheelZoom(true, PTZ_CAP_ABSOLUTE_ZOOM), WheelZoom::move);
+    EXPECT_EQ(windowWheelZoom(true, PTZ_CAP_CONTINUOUS_PAN_TILT), WheelZoom::swallow);
+    EXPECT_EQ(windowWheelZoom(false, PTZ_CAP_ABSOLUTE_ZOOM), WheelZoom::swallow);
+}
+
+struct ChoiceCase {
+    std::vector<std::string> names;
+    int stored;
+    bool focus;
+    int override_;
+    int want;
+};
+
+TEST(StreamChoice, TheMarkFollowsWhatTheCoreStreams) {
+    const std::vector<std::string> mainSub{"MainStream", "SubStream"};
+    const std::vector<std::string> upper{"MAIN", "SUB"};
+    const std::vector<std::string> three{"A", "B", "C"};
+    const ChoiceCase cases[] = {
+        {mainSub, -1, false, -1, 1},
+        {mainSub, -1, true, -1, 0},
+        {upper, -1, false, -1, 1},              // any letter case, as the core
+        {upper, -1, true, -1, 0},
+        {{"su", "ub", "x"}, -1, false, -1, 2},  // names shorter than "sub" never hold it
+        {{"MainSUBstream", "x"}, -1, false, -1, 0},
+        {three, -1, false, -1, 2},
+        {three, -1, true, -1, 0},
+        {{"Only"}, 5, false, -1, 0},
+        {three, 1, false, -1, 1},
+        {three, 1, false, 0, 0},   // the layout region's override wins in the grid
+        {three, 1, true, 0, 1},    // but not for the focus camera
+        {three, -1, false, 7, 2},  // an override out of range is ignored
+        {{}, 0, false, -1, -1},
+    };
+    for (const ChoiceCase& c : cases)
+        EXPECT_EQ(activeProfileIndex(c.names, c.stored, c.focus, c.override_), c.want)
+            << (c.names.empty() ? "" : c.names[0]) << " stored " << c.stored << " focus " << c.focus;
+}
+}  // namespace
