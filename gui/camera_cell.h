@@ -41,6 +41,11 @@ public:
     void showOverlay(bool on);
     void layoutOverlay();
     void setAudioActive(bool on) { audioButton->setActive(on); }
+    // Layout editing and camera drags: a bar on top, or four edges.
+    bool inLayoutSelection = false;
+    bool dropTarget = false;
+    void setInLayoutSelection(bool on);
+    void setDropTarget(bool on);
 
 private:
     void onHideTimer(wxTimerEvent&);
@@ -53,6 +58,8 @@ private:
     OverlayButton* recordButton;
     OverlayButton* audioButton;
     wxPanel* selectionBar;
+    wxPanel* layoutSelectionBar;
+    wxPanel* dropEdges[4];  // top, bottom, left, right
     RecBadge* badge;
     wxTimer hideTimer;
 };

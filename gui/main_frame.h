@@ -19,6 +19,9 @@
 #include "gui/view_controller.h"
 
 class CameraCell;
+class CameraDrag;
+class LayoutEditor;
+class PlaceholderCell;
 class PowerResumeWatch;
 class StatusPanel;
 class TabStrip;
@@ -59,7 +62,26 @@ public:
     ViewController& view() { return *controller; }
     int cellCount() const { return static_cast<int>(cells.size()); }
 
+    // Layout editing, the layouts list and camera drag and drop (main_frame_layout_edit.cpp).
+    void toggleLayoutEditMode(bool on);
+    PlaceholderCell* makePlaceholder(GridRegion region);
+    void layoutViewChanged();
+    void toggleRegionSelection(GridRegion region);
+    bool showLayoutRegionMenu(int camera);
+    void beginCameraDrag(int camera);
+    void moveCameraDrag(wxPoint screen);
+    void cameraDragEnd(wxPoint screen, bool dropped);
+    void newLayout();
+    void renameLayout(const std::string& id);
+    void deleteLayout(const std::string& id);
+    wxWindow* gridWindow() const { return gridPanel; }
+    void rebuildLayoutsList();
+
 private:
+    void installLayoutEdit();
+    std::unique_ptr<LayoutEditor> layoutEditor;
+    std::unique_ptr<CameraDrag> cameraDrag;
+
     // Construction.
     std::vector<CommandRow> commandRows();
     void bindEvents();

@@ -127,6 +127,7 @@ void ViewController::applyViewOverrides() {
     frame.syncMenuChecks();
     sendStreamOverrides();
     updateVisibleCameras();
+    frame.layoutViewChanged();
 }
 
 void ViewController::saveTabState() {
