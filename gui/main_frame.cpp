@@ -18,6 +18,7 @@
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
 #include "gui/theme.h"
@@ -33,6 +34,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     SetMenuBar(buildMenuBar(MENU_ORDER, commands));
     streamMenu = GetMenuBar()->GetMenu(static_cast<size_t>(GetMenuBar()->FindMenu("&Stream")));
 
+    buildSidebar();
     auto* column = new wxBoxSizer(wxVERTICAL);
     tabStrip = new TabStrip(this);
     gridPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
@@ -43,6 +45,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     statusPanel = new StatusPanel(this);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(sidebar, 0, wxEXPAND);
     column->Add(tabStrip, 0, wxEXPAND);
     column->Add(gridPanel, 1, wxEXPAND);
     row->Add(column, 1, wxEXPAND);
@@ -107,7 +110,7 @@ std::vector<CommandRow> MainFrame::commandRows() {
     const char* gridLabels[] = {"&Auto", "&1x1", "&2x2", "&3x3", "&4x4"};
     for (int i = 0; i < 5; ++i)
         rows.push_back({ID_GRID_AUTO + i, "&View/&Grid Layout", gridLabels[i], "", "", K::Radio, i == 0,
-                        [views, i](wxCommandEvent&) { views()->setGridColumns(i); }, nullptr,
+                        [this, i](wxCommandEvent&) { setGridColumns(i); }, nullptr,
                         [views, i] { return views()->gridColumns() == i; }});
     const std::vector<CommandRow> more = {
         {ID_EDIT_MODE, "&View", "Layout &Edit Mode", "Ctrl+E",
@@ -120,7 +123,8 @@ std::vector<CommandRow> MainFrame::commandRows() {
         {ID_NEXT_PAGE, "&View", "&Next Page / Layout", "PgDn",
          "All Cameras: next cameras page; layout tab: next layout", K::Normal, false,
          [views](wxCommandEvent&) { views()->cycleTab(+1); }},
-        {ID_SIDEBAR, "&View", "Camera &Sidebar", "F9", "Show the camera list sidebar", K::Check, true},
+        {ID_SIDEBAR, "&View", "Camera &Sidebar", "F9", "Show the camera list sidebar", K::Check, true,
+         [this](wxCommandEvent& e) { toggleSidebar(e.IsChecked()); }, nullptr, [this] { return sidebarShown; }},
         {ID_CAPTIONS, "&View", "Cell Ca&ptions", "Ctrl+B", "Always-on per-cell caption bars (name + status)", K::Check,
          false, [views](wxCommandEvent& e) { views()->setCaptions(e.IsChecked()); }, nullptr,
          [views] { return views()->captionsShown(); }},
@@ -215,6 +219,7 @@ void MainFrame::enterStartupFullScreen() {
 
 void MainFrame::applyThemeColours() {
     SetBackgroundColour(Theme::background);
+    sidebar->applyTheme();
     statusPanel->applyTheme();
     tabStrip->Refresh();
     Refresh();

@@ -23,6 +23,7 @@ class CameraDrag;
 class LayoutEditor;
 class PlaceholderCell;
 class PowerResumeWatch;
+class Sidebar;
 class StatusPanel;
 class TabStrip;
 struct FramePayload;
@@ -128,4 +129,27 @@ private:
     wxMenu* streamMenu = nullptr;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
+
+    // Sidebar: the panel, the camera tree and its device order, view options, folders (main_frame_sidebar.cpp).
+public:
+    Sidebar* sidebarPanel() { return sidebar; }
+    void rebuildCameraTree();
+    void reconcileDeviceOrder();
+    void saveDeviceOrder(StateSnapshot& s);  // s: the record, locked by the caller
+    void updateTreeItem(int camera);
+    void selectTreeCamera(int camera);
+    void showSidebar(bool allowed);  // shown when allowed (not full screen) and toggled on
+    void newFolder();
+    void renameFolder(int folder);
+    void deleteFolder(int folder);
+    void moveFolder(int from, int to, bool after);
+
+private:
+    void buildSidebar();
+    void setVideoStretch(bool stretch);
+    void setGridColumns(int columns);
+    void toggleSidebar(bool shown);
+    Sidebar* sidebar = nullptr;
+    bool sidebarShown = true;              // the Camera Sidebar menu item
+    std::vector<std::string> deviceOrder;  // camera ids in tree order
 };

@@ -49,6 +49,8 @@ int MainFrame::buildCells() {
         cameras[i].statusText = "Not connected";
     }
     controller->cellsBuilt();
+    rebuildCameraTree();
+    selectTreeCamera(controller->selected());
     return kept;
 }
 
@@ -89,7 +91,10 @@ void MainFrame::camerasChanged() {
         cameras[camera].retryBackoff = 0;
     }
     if (cellCount() == count) {
-        for (int i = 0; i < cellCount(); ++i) controller->updateCellCaption(i);
+        for (int i = 0; i < cellCount(); ++i) {
+            controller->updateCellCaption(i);
+            updateTreeItem(i);
+        }
     } else {
         bindPresenters(buildCells());
         controller->updateVisibleCameras();

@@ -121,6 +121,7 @@ void MainFrame::onStatus(const StatusPayload& p) {
     if (p.camera < 0 || p.camera >= cellCount()) return;
     cameras[p.camera].statusText = p.text;
     controller->updateCellCaption(p.camera);
+    updateTreeItem(p.camera);
     controller->updateStatusBar();
 }
 

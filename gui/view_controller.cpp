@@ -116,6 +116,13 @@ void ViewController::setGridColumns(int columns) {
     CoreLink::settingsChanged();
 }
 
+void ViewController::setCellAspect(int aspect) {
+    cellAspect = aspect;
+    editState([aspect](StateSnapshot& s) { s.cell_aspect = aspect; });
+    relayout();
+    CoreLink::settingsChanged();
+}
+
 void ViewController::stepPage(int delta) {
     if (!isAllCamerasTab()) return;
     const int pages = pageCount(liveCameraCount(), layoutColumns);
@@ -153,6 +160,7 @@ void ViewController::selectCamera(int camera) {
     for (CameraCell* cell : cells) {
         if (cell->selected != (cell->camera == camera)) cell->setSelected(cell->camera == camera);
     }
+    frame.selectTreeCamera(camera);
     rebuildStreamMenu(camera);
     updateStatusBar();
 }

@@ -74,6 +74,7 @@ public:
     void escape();
     void setCaptions(bool on);
     void setGridColumns(int columns);
+    void setCellAspect(int aspect);
     void stepPage(int delta);
     void cycleTab(int direction);
     // Puts the keyboard focus on the selected camera's video (or the grid) when no child has it.

@@ -93,6 +93,7 @@ void ViewController::showChrome(const ViewPlan& plan) {
     const bool full = frame.IsFullScreen();
     widgets.tabStrip->Show(!focusView && !full && !openTabs.empty());
     widgets.statusPanel->Show(!full);
+    frame.showSidebar(!full);
     const std::string text = liveCameraCount() == 0
                                  ? "No cameras configured.\nAdd one via Cameras > Add Camera..."
                                  : "No views open.\nDouble-click a camera or a layout in the sidebar.";

@@ -376,7 +376,7 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
         EXPECT_TRUE(m->captionsOn);
         EXPECT_TRUE(m->gridAutoOn);
         EXPECT_TRUE(m->connectEnabled);
-        EXPECT_FALSE(m->sidebarEnabled) << "a command of a panel not built stays disabled";
+        EXPECT_TRUE(m->sidebarEnabled);
         EXPECT_FALSE(m->editEnabled);
     }
 

@@ -42,6 +42,8 @@ public:
     // Waits for the program to end after a close; false on time-out.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
+    // Runs xdotool with these arguments on the session's display; true when it succeeds.
+    bool xdotool(const std::string& args) { return run("xdotool " + args + " >/dev/null 2>&1") == 0; }
 
 private:
     int run(const std::string& command) const;

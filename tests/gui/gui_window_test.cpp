@@ -47,11 +47,12 @@ TEST(GuiWindow, StartsShowsTheGridAndSavesPlacementAndTabsOnExit) {
     // Full screen and back, then focus view shows one camera.
     ASSERT_TRUE(s.key("F11"));
     EXPECT_TRUE(s.waitForLog("[gui] full screen ON", std::chrono::seconds(10))) << s.log();
-    const size_t normalLayouts = occurrences(s.log(), "area=1000x");
+    // Out of full screen the grid is the window less the 180-pixel sidebar.
+    const size_t normalLayouts = occurrences(s.log(), "area=820x");
     ASSERT_TRUE(s.key("Escape"));
-    for (int i = 0; i < 100 && occurrences(s.log(), "area=1000x") == normalLayouts; ++i)
+    for (int i = 0; i < 100 && occurrences(s.log(), "area=820x") == normalLayouts; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(occurrences(s.log(), "area=1000x"), normalLayouts) << "Escape leaves full screen\n" << s.log();
+    EXPECT_GT(occurrences(s.log(), "area=820x"), normalLayouts) << "Escape leaves full screen\n" << s.log();
     ASSERT_TRUE(s.key("F12"));
     EXPECT_TRUE(s.waitForLog("[gui] relayout: n=1 cols=1 rows=1", std::chrono::seconds(10))) << s.log();
 

@@ -1,0 +1,24 @@
+#pragma once
+// The folder list of the state record: add, rename, remove and reorder.
+// Pure functions; each returns whether it changed the record.
+#include <string>
+
+#include "boundary/state_records.h"
+
+// Appends a folder with this id and name (name cut to 127 bytes at a
+// character boundary). Refused when the list holds MAX_FOLDERS or the id is empty.
+bool addFolder(StateSnapshot& s, const std::string& id, const std::string& name);
+
+// Gives folder index a new name; refused for an invalid index or an unchanged name.
+bool renameFolder(StateSnapshot& s, int folder, const std::string& name);
+
+// Removes folder index; every camera slot (deleted ones too) filed in it goes
+// back to the top level, and the later folders move down one place.
+bool removeFolder(StateSnapshot& s, int folder);
+
+// Takes the folder at from out and puts it before the folder at to (after it
+// when after is set). Refused unless both are valid and differ.
+bool moveFolder(StateSnapshot& s, int from, int to, bool after);
+
+// Whether index names a folder of the list.
+bool validFolder(const StateSnapshot& s, int folder);
