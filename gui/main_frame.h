@@ -77,9 +77,12 @@ public:
     void deleteLayout(const std::string& id);
     wxWindow* gridWindow() const { return gridPanel; }
     void rebuildLayoutsList();
+    void dropCameraOnTree(int camera, int target, bool after, int parentFolder);
+    void moveCameraToFolder(int camera, int folder);
 
 private:
     void installLayoutEdit();
+    void logLayoutGeometry();
     std::unique_ptr<LayoutEditor> layoutEditor;
     std::unique_ptr<CameraDrag> cameraDrag;
 

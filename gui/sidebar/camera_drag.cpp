@@ -85,7 +85,7 @@ void CameraDrag::setHover(GridCell cell) {
     for (CameraCell* c : cells) c->setDropTarget(c->camera == target);
 }
 
-int CameraDrag::end(wxPoint screen, bool dropped, bool overTree) {
+int CameraDrag::end(bool dropped) {
     const int camera = draggedCamera;
     draggedCamera = -1;
     if (dragLabel) {
@@ -100,7 +100,6 @@ int CameraDrag::end(wxPoint screen, bool dropped, bool overTree) {
         guiLog("[gui] camera drag ended without a drop: camera %d\n", camera);
         return -1;
     }
-    if (!overTree) dropOnGrid(camera, screen);
     return camera;
 }
 

@@ -28,9 +28,10 @@ public:
     int dragged() const { return draggedCamera; }
     void begin(int camera);
     void move(wxPoint screen);
-    // Ends the drag; returns the camera when it was dropped (-1 otherwise).
-    // A drop outside the tree lands in the grid cell under the point.
-    int end(wxPoint screen, bool dropped, bool overTree);
+    // Ends the drag and removes its marks; returns the camera when it was dropped (-1 otherwise).
+    int end(bool dropped);
+    // Puts the camera into the region of the shown layout under the point.
+    void dropOnGrid(int camera, wxPoint screen);
 
     // A camera shown in a layout region is dragged from its video: press,
     // 5-pixel threshold, release or capture loss.
@@ -43,7 +44,6 @@ private:
     void videoCaptureLost(VideoPanel* video);
     void showLabel(int camera);
     void setHover(GridCell cell);
-    void dropOnGrid(int camera, wxPoint screen);
 
     MainFrame& frame;
     ViewController& view;

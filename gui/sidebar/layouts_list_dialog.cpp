@@ -37,6 +37,7 @@ NewLayoutDialog::NewLayoutDialog(wxWindow* parent)
     column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(column);
     applyDarkTitleBar(this);
+    nameText->SetFocus();
 }
 
 wxString newLayoutProblem(const wxString& trimmedName, int rows, int cols) {
