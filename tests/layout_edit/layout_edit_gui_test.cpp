@@ -179,6 +179,13 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     ASSERT_TRUE(t.menu(t.at(1, 1), "Down Return"));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x2 - -"})) << t.cellsText() << s.log();
     t.shot("merged");
+    // One placeholder covers both rows now: the gap between them is painted too.
+    const std::string merged = s.dataDir() + "/merged.png";
+    ASSERT_TRUE(s.screenshot(merged));
+    const int gapY = t.g.gridY + static_cast<int>(t.g.originY + t.g.cellH) + 1;
+    const Rgb gap = GuiSession::pixel(merged, std::stoi(t.at(1, 0)) + 40, gapY);  // beside the centre mark
+    EXPECT_TRUE(std::abs(gap.r - 27) <= 6 && std::abs(gap.g - 27) <= 6 && std::abs(gap.b - 27) <= 6)
+        << "gap " << gap.r << "," << gap.g << "," << gap.b;
 
     // Split the merged region again.
     ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Return"));
@@ -196,6 +203,15 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     // Clear Cell: A leaves the layout, the region stays.
     ASSERT_TRUE(t.menu(t.at(1, 1), "Down Return"));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 - -"})) << t.cellsText() << s.log();
+
+    // Camera A dropped on the lower half of camera B in the tree: A follows B in the device order.
+    const std::string belowB = std::to_string(t.g.itemX + 60) + " " + std::to_string(t.g.itemY + t.g.itemH * 7 / 4);
+    ASSERT_TRUE(t.drag(itemA, belowB));
+    ASSERT_TRUE(s.waitForLog("tree target kind=3", 10s)) << s.log();
+    const std::string orderBA = std::string("22222222-2222-4222-8222-222222222222,") + CAM_A;
+    for (int i = 0; i < 50 && attributeOf(s.config(), "Settings", "device_order") != orderBA; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "device_order"), orderBA);
 
     // Rename from the list (entry 1), then delete it.
     const std::string listEntry1 = std::to_string(t.g.listX + 40) + " " + std::to_string(t.g.listY + 10 + 24);
