@@ -249,7 +249,9 @@ void LayoutEditor::merge() {
         outcome = mergeSelection(l, cellsToMerge);
         return outcome == MergeOutcome::Merged;
     });
-    if (outcome == MergeOutcome::TwoCameras) frame.SetStatusText(wxString::FromUTF8(MERGE_REFUSED), 1);
+    if (outcome != MergeOutcome::TwoCameras) return;
+    guiLog("[gui] merge refused: more than one camera in the selection\n");
+    frame.SetStatusText(wxString::FromUTF8(MERGE_REFUSED), 1);
 }
 
 template <class F>

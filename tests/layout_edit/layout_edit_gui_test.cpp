@@ -173,6 +173,20 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     ASSERT_TRUE(t.drag(itemA, t.at(0, 0)));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -"})) << t.cellsText() << s.log();
 
+    // Camera B from the tree onto (1, 0); Ctrl+click both: the merge is refused, nothing changes.
+    const std::string itemB = std::to_string(t.g.itemX + 40) + " " + std::to_string(t.g.itemY + t.g.itemH * 3 / 2);
+    ASSERT_TRUE(t.drag(itemB, t.at(1, 0)));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 B -"})) << t.cellsText() << s.log();
+    for (const std::string& where : {t.at(0, 0), t.at(1, 0)})
+        ASSERT_TRUE(s.xdotool("mousemove --sync " + where + " sleep 0.2 keydown ctrl click 1 keyup ctrl sleep 0.3"));
+    ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Down Return"));
+    ASSERT_TRUE(s.waitForLog("[gui] merge refused", 10s)) << s.log();
+    t.shot("refused");  // the refusal stands in the status bar's right-hand field
+    EXPECT_EQ(savedCells(s.config()), (std::vector<std::string>{"0,0 1x1 A -", "1,0 1x1 B -"}));
+    // Clear Cell on B: its region stays, empty.
+    ASSERT_TRUE(t.menu(t.at(1, 0), "Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 - -"})) << t.cellsText() << s.log();
+
     // Drag-select (1, 0) to (1, 1), merge from the menu.
     ASSERT_TRUE(t.drag(t.at(1, 0), t.at(1, 1)));
     ASSERT_TRUE(s.waitForLog("[gui] layout selection: 2 cells", 10s)) << s.log();
