@@ -66,10 +66,14 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     };
 
     selectionBar = makeBar(videoPanel);
+    layoutSelectionBar = makeBar(videoPanel);
+    for (wxPanel*& edge : dropEdges) edge = makeBar(videoPanel);
     badge = new RecBadge(videoPanel);
     badge->Hide();
     for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar)})
         keepNative(w);
+    keepNative(layoutSelectionBar);
+    for (wxPanel* edge : dropEdges) keepNative(edge);
 
     auto enter = [this](wxMouseEvent& e) {
         showOverlay(true);
@@ -132,6 +136,8 @@ void CameraCell::updateOverlayControls() {
         if (on) w->Raise();
     };
     show(selectionBar, selected && !captionsShown);
+    show(layoutSelectionBar, inLayoutSelection);
+    for (wxPanel* edge : dropEdges) show(edge, dropTarget);
     show(badge, recording);
 }
 
@@ -142,11 +148,29 @@ void CameraCell::setRecording(bool on) {
     updateOverlayControls();
 }
 
+void CameraCell::setInLayoutSelection(bool on) {
+    if (on == inLayoutSelection) return;
+    inLayoutSelection = on;
+    updateOverlayControls();
+}
+
+void CameraCell::setDropTarget(bool on) {
+    if (on == dropTarget) return;
+    dropTarget = on;
+    updateOverlayControls();
+}
+
 void CameraCell::layoutOverlay() {
     const wxSize sz = videoPanel->GetClientSize();
     const int w = sz.x, h = sz.y;
     overlay->SetSize(w <= 100 ? 0 : w - 100, 6, 94, 30);
     selectionBar->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
+    layoutSelectionBar->SetSize(0, 0, w, 2);
+    const int side = h < 5 ? 0 : h - 4;
+    dropEdges[0]->SetSize(0, 0, w, 2);
+    dropEdges[1]->SetSize(0, h < 3 ? 0 : h - 2, w, 2);
+    dropEdges[2]->SetSize(0, 2, 2, side);
+    dropEdges[3]->SetSize(w < 3 ? 0 : w - 2, 2, 2, side);
     badge->SetSize(8, 8, 150, 22);
 }
 

@@ -49,6 +49,11 @@ public:
     // Record button (square while recording, its tooltip) and badge follow the flag.
     void setRecording(bool on);
     RecBadge* recordingBadge() const { return badge; }
+    // Layout editing and camera drags: a bar on top, or four edges.
+    bool inLayoutSelection = false;
+    bool dropTarget = false;
+    void setInLayoutSelection(bool on);
+    void setDropTarget(bool on);
 
 private:
     void onHideTimer(wxTimerEvent&);
@@ -61,6 +66,8 @@ private:
     OverlayButton* recordButton;
     OverlayButton* audioButton;
     wxPanel* selectionBar;
+    wxPanel* layoutSelectionBar;
+    wxPanel* dropEdges[4];  // top, bottom, left, right
     RecBadge* badge;
     wxTimer hideTimer;
 };

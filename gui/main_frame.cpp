@@ -14,9 +14,11 @@
 #include "gui/diag/gui_log.h"
 #include "gui/frame_delivery.h"
 #include "gui/keeping/keeping_state.h"
+#include "gui/layout_edit/layout_editor.h"
 #include "gui/power_resume.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
+#include "gui/sidebar/camera_drag.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
@@ -56,6 +58,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     controller = std::make_unique<ViewController>(
         *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
     buildPtzSection();
+    installLayoutEdit();
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
     auto openAll = [this](wxMouseEvent&) {
@@ -117,8 +120,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
                         [views, i] { return views()->gridColumns() == i; }});
     const std::vector<CommandRow> more = {
         {ID_EDIT_MODE, "&View", "Layout &Edit Mode", "Ctrl+E",
-         "Merge, split, and clear cells in the active layout tab (persists per layout)", K::Check, false, nullptr,
-         nullptr, [views] { return views()->inEditMode(); }},
+         "Merge, split, and clear cells in the active layout tab (persists per layout)", K::Check, false,
+         [this](wxCommandEvent& e) { toggleLayoutEditMode(e.IsChecked()); }, nullptr,
+         [views] { return views()->inEditMode(); }},
         {ID_PREV_PAGE, "&View", "&Previous Page / Layout", "PgUp",
          "All Cameras: previous cameras page; layout tab: previous layout", K::Normal, false,
          [views](wxCommandEvent&) { views()->cycleTab(-1); }},

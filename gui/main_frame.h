@@ -22,6 +22,9 @@
 
 class CameraCell;
 struct KeepingState;
+class CameraDrag;
+class LayoutEditor;
+class PlaceholderCell;
 class PowerResumeWatch;
 class PtzPanel;
 class Sidebar;
@@ -86,8 +89,29 @@ public:
     void cameraSelectionChanged();          // another camera was selected: drop held keys
     std::function<int()> ptzSpeed;          // the speed slider (1..10); null: 5
     std::function<void(bool)> onAreaZoomArmedChanged;  // mirrors the arming into the PTZ panel
+    // Layout editing, the layouts list and camera drag and drop (main_frame_layout_edit.cpp).
+    void toggleLayoutEditMode(bool on);
+    PlaceholderCell* makePlaceholder(GridRegion region);
+    void layoutViewChanged();
+    void toggleRegionSelection(GridRegion region);
+    bool showLayoutRegionMenu(int camera);
+    void beginCameraDrag(int camera);
+    void moveCameraDrag(wxPoint screen);
+    void cameraDragEnd(wxPoint screen, bool dropped);
+    void newLayout();
+    void renameLayout(const std::string& id);
+    void deleteLayout(const std::string& id);
+    wxWindow* gridWindow() const { return gridPanel; }
+    void rebuildLayoutsList();
+    void dropCameraOnTree(int camera, int target, bool after, int parentFolder);
+    void moveCameraToFolder(int camera, int folder);
 
 private:
+    void installLayoutEdit();
+    void logLayoutGeometry();
+    std::unique_ptr<LayoutEditor> layoutEditor;
+    std::unique_ptr<CameraDrag> cameraDrag;
+
     // Construction.
     std::vector<CommandRow> commandRows();
     void bindEvents();

@@ -9,6 +9,7 @@
 #include "gui/command_ids.h"
 #include "gui/core_link.h"
 #include "gui/main_frame.h"
+#include "gui/sidebar/camera_drag.h"
 
 int MainFrame::buildCells() {
     const int count = readState([this](const StateSnapshot& s) {
@@ -40,6 +41,7 @@ int MainFrame::buildCells() {
         video->Bind(wxEVT_LEFT_DCLICK, &MainFrame::onCellDoubleClick, this);
         video->Bind(wxEVT_RIGHT_DOWN, &MainFrame::onCellRightDown, this);
         bindVideoInput(video);
+        cameraDrag->bindVideo(video);
         video->Bind(
             wxEVT_MENU,
             [this, i](wxCommandEvent& e) { controller->applyProfileChoice(i, e.GetId() - ID_CELL_STREAM_FIRST); },
@@ -75,7 +77,11 @@ void MainFrame::onCellDoubleClick(wxMouseEvent& e) {
 }
 
 void MainFrame::onCellRightDown(wxMouseEvent& e) {
-    if (auto* video = dynamic_cast<VideoPanel*>(e.GetEventObject())) controller->showCellContextMenu(video->camera);
+    auto* video = dynamic_cast<VideoPanel*>(e.GetEventObject());
+    if (!video) return;
+    video->SetFocus();
+    controller->selectCamera(video->camera);
+    if (!showLayoutRegionMenu(video->camera)) controller->showCellContextMenu(video->camera);
 }
 
 void MainFrame::camerasChanged() {

@@ -134,5 +134,12 @@ void MainFrame::buildPtzSection() {
         updatePtzSection(camera);
     };
     bar->onFocusVideo = [this] { focusSelectedVideo(); };
+    // Area zoom and keyboard PTZ live on the video; the panel mirrors and feeds them.
+    bar->onAreaZoomMode = [this](bool armed) { setAreaZoomArmed(armed); };
+    onAreaZoomArmedChanged = [this](bool armed) {
+        if (ptzPanel) ptzPanel->setAreaZoomArmed(armed);
+    };
+    ptzSpeed = [this] { return ptzPanel ? ptzPanel->speedSetting() : 5; };
+    sidebar->treeKeyUp = [this](wxKeyEvent& e) { onPtzKeyUp(e.GetKeyCode()); };
     showPtzState(controller->selected());
 }

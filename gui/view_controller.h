@@ -4,6 +4,7 @@
 // relayout that places the cells. Every change ends in applyView, which runs
 // the refresh jobs it is asked for in one fixed order. GUI thread only.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/event.h>
@@ -114,6 +115,18 @@ public:
     // Placing the cells.
     void relayout();
 
+    // Layout editing and camera drags.
+    bool currentLayout(LayoutRecord& out) const;
+    std::string activeKey() const;
+    const std::vector<PlaceholderCell*>& placeholderCells() const { return placeholders; }
+    void setEditMode(bool on);
+    // A camera is being dragged: the shown layout's placeholders stay visible.
+    void setCameraDragShown(bool on);
+    // The grid cell of the shown layout under a point of the grid panel; (-1, -1) none.
+    std::pair<int, int> gridHitTest(wxPoint gridPoint) const;
+    // The shown layout's regions changed: new placeholders, places, overrides, status.
+    void layoutEdited();
+
 private:
     struct ViewEntry {
         int camera;
@@ -139,9 +152,7 @@ private:
     void addTab(const std::string& key);
     std::vector<int> allCamerasPage();
     int cameraIndexFromTabKey(const std::string& key) const;
-    bool currentLayout(LayoutRecord& out) const;
     bool isAllCamerasTab() const;
-    std::string activeKey() const;
     int liveCameraCount() const;
 
     // The jobs of relayout.
@@ -152,6 +163,7 @@ private:
     void placeCells(const ViewPlan& plan, int width, int height);
     void placePlaceholders(const ViewPlan& plan);
     void rebuildPlaceholders(const LayoutRecord& layout);
+    void showPlaceholders(bool layoutShown);
     void showOverlayUnderMouse(const ViewPlan& plan);
     void followFocusCamera(int oldFocus);
     void queueRelayout();
@@ -182,4 +194,5 @@ private:
     wxSize gridAreaSize;
     GridGeometry gridGeom;
     bool placeholdersDirty = true;
+    bool cameraDragShown = false;
 };

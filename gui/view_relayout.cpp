@@ -134,17 +134,20 @@ void ViewController::placeCells(const ViewPlan& plan, int width, int height) {
 void ViewController::placePlaceholders(const ViewPlan& plan) {
     if (!plan.layoutShown) return;
     if (placeholdersDirty) rebuildPlaceholders(plan.layout);
-    for (PlaceholderCell* p : placeholders) {
-        place(p, placeRegion(gridGeom, p->region));
-        p->Show(editMode);
-    }
+    for (PlaceholderCell* p : placeholders) place(p, placeRegion(gridGeom, p->region));
+    showPlaceholders(true);
+}
+
+void ViewController::showPlaceholders(bool layoutShown) {
+    const bool on = !focusView && layoutShown && (editMode || cameraDragShown);
+    for (PlaceholderCell* p : placeholders) p->Show(on);
 }
 
 void ViewController::rebuildPlaceholders(const LayoutRecord& layout) {
     for (PlaceholderCell* p : placeholders) p->Destroy();
     placeholders.clear();
     for (const GridRegion& r : layoutPlaceholders(layout))
-        placeholders.push_back(new PlaceholderCell(widgets.gridPanel, r));
+        placeholders.push_back(frame.makePlaceholder(r));
     placeholdersDirty = false;
 }
 

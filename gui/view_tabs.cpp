@@ -128,6 +128,7 @@ void ViewController::applyViewOverrides() {
     frame.syncMenuChecks();
     sendStreamOverrides();
     updateVisibleCameras();
+    frame.layoutViewChanged();
 }
 
 void ViewController::saveTabState() {

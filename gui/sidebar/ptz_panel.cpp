@@ -358,6 +358,7 @@ void PtzPanel::onTopActivate(wxActivateEvent& e) {
 }
 
 float PtzPanel::speed() const { return holdSpeedFactor(speedSlider->value); }
+int PtzPanel::speedSetting() const { return speedSlider->value; }
 
 void PtzPanel::focusVideo() {
     if (onFocusVideo) onFocusVideo();

@@ -83,6 +83,7 @@ private:
     // With HV_GUI_GEOMETRY_LOG set, logs where the controls are (for the window tests).
     void queueGeometryLine();
     float speed() const;
+    int speedSetting() const;  // the slider, 1..10
     void focusVideo();
     int selectedPreset() const;
     void gotoSelected();

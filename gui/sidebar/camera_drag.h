@@ -1,0 +1,60 @@
+#pragma once
+// Dragging a camera from the camera tree or from its region of the shown
+// layout: the floating name label, the hover marks on regions and cells, and
+// the drop that puts the camera into a region. The program's own drag: the
+// window that started it holds the mouse and reports motion and the end here.
+// GUI thread only.
+#include <functional>
+#include <vector>
+
+#include <wx/gdicmn.h>
+
+#include "gui/layout_edit/layout_edit_rules.h"
+
+class CameraCell;
+class LayoutEditor;
+class MainFrame;
+class VideoPanel;
+class ViewController;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+class wxPopupWindow;
+
+class CameraDrag {
+public:
+    CameraDrag(MainFrame& frame, ViewController& view, const std::vector<CameraCell*>& cells, LayoutEditor& editor);
+    ~CameraDrag();
+
+    int dragged() const { return draggedCamera; }
+    void begin(int camera);
+    void move(wxPoint screen);
+    // Ends the drag and removes its marks; returns the camera when it was dropped (-1 otherwise).
+    int end(bool dropped);
+    // Puts the camera into the region of the shown layout under the point.
+    void dropOnGrid(int camera, wxPoint screen);
+
+    // A camera shown in a layout region is dragged from its video: press,
+    // 5-pixel threshold, release or capture loss.
+    void bindVideo(VideoPanel* video);
+
+private:
+    void videoLeftDown(VideoPanel* video, wxMouseEvent& e);
+    void videoMotion(VideoPanel* video, wxMouseEvent& e);
+    void videoLeftUp(VideoPanel* video, wxMouseEvent& e);
+    void videoCaptureLost(VideoPanel* video);
+    void showLabel(int camera);
+    void setHover(GridCell cell);
+
+    MainFrame& frame;
+    ViewController& view;
+    const std::vector<CameraCell*>& cells;
+    LayoutEditor& editor;
+
+    int draggedCamera = -1;
+    wxPopupWindow* dragLabel = nullptr;
+    GridCell dragHoverCell = NO_GRID_CELL;
+    // A press on a camera in a layout region that may become a drag.
+    int dragCandidate = -1;
+    wxPoint dragStartScreen;
+    VideoPanel* dragCaptureWindow = nullptr;  // the video holding the mouse during a region drag
+};

@@ -1,0 +1,250 @@
+// End to end in a real window: a layout made in the layouts list, edited on
+// the grid (drag-select, merge, split, region stream, clear), filled by
+// dragging cameras from the tree and between regions, then renamed and
+// deleted. After each step the saved <Layout> element is checked.
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/gui_session.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+#define REQUIRE_DISPLAY(session) \
+    if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
+
+const char* const CAM_A = "11111111-1111-4111-8111-111111111111";
+
+std::string cameras(int onvifPort) {
+    return std::string("  <Camera id=\"") + CAM_A + "\" name=\"Front Door\" host=\"127.0.0.1\" onvif_port=\"" +
+           std::to_string(onvifPort) +
+           "\" rtsp_port=\"9\" username=\"admin\" password=\"secret\" connect=\"1\" />\n"
+           "  <Camera id=\"22222222-2222-4222-8222-222222222222\" name=\"Yard\" host=\"127.0.0.1\" onvif_port=\"9\" "
+           "username=\"admin\" password=\"x\" connect=\"0\" />\n";
+}
+
+// The saved layout's regions as "x,y wxh camera stream" lines, in file order.
+std::vector<std::string> savedCells(const std::string& config) {
+    std::vector<std::string> out;
+    const size_t from = config.find("<Layout ");
+    if (from == std::string::npos) return out;
+    const size_t to = config.find("</Layout>", from);
+    const std::string body = config.substr(from, to - from);
+    static const std::regex cell("<Cell([^>]*)/>");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), cell); it != std::sregex_iterator(); ++it) {
+        const std::string tag = "<Cell" + (*it)[1].str() + ">";
+        const std::string cam = attributeOf(tag, "Cell", "camera");
+        const std::string stream = attributeOf(tag, "Cell", "stream");
+        out.push_back(attributeOf(tag, "Cell", "x") + "," + attributeOf(tag, "Cell", "y") + " " +
+                      attributeOf(tag, "Cell", "w") + "x" + attributeOf(tag, "Cell", "h") + " " +
+                      (cam == CAM_A ? "A" : cam.empty() ? "-" : "B") + " " + (stream.empty() ? "-" : stream));
+    }
+    return out;
+}
+
+struct Geometry {
+    int gridX = 0, gridY = 0;
+    int listX = 0, listY = 0;
+    int itemX = 0, itemY = 0, itemW = 0, itemH = 0;
+    double originX = 0, originY = 0, cellW = 0, cellH = 0;
+};
+
+bool readGeometry(const std::string& log, Geometry& g) {
+    static const std::regex where(
+        R"(layout geometry: grid (-?\d+),(-?\d+) list (-?\d+),(-?\d+) \d+x\d+ tree item (-?\d+),(-?\d+) (\d+)x(\d+))");
+    static const std::regex cells(R"(relayout: n=\d+ cols=2 rows=2 area=\d+x\d+ cell=(\d+)x(\d+) at (\d+),(\d+))");
+    std::smatch m;
+    bool found = false;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), where); it != std::sregex_iterator(); ++it) {
+        m = *it;
+        g.gridX = std::stoi(m[1]), g.gridY = std::stoi(m[2]), g.listX = std::stoi(m[3]), g.listY = std::stoi(m[4]);
+        g.itemX = std::stoi(m[5]), g.itemY = std::stoi(m[6]), g.itemW = std::stoi(m[7]), g.itemH = std::stoi(m[8]);
+        found = true;
+    }
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), cells); it != std::sregex_iterator(); ++it) {
+        m = *it;
+        g.cellW = std::stod(m[1]), g.cellH = std::stod(m[2]), g.originX = std::stod(m[3]), g.originY = std::stod(m[4]);
+    }
+    return found;
+}
+
+class LayoutSession {
+public:
+    GuiSession s;
+    Geometry g;
+
+    std::string at(int column, int row) const {
+        const int x = g.gridX + static_cast<int>(g.originX + column * (g.cellW + 1) + g.cellW / 2);
+        const int y = g.gridY + static_cast<int>(g.originY + row * (g.cellH + 1) + g.cellH / 2);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    // A press, a walk in steps and a release: the program's own drags see motion with the button down.
+    bool drag(const std::string& from, const std::string& to) {
+        const int fx = std::stoi(from), fy = std::stoi(from.substr(from.find(' ') + 1));
+        const int tx = std::stoi(to), ty = std::stoi(to.substr(to.find(' ') + 1));
+        std::string walk = "mousemove --sync " + from + " sleep 0.2 mousedown 1 sleep 0.2";
+        for (int i = 1; i <= 8; ++i)
+            walk += " mousemove --sync " + std::to_string(fx + (tx - fx) * i / 8) + " " +
+                    std::to_string(fy + (ty - fy) * i / 8) + " sleep 0.1";
+        return s.xdotool(walk + " sleep 0.2 mouseup 1");
+    }
+    // A right-click that opens a menu, then keys inside it.
+    bool menu(const std::string& where, const std::string& keys) {
+        return s.xdotool("mousemove --sync " + where + " sleep 0.2 click 3 sleep 0.8 key --delay 150 " + keys);
+    }
+    // Types into the focused field of a dialog (all its text replaced), then Return.
+    bool typeInto(const std::string& title, const std::string& text) {
+        return s.xdotool("search --sync --name '^" + title + "$' windowfocus --sync key ctrl+a type --delay 50 '" +
+                         text + "'") &&
+               s.xdotool("key Return");
+    }
+    bool waitForCells(const std::vector<std::string>& want, std::chrono::milliseconds timeout = 10s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (savedCells(s.config()) == want) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    std::string cellsText() const {
+        std::string out;
+        for (const std::string& c : savedCells(s.config())) out += "[" + c + "] ";
+        return out;
+    }
+    void shot(const std::string& name) {
+        const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshots for a human to look at
+        s.screenshot((keep && *keep ? std::string(keep) : s.dataDir()) + "/" + name + ".png");
+    }
+};
+}  // namespace
+
+TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
+    LayoutSession t;
+    GuiSession& s = t.s;
+    REQUIRE_DISPLAY(s);
+    ChildProcess camera;
+    const int onvifPort = camera.startAndWaitReady({systemPython(), simScript("onvif_camera.py")});
+    ASSERT_GT(onvifPort, 0);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"760\" open_tabs=\"all\"",
+                  cameras(onvifPort));
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    ASSERT_TRUE(s.waitForLog("[core] camera 0: got 3 profiles", 60s)) << s.log();
+    std::this_thread::sleep_for(3000ms);  // the splash covers the middle at first
+
+    // Edit mode needs a layout tab.
+    ASSERT_TRUE(s.key("ctrl+e"));
+    ASSERT_TRUE(s.waitForLog("[gui] layout geometry:", 10s)) << s.log();
+    ASSERT_TRUE(readGeometry(s.log(), t.g));
+    EXPECT_EQ(s.log().find("layout edit mode ON"), std::string::npos);
+
+    // New Layout from the list's menu (on the All Cameras entry): "Wall", 2 x 2.
+    const std::string listEntry0 = std::to_string(t.g.listX + 40) + " " + std::to_string(t.g.listY + 10);
+    ASSERT_TRUE(t.menu(listEntry0, "Down Return"));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(t.typeInto("New Layout", "Wall"));
+    ASSERT_TRUE(s.waitForLog("[gui] new layout ", 10s)) << s.log();
+    ASSERT_TRUE(s.waitForLog("cols=2 rows=2", 10s)) << s.log();
+    std::string config = s.config();
+    const std::string id = attributeOf(config, "Layout", "id");
+    EXPECT_EQ(attributeOf(config, "Layout", "name"), "Wall");
+    EXPECT_EQ(attributeOf(config, "Layout", "rows"), "2");
+    EXPECT_EQ(attributeOf(config, "Layout", "cols"), "2");
+    EXPECT_EQ(id.size(), 36u);
+    for (int i = 0; i < 50 && attributeOf(s.config(), "Settings", "active_tab") != id; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "active_tab"), id) << "the new layout's tab is open";
+
+    // Edit mode on: stored with the layout.
+    ASSERT_TRUE(s.key("ctrl+e"));
+    ASSERT_TRUE(s.waitForLog("[gui] layout edit mode ON", 10s)) << s.log();
+    ASSERT_TRUE(readGeometry(s.log(), t.g));
+    for (int i = 0; i < 50 && attributeOf(s.config(), "Layout", "edit") != "1"; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(attributeOf(s.config(), "Layout", "edit"), "1");
+
+    // Camera A from the tree onto (0, 0).
+    const std::string itemA = std::to_string(t.g.itemX + 40) + " " + std::to_string(t.g.itemY + t.g.itemH / 2);
+    ASSERT_TRUE(t.drag(itemA, t.at(0, 0)));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -"})) << t.cellsText() << s.log();
+
+    // Camera B from the tree onto (1, 0); Ctrl+click both: the merge is refused, nothing changes.
+    const std::string itemB = std::to_string(t.g.itemX + 40) + " " + std::to_string(t.g.itemY + t.g.itemH * 3 / 2);
+    ASSERT_TRUE(t.drag(itemB, t.at(1, 0)));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 B -"})) << t.cellsText() << s.log();
+    for (const std::string& where : {t.at(0, 0), t.at(1, 0)})
+        ASSERT_TRUE(s.xdotool("mousemove --sync " + where + " sleep 0.2 keydown ctrl click 1 keyup ctrl sleep 0.3"));
+    ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Down Return"));
+    ASSERT_TRUE(s.waitForLog("[gui] merge refused", 10s)) << s.log();
+    t.shot("refused");  // the refusal stands in the status bar's right-hand field
+    EXPECT_EQ(savedCells(s.config()), (std::vector<std::string>{"0,0 1x1 A -", "1,0 1x1 B -"}));
+    // Clear Cell on B: its region stays, empty.
+    ASSERT_TRUE(t.menu(t.at(1, 0), "Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 - -"})) << t.cellsText() << s.log();
+
+    // Drag-select (1, 0) to (1, 1), merge from the menu.
+    ASSERT_TRUE(t.drag(t.at(1, 0), t.at(1, 1)));
+    ASSERT_TRUE(s.waitForLog("[gui] layout selection: 2 cells", 10s)) << s.log();
+    ASSERT_TRUE(t.menu(t.at(1, 1), "Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x2 - -"})) << t.cellsText() << s.log();
+    t.shot("merged");
+    // One placeholder covers both rows now: the gap between them is painted too.
+    const std::string merged = s.dataDir() + "/merged.png";
+    ASSERT_TRUE(s.screenshot(merged));
+    const int gapY = t.g.gridY + static_cast<int>(t.g.originY + t.g.cellH) + 1;
+    const Rgb gap = GuiSession::pixel(merged, std::stoi(t.at(1, 0)) + 40, gapY);  // beside the centre mark
+    EXPECT_TRUE(std::abs(gap.r - 27) <= 6 && std::abs(gap.g - 27) <= 6 && std::abs(gap.b - 27) <= 6)
+        << "gap " << gap.r << "," << gap.g << "," << gap.b;
+
+    // Split the merged region again.
+    ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 - -"})) << t.cellsText() << s.log();
+
+    // A from its region onto the uncovered (1, 1): moved, (0, 0) left empty.
+    ASSERT_TRUE(t.drag(t.at(0, 0), t.at(1, 1)));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 A -"})) << t.cellsText() << s.log();
+
+    // Cell Stream > the second profile (SubStream) for A's region.
+    ASSERT_TRUE(t.menu(t.at(1, 1), "Down Down Right Down Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 A 1"})) << t.cellsText() << s.log();
+    t.shot("filled");
+
+    // Clear Cell: A leaves the layout, the region stays.
+    ASSERT_TRUE(t.menu(t.at(1, 1), "Down Return"));
+    EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 - -"})) << t.cellsText() << s.log();
+
+    // Camera A dropped on the lower half of camera B in the tree: A follows B in the device order.
+    const std::string belowB = std::to_string(t.g.itemX + 60) + " " + std::to_string(t.g.itemY + t.g.itemH * 7 / 4);
+    ASSERT_TRUE(t.drag(itemA, belowB));
+    ASSERT_TRUE(s.waitForLog("tree target kind=3", 10s)) << s.log();
+    const std::string orderBA = std::string("22222222-2222-4222-8222-222222222222,") + CAM_A;
+    for (int i = 0; i < 50 && attributeOf(s.config(), "Settings", "device_order") != orderBA; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "device_order"), orderBA);
+
+    // Rename from the list (entry 1), then delete it.
+    const std::string listEntry1 = std::to_string(t.g.listX + 40) + " " + std::to_string(t.g.listY + 10 + 24);
+    ASSERT_TRUE(t.menu(listEntry1, "Down Down Return"));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(t.typeInto("Rename Layout", "North Wall"));
+    for (int i = 0; i < 100 && attributeOf(s.config(), "Layout", "name") != "North Wall"; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(attributeOf(s.config(), "Layout", "name"), "North Wall") << s.log();
+
+    ASSERT_TRUE(t.menu(listEntry1, "Down Down Down Return"));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(s.xdotool("search --sync --name '^Delete Layout$' windowfocus --sync key alt+y"));
+    ASSERT_TRUE(s.waitForLog("[gui] layout " + id + " deleted", 10s)) << s.log();
+    for (int i = 0; i < 50 && s.config().find("<Layout ") != std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    config = s.config();
+    EXPECT_EQ(config.find("<Layout "), std::string::npos) << config;
+    EXPECT_EQ(attributeOf(config, "Settings", "open_tabs"), "all");
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
