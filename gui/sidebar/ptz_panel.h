@@ -55,6 +55,7 @@ public:
     void setImaging(bool hasImaging, uint32_t flags, uint32_t autoFocus);
     // The area-zoom toggle's look, set from outside (keyboard Z, Esc).
     void setAreaZoomArmed(bool armed);
+    int speedSetting() const;  // the speed slider, 1..10
     bool areaZoomIsArmed() const { return areaZoomArmed; }
     // The section holding the panel is shown while the camera has either.
     bool hasControls() const { return hasPtz || hasImaging; }
@@ -83,7 +84,6 @@ private:
     // With HV_GUI_GEOMETRY_LOG set, logs where the controls are (for the window tests).
     void queueGeometryLine();
     float speed() const;
-    int speedSetting() const;  // the slider, 1..10
     void focusVideo();
     int selectedPreset() const;
     void gotoSelected();

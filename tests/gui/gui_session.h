@@ -30,7 +30,6 @@ public:
     void addEnv(const std::string& assignment) { env_.push_back(assignment); }
     // Runs another copy of the program (e.g. one in a folder whose name has a space).
     void setProgram(const std::string& path) { program_path_ = path; }
-    const std::string& display() const { return display_; }
 
     bool start();
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
