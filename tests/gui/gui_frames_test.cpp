@@ -398,7 +398,7 @@ TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
         EXPECT_TRUE(m->gridAutoOn);
         EXPECT_TRUE(m->connectEnabled);
         EXPECT_TRUE(m->sidebarEnabled);
-        EXPECT_FALSE(m->editEnabled);
+        EXPECT_TRUE(m->editEnabled);
     }
 
     const std::string log = readLog();

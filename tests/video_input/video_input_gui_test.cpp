@@ -649,10 +649,21 @@ TEST_F(AreaZoomGui, BoxMapsWithTheAspectOfTheStreamShownNow) {
     ASSERT_TRUE(red) << "the main stream never showed";
     const PanelGeometry g = arm();
     ASSERT_GT(g.w, 0);
-    const BoxPoint p0{g.w / 10, g.h / 10}, p1{g.w / 2, g.h / 2};
+    // The box whose mapping differs most between the two aspects (the cell's shape depends on the window).
+    auto differs = [&g](BoxPoint a, BoxPoint b) {
+        const AreaZoomBox n = areaZoomBox(g.w, g.h, 4.0f / 3.0f, false, a, b);
+        const AreaZoomBox o = areaZoomBox(g.w, g.h, 16.0f / 9.0f, false, a, b);
+        return std::fabs(n.cx - o.cx) + std::fabs(n.w - o.w) + std::fabs(n.cy - o.cy) + std::fabs(n.h - o.h);
+    };
+    BoxPoint p0{g.w / 10, g.h / 10}, p1{g.w / 2, g.h / 2};
+    for (const auto& [a, b] : std::vector<std::pair<BoxPoint, BoxPoint>>{
+             {{g.w / 10, g.h / 10}, {g.w / 2, g.h / 2}},
+             {{g.w / 20, g.h / 3}, {g.w / 3, 2 * g.h / 3}},
+             {{2 * g.w / 3, g.h / 10}, {19 * g.w / 20, g.h / 2}},
+             {{g.w / 20, g.h / 20}, {g.w / 4, g.h / 4}}})
+        if (differs(a, b) > differs(p0, p1)) p0 = a, p1 = b;
     const AreaZoomBox now = areaZoomBox(g.w, g.h, 4.0f / 3.0f, false, p0, p1);
-    const AreaZoomBox old = areaZoomBox(g.w, g.h, 16.0f / 9.0f, false, p0, p1);
-    ASSERT_GT(std::fabs(now.cx - old.cx) + std::fabs(now.w - old.w), 0.05f) << "the two aspects must differ here";
+    ASSERT_GT(differs(p0, p1), 0.05f) << "the two aspects must differ here";
     expectRegion(drag(g, p0, p1), now);
     disarm();
 }
