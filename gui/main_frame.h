@@ -150,6 +150,11 @@ private:
     void initKeeping();
     void endKeeping();
     CameraCell* keepingCell(int camera);
+    void tickSnapshots();
+    void saveSnapshot(int camera, const std::string& folder, const std::string& stem, const std::vector<uint8_t>& rgb,
+                      int width, int height);
+    // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
+    void endPendingSnapshot(int camera, const char* reason, bool failed);
     void updateRecordButton(CameraCell* cell, bool recording);
     void tickBadges();
     void armRecordLimit(int camera);

@@ -190,6 +190,8 @@ void MainFrame::cancelConnectRetry(int camera) {
 void MainFrame::streamOpening(int camera) {
     if (camera < 0 || camera >= cellCount()) return;
     cancelConnectRetry(camera);
+    // A new stream: a snapshot asked of the old one does not take the new one's picture.
+    endPendingSnapshot(camera, "the stream was lost", true);
 }
 
 void MainFrame::setProfiles(int camera, std::vector<std::string> names) {

@@ -1,6 +1,9 @@
 // Snapshots, toasts and recording control: the cell's snapshot and record
 // buttons, the notices they raise, the REC badge and the recording time limit.
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include <wx/utils.h>
 #include <wx/wx.h>
@@ -21,6 +24,10 @@
 namespace {
 constexpr int TOAST_MARGIN = 12;
 constexpr int BADGE_TICK_MS = 500;
+// A snapshot of a scaled-down cell waits this long for a full-size frame,
+// checked at this interval.
+constexpr auto SHOT_WAIT = std::chrono::seconds(5);
+constexpr int SHOT_TICK_MS = 30;
 // The longest limit a millisecond timer can hold (minutes); the Options dialog offers up to 720.
 constexpr int MAX_LIMIT_MIN = 35791;
 
@@ -58,11 +65,13 @@ wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.
 void MainFrame::initKeeping() {
     keeping = std::make_unique<KeepingState>();
     keeping->badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
+    keeping->shotClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickSnapshots(); });
 }
 
 void MainFrame::endKeeping() {
     if (!keeping) return;
     keeping->badgeClock.Stop();
+    while (!keeping->pendingShots.empty()) endPendingSnapshot(keeping->pendingShots.begin()->first, "quitting", false);
     keeping->limits.clear();
     keeping->retired.clear();
     if (keeping->toast) keeping->toast->dismiss();
@@ -75,9 +84,16 @@ CameraCell* MainFrame::keepingCell(int camera) {
 
 // ---- Snapshots ----
 
+// The picture on show when it has the stream's full size; else the core is
+// asked for full-size frames and the snapshot waits (without blocking) until
+// one is on screen.
 void MainFrame::snapshotCell(int camera) {
     CameraCell* cell = keepingCell(camera);
-    if (!cell) return;
+    if (!cell || !keeping || closing.load()) return;
+    if (keeping->pendingShots.count(camera) != 0) {
+        guiLog("[gui] snapshot: camera %d already waits for a full-size frame; click ignored\n", camera);
+        return;
+    }
     std::vector<uint8_t> rgb;
     int width = 0, height = 0;
     const bool shown = cell->video()->readbackRgb(rgb, width, height);
@@ -86,8 +102,64 @@ void MainFrame::snapshotCell(int camera) {
         SetStatusText(fromUtf8(k.name) + ": no decoded frame to snapshot yet", 1);
         return;
     }
+    // The file's name takes the time of the click.
     const std::string folder = resolveOutputFolder(k.folder, "snapshots", k.configPath);
     const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
+    if (cell->fullSizeShown) {
+        saveSnapshot(camera, folder, stem, rgb, width, height);
+        return;
+    }
+    guiLog("[gui] snapshot: camera %d shows %dx%d scaled down; waiting for a full-size frame\n", camera, width, height);
+    CoreLink::requestFullSizeFrame(camera);
+    keeping->pendingShots[camera] = {KeepingState::Clock::now() + SHOT_WAIT, folder, stem};
+    if (!keeping->shotClock.IsRunning()) keeping->shotClock.Start(SHOT_TICK_MS);
+}
+
+void MainFrame::tickSnapshots() {
+    std::vector<int> waiting;
+    for (const auto& [camera, shot] : keeping->pendingShots) waiting.push_back(camera);
+    for (int camera : waiting) {
+        const auto it = keeping->pendingShots.find(camera);
+        if (it == keeping->pendingShots.end()) continue;
+        CameraCell* cell = keepingCell(camera);
+        // Deleted or disconnected (the camera's record may not ask to connect at start).
+        if (!cell || !controller->validCamera(camera) || !cameras[camera].wanted) {
+            endPendingSnapshot(camera, "camera deleted or disconnected", false);
+            continue;
+        }
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+        if (cell->fullSizeShown && cell->video()->readbackRgb(rgb, width, height)) {
+            const KeepingState::PendingSnapshot shot = it->second;
+            keeping->pendingShots.erase(it);
+            saveSnapshot(camera, shot.folder, shot.stem, rgb, width, height);
+            CoreLink::endFullSizeFrames(camera);
+        } else if (KeepingState::Clock::now() >= it->second.deadline) {
+            endPendingSnapshot(camera, "no full-size frame in time", true);
+        }
+    }
+    if (keeping->pendingShots.empty()) keeping->shotClock.Stop();
+}
+
+void MainFrame::endPendingSnapshot(int camera, const char* reason, bool failed) {
+    if (!keeping) return;
+    const auto it = keeping->pendingShots.find(camera);
+    if (it == keeping->pendingShots.end()) return;
+    const KeepingState::PendingSnapshot shot = it->second;
+    keeping->pendingShots.erase(it);
+    if (keeping->pendingShots.empty()) keeping->shotClock.Stop();
+    CoreLink::endFullSizeFrames(camera);
+    if (!failed) {
+        guiLog("[gui] snapshot cancelled: camera %d (%s)\n", camera, reason);
+        return;
+    }
+    const std::string path = numberedPath(shot.folder, shot.stem, "png", 0);
+    guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", camera, path.c_str(), reason);
+    SetStatusText("Snapshot save failed: " + fromUtf8(path), 1);
+}
+
+void MainFrame::saveSnapshot(int camera, const std::string& folder, const std::string& stem,
+                             const std::vector<uint8_t>& rgb, int width, int height) {
     std::string path = numberedPath(folder, stem, "png", 0);
     const std::vector<uint8_t> png = encodePngRgb(rgb.data(), rgb.size(), width, height);
     const bool saved = !png.empty() && writeNewFile(folder, stem, "png", png, &path).ok();

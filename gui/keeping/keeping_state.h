@@ -31,4 +31,15 @@ struct KeepingState {
     // Recording paths handed to the core whose recordings have not ended: a
     // file appears only at the first keyframe, so these names are taken too.
     std::set<std::string> handedOut;
+
+    // Snapshots of cameras whose cell shows frames scaled down: each waits
+    // (the core asked for full-size frames) until a full-size frame is on
+    // screen or its deadline passes; one clock checks them while any waits.
+    struct PendingSnapshot {
+        Clock::time_point deadline;
+        std::string folder;  // where the file goes and its name, fixed at the click
+        std::string stem;
+    };
+    std::map<int, PendingSnapshot> pendingShots;
+    wxTimer shotClock;
 };

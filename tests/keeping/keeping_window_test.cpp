@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,8 +110,16 @@ protected:
         if (!s.displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
         media = s.dataDir() + "/media";
         ASSERT_EQ(std::system(("sh " HV_TEST_SIM_DIR "/make_media.sh '" + media + "' >/dev/null").c_str()), 0);
-        rtspPort = rtsp.startAndWaitReady(
-            {systemPython(), simScript("rtsp_server.py"), "--mount", "/red=" + media + "/red_320x240.h264"});
+        std::string stream = media + "/red_320x240.h264";
+        if (largeStream) {
+            // A stream much larger than its cell: the core scales its frames down.
+            stream = media + "/red_1280x720.h264";
+            ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0xFF0000:size=1280x720:rate=25 "
+                                   "-t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 -x264-params aud=1 "
+                                   "-pix_fmt yuv420p -f h264 '" + stream + "'").c_str()),
+                      0);
+        }
+        rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/red=" + stream});
         ASSERT_GT(rtspPort, 0);
         onvifPort = onvif.startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
                                              "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/red"});
@@ -128,8 +137,8 @@ protected:
         s.addEnv("DBUS_SESSION_BUS_ADDRESS=" + address);
     }
 
-    void startProgram(const std::string& settings) {
-        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"0\" "
+    void startProgram(const std::string& settings, const std::string& window = "window_w=\"1000\" window_h=\"700\"") {
+        s.writeConfig("window_x=\"0\" window_y=\"0\" " + window + " show_captions=\"0\" "
                       "video_stretch=\"1\" open_tabs=\"all\" " + settings,
                       "  <Camera id=\"00000000-0000-4000-8000-000000000001\" name=\"Gate 1\" host=\"127.0.0.1\" "
                       "onvif_port=\"" + std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
@@ -196,6 +205,7 @@ protected:
         ASSERT_TRUE(s.waitForExit(60s)) << s.log();
     }
 
+    bool largeStream = false;  // set before SetUp: a 1280 x 720 stream instead of 320 x 240
     GuiSession s;
     std::string media;
     ChildProcess rtsp, onvif, fileManager;
@@ -386,4 +396,100 @@ TEST_F(KeepingWindow, ARecordingThatFailsLeavesNoBadge) {
     ASSERT_TRUE(s.screenshot(shot));
     EXPECT_TRUE(isColour(at(screenRgb(shot), video.x + 8 + 140, video.y + 8 + 11), RED)) << "a badge is left";
     quit();
+}
+
+// The same camera streaming 1280 x 720 into a cell much smaller than that.
+class KeepingLargeStream : public KeepingWindow {
+protected:
+    void SetUp() override {
+        largeStream = true;
+        KeepingWindow::SetUp();
+    }
+    void TearDown() override {
+        if (rtsp.pid() > 0) kill(rtsp.pid(), SIGCONT);
+        KeepingWindow::TearDown();
+    }
+
+    // A small window: the cell is at most 640 pixels wide, so the core scales
+    // the frames down (to a quarter of the pixels or less).
+    void startSmall(const std::string& settings) {
+        startProgram(settings, "window_w=\"620\" window_h=\"460\"");
+        const std::regex line("\\[gui\\] cell 0: onSize (\\d+)x(\\d+)");
+        const std::string log = s.log();
+        int w = 0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+            w = std::stoi((*it)[1]);
+        ASSERT_GT(w, 0) << log;
+        ASSERT_LE(w, 640) << "the cell is not small enough for scaled frames";
+    }
+
+    // The picture shown when the snapshot was asked for, from its log line.
+    std::pair<int, int> scaledShown() {
+        const std::regex line("\\[gui\\] snapshot: camera 0 shows (\\d+)x(\\d+) scaled down");
+        std::smatch m;
+        const std::string log = s.log();
+        if (!std::regex_search(log, m, line)) return {0, 0};
+        return {std::stoi(m[1]), std::stoi(m[2])};
+    }
+};
+
+// The cell shows scaled frames; its snapshot still has the stream's full
+// size and colour.
+TEST_F(KeepingLargeStream, ASnapshotKeepsTheStreamsFullSize) {
+    startBus({});
+    const std::string shots = s.dataDir() + "/shots";
+    ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+    startSmall("snapshots_dir=\"" + shots + "\"");
+    clickOverlay(0);
+    ASSERT_TRUE(s.waitForLog("[gui] snapshot: camera 0 1280x720 -> ", 30s)) << s.log();
+    const auto [w, h] = scaledShown();
+    EXPECT_GT(w, 0) << "the cell showed full-size frames already: nothing was scaled\n" << s.log();
+    EXPECT_LE(w, 640);
+    EXPECT_LE(h, 360);
+    const std::vector<std::string> made = filesIn(shots, ".png");
+    ASSERT_EQ(made.size(), 1u);
+    expectSolidPng(shots + "/" + made[0], 1280, 720, RED);
+    quit();
+}
+
+// The server goes (killed) or stops sending (paused) while the cell shows a
+// scaled frame; frames already on their way are let through first.
+void stopServer(ChildProcess& rtsp, int signal) {
+    ASSERT_GT(rtsp.pid(), 0);
+    ASSERT_EQ(kill(rtsp.pid(), signal), 0);
+    std::this_thread::sleep_for(3s);
+}
+
+// The stream is lost while the snapshot waits: it fails with the failure
+// text, and no file, small or large, is left.
+TEST_F(KeepingLargeStream, StreamLostWhileASnapshotWaits) {
+    startBus({});
+    const std::string shots = s.dataDir() + "/shots";
+    startSmall("snapshots_dir=\"" + shots + "\"");
+    stopServer(rtsp, SIGKILL);
+    clickOverlay(0);
+    ASSERT_TRUE(s.waitForLog("[gui] snapshot: camera 0 shows ", 20s)) << s.log();
+    ASSERT_TRUE(s.waitForLog("[gui] snapshot FAILED: camera 0 -> " + shots + "/Gate_1-", 30s)) << s.log();
+    EXPECT_EQ(s.log().find("[gui] snapshot: camera 0 1280x720"), std::string::npos);
+    EXPECT_TRUE(filesIn(shots, ".png").empty()) << "a failed snapshot left a file";
+    EXPECT_EQ(s.log().find("[gui] toast:"), std::string::npos) << "a failed snapshot shows no toast";
+    quit();
+}
+
+// A second click while a snapshot waits asks for nothing more; a snapshot
+// still waiting when the window closes is cancelled, without a file.
+TEST_F(KeepingLargeStream, QuittingWhileASnapshotWaits) {
+    startBus({});
+    const std::string shots = s.dataDir() + "/shots";
+    startSmall("snapshots_dir=\"" + shots + "\"");
+    stopServer(rtsp, SIGSTOP);
+    clickOverlay(0);
+    ASSERT_TRUE(s.waitForLog("[gui] snapshot: camera 0 shows ", 20s)) << s.log();
+    clickOverlay(0);
+    ASSERT_TRUE(s.waitForLog("[gui] snapshot: camera 0 already waits for a full-size frame; click ignored", 20s))
+        << s.log();
+    quit();
+    EXPECT_EQ(count("[gui] snapshot: camera 0 shows "), 1u);
+    EXPECT_NE(s.log().find("[gui] snapshot cancelled: camera 0 (quitting)"), std::string::npos) << s.log();
+    EXPECT_TRUE(filesIn(shots, ".png").empty());
 }
