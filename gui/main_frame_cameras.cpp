@@ -77,7 +77,7 @@ void MainFrame::deleteCamera(int camera) {
     if (camera < 0 || camera >= cellCount() || !controller->validCamera(camera)) return;
     const std::string name = controller->cameraName(camera);
     const std::string id = readState([camera](const StateSnapshot& s) { return std::string(fixedText(s.cameras[camera].id)); });
-    const int layouts = readLayouts([camera, &id](const std::vector<LayoutRecord>& all) {
+    const int layouts = readLayouts([camera](const std::vector<LayoutRecord>& all) {
         int n = 0;
         for (const LayoutRecord& l : all) {
             const int cells = std::clamp(l.cell_count, 0, MAX_LAYOUT_CELLS);

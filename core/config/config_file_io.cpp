@@ -218,13 +218,20 @@ Result<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
     return data;
 }
 
-Status writeFileSafely(const std::string& requested, std::string_view bytes) {
-    const std::string path = replacementTarget(requested);
+// Whether the target may be replaced: absent, or a writable regular file.
+static Status checkReplaceable(const std::string& path, bool& exists) {
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return CoreError::IsDir;
     if (exists && !S_ISREG(st.st_mode)) return CoreError::NotRegularFile;
     if (exists && isReadOnly(path, st)) return CoreError::AccessDenied;
+    return {};
+}
+
+Status writeFileSafely(const std::string& requested, std::string_view bytes) {
+    const std::string path = replacementTarget(requested);
+    bool exists = false;
+    if (Status ok = checkReplaceable(path, exists); !ok) return ok;
     Status replaced = replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
     if (replaced || !exists || replaced.error() != CoreError::AccessDenied) return replaced;
     return writeInPlace(path, bytes);
@@ -232,11 +239,8 @@ Status writeFileSafely(const std::string& requested, std::string_view bytes) {
 
 Status writeFileReplacing(const std::string& requested, std::string_view bytes) {
     const std::string path = replacementTarget(requested);
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return CoreError::IsDir;
-    if (exists && !S_ISREG(st.st_mode)) return CoreError::NotRegularFile;
-    if (exists && isReadOnly(path, st)) return CoreError::AccessDenied;
+    bool exists = false;
+    if (Status ok = checkReplaceable(path, exists); !ok) return ok;
     return replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
 }
 

@@ -1,31 +1,10 @@
 #include "core/telemetry/otlp_logs_body.h"
 
 #include "foundation/fixed_text.h"
+#include "foundation/utf8_sequence.h"
 
 namespace {
 constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 character of two or more bytes at
-// text[i], or 0 (a stray continuation byte, an overlong form, a surrogate, a
-// value past U+10FFFF or a cut sequence).
-std::size_t multiByteLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = byte(0);
-    std::size_t n;
-    uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2, cp = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, cp = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, cp = lead & 0x07;
-    else return 0;
-    if (i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(k) & 0x3F);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-    return n;
-}
 
 void appendControl(std::string& out, unsigned char c) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -61,7 +40,7 @@ void appendJsonEscaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t n = multiByteLength(text, i);
+            const std::size_t n = utf8MultiByteLength(text, i);
             if (n == 0) {
                 out += REPLACEMENT_CHARACTER;
                 ++i;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/blank_trim.h"
+#include "foundation/utf8_sequence.h"
 
 namespace {
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -24,23 +25,11 @@ bool isXmlChar(uint32_t cp) {
 
 // Length of the UTF-8 character at s[i] that is allowed in XML, or 0.
 std::size_t utf8CharLength(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char lead = b(0);
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
     if (lead < 0x80) return isXmlChar(lead) ? 1 : 0;
-    std::size_t n;
-    uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2, cp = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, cp = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, cp = lead & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[n] || !isXmlChar(cp)) return 0;
-    return n;
+    uint32_t cp = 0;
+    const std::size_t n = utf8MultiByteLength(s, i, &cp);
+    return n != 0 && isXmlChar(cp) ? n : 0;
 }
 
 class Checker {
