@@ -1,4 +1,5 @@
 #include "tests/gui/gui_session.h"
+#include "tests/support/command_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,7 @@
 
 namespace {
 std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
+    std::string out = commandOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

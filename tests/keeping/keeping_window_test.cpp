@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/command_output.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -32,15 +33,7 @@ constexpr int SCREEN_W = 1600, SCREEN_H = 1000;  // GuiSession's Xvfb
 const Rgb RED{255, 0, 0};
 constexpr int TOLERANCE = 40;  // H.264 and the BT.601 round trip
 
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
+std::string capture(const std::string& command) { return commandOutput(command); }
 
 bool near(int v, int want) { return std::abs(v - want) <= TOLERANCE; }
 

@@ -8,19 +8,12 @@
 
 #include "gui/keeping/png_encoder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/command_output.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
+std::string capture(const std::string& command) { return commandOutput(command); }
 
 std::string pngRead(const std::string& path) {
     return capture(systemPython() + " " + HV_KEEPING_TEST_DIR "/png_read.py '" + path + "' 2>&1");

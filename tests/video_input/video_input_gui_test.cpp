@@ -23,21 +23,13 @@
 #include "core/control/area_zoom.h"
 #include "gui/video_input/area_box.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/command_output.h"
 
 namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string capture(const std::string& command) { return commandOutput(command); }
 
 double wallNow() {
     timeval tv{};
