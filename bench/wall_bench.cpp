@@ -6,7 +6,7 @@
 // so the cost of presenting shows as a ratio. It also tells how long after
 // the window appeared each cell showed its first frame, and the memory per
 // camera. With --peer mpv, mpv (when installed) plays the same streams in the
-// same kind of Xvfb for its CPU and memory figures.
+// same kind of Xvfb for its CPU, memory and presented-frame figures.
 //
 //   wall_bench [--scenario sub16|sub64|main16|all] [--warmup S] [--seconds S]
 //              [--display N] [--port-base P] [--peer mpv]
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+#include "bench/mpv_ipc.h"
 #include "bench/wall_scenario.h"
 
 namespace {
@@ -290,7 +291,8 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     return w;
 }
 
-void report(const WallScenario& sc, const Wall& w, const Decode& d) {
+// Prints the figures; returns the program's CPU seconds per 1000 presented frames.
+double report(const WallScenario& sc, const Wall& w, const Decode& d) {
     const double span = w.b.at - w.a.at;
     const double statsSpan = w.b.statsAt - w.a.statsAt;
     const double presented = static_cast<double>(w.b.presented - w.a.presented);
@@ -326,6 +328,7 @@ void report(const WallScenario& sc, const Wall& w, const Decode& d) {
     printBusiestThreads(w.a.threads, w.b.threads, span);
     std::printf("  decode only frames/s:          %.1f (%.3f CPU s per 1000)\n", d.fps, d.cpuPerThousand);
     std::printf("  ratio wall/decode CPU/frame:   %.2f\n", d.cpuPerThousand > 0 ? cpuPerThousand / d.cpuPerThousand : 0.0);
+    return cpuPerThousand;
 }
 
 // The machine's 1-minute load average (the benchmark shares the machine).
@@ -336,8 +339,34 @@ double loadAverage() {
 }
 
 // mpv on the same streams, one window per camera tiled over its own Xvfb:
-// its CPU and memory over the same span. Skipped when mpv is not installed.
-void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o) {
+// its CPU, memory and presented frames over the same span, from mpv's own
+// counters (the stream time it played at the source's frame rate, less the
+// frames it dropped; a raw stream gives mpv no frame numbers). Skipped when
+// mpv is not installed.
+struct MpvCounters {
+    std::vector<double> played;  // time-pos of each player, s
+    double dropped = 0;          // frame-drop-count + decoder-frame-drop-count, summed
+};
+
+MpvCounters mpvCounters(const std::vector<std::string>& sockets) {
+    MpvCounters c;
+    for (const std::string& s : sockets) {
+        c.played.push_back(mpvNumberProperty(s, "time-pos"));
+        c.dropped += std::max(0.0, mpvNumberProperty(s, "frame-drop-count"));
+        c.dropped += std::max(0.0, mpvNumberProperty(s, "decoder-frame-drop-count"));
+    }
+    return c;
+}
+
+// Frames shown between two readings; a player without a reading counts none.
+double mpvPresented(const MpvCounters& a, const MpvCounters& b) {
+    double frames = 0;
+    for (size_t i = 0; i < a.played.size() && i < b.played.size(); ++i)
+        if (a.played[i] >= 0 && b.played[i] >= a.played[i]) frames += (b.played[i] - a.played[i]) * SOURCE_FPS;
+    return std::max(0.0, frames - (b.dropped - a.dropped));
+}
+
+void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o, double ourCpuPerThousand) {
     if (std::system("command -v mpv >/dev/null 2>&1") != 0) {
         std::printf("  peer mpv:                      not installed; skipped\n");
         return;
@@ -350,17 +379,24 @@ void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o) {
         std::printf("  peer mpv:                      no Xvfb; skipped\n");
         return;
     }
+    char tmpl[] = "/tmp/wall_bench_mpv.XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    if (!dir) return;
+    const std::string runtime = dir;
     int columns = 1;
     while (columns * columns < sc.cameras) ++columns;
     const int w = SCREEN_W / columns, h = SCREEN_H / columns;
     std::vector<std::unique_ptr<BenchChild>> players;
+    std::vector<std::string> sockets;
     for (int i = 0; i < sc.cameras; ++i) {
         const std::string geometry = std::to_string(w) + "x" + std::to_string(h) + "+" +
                                      std::to_string(i % columns * w) + "+" + std::to_string(i / columns * h);
+        sockets.push_back(runtime + "/mpv" + std::to_string(i) + ".sock");
         players.push_back(std::make_unique<BenchChild>());
-        players.back()->start({"env", "DISPLAY=:" + std::to_string(display), "mpv", "--no-config", "--no-audio",
-                               "--really-quiet", "--no-border", "--geometry=" + geometry, "--rtsp-transport=tcp",
-                               "--profile=low-latency", "--untimed=no",
+        players.back()->start({"env", "DISPLAY=:" + std::to_string(display), "XDG_RUNTIME_DIR=" + runtime, "mpv",
+                               "--no-config", "--no-audio", "--really-quiet", "--no-border", "--hwdec=no",
+                               "--geometry=" + geometry, "--rtsp-transport=tcp", "--profile=low-latency",
+                               "--untimed=no", "--input-ipc-server=" + sockets.back(),
                                "rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)},
                               [](const std::string&) {});
     }
@@ -370,13 +406,22 @@ void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o) {
         for (auto& p : players) sum += std::max(0.0, static_cast<double>(measure(p->pid())));
         return sum;
     };
+    const MpvCounters c0 = mpvCounters(sockets);
     const double t0 = now(), cpu0 = total(processCpuSeconds);
     sleepSeconds(o.seconds);
     const double span = now() - t0, cpu = total(processCpuSeconds) - cpu0;
+    const MpvCounters c1 = mpvCounters(sockets);
     const double rss = total(residentKiB) / 1024.0;
     players.clear();
+    std::filesystem::remove_all(runtime);
+    const double presented = mpvPresented(c0, c1);
+    const double perThousand = presented > 0 ? cpu / presented * 1000.0 : 0;
     std::printf("  peer mpv:                      %.1f %% of one core, %.1f MiB per camera (load %.1f)\n",
                 100.0 * cpu / span, rss / sc.cameras, loadAverage());
+    std::printf("  peer mpv presented per cell:   %.2f frames/s (%.0f dropped), %.3f CPU s per 1000 presented\n",
+                presented / span / sc.cameras, c1.dropped - c0.dropped, perThousand);
+    if (perThousand > 0 && ourCpuPerThousand > 0)
+        std::printf("  ratio ours/mpv CPU/presented:  %.2f\n", ourCpuPerThousand / perThousand);
 }
 
 bool runScenario(const WallScenario& sc, const Options& o) {
@@ -429,10 +474,10 @@ bool runScenario(const WallScenario& sc, const Options& o) {
     }
     const double wallLoad = loadAverage();
     const Decode d = decodeOnly("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam0", sc.cameras, o.seconds);
-    report(sc, w, d);
+    const double cpuPerThousand = report(sc, w, d);
     std::printf("  load average:                  %.1f after the wall, %.1f after decode only\n", wallLoad,
                 loadAverage());
-    if (o.peer == "mpv") runMpvPeer(sc, rtspPort, o);
+    if (o.peer == "mpv") runMpvPeer(sc, rtspPort, o, cpuPerThousand);
     std::fflush(stdout);
     return true;
 }
