@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/fixed_text.h"
+
 namespace {
 int regionCount(const LayoutRecord& layout) { return std::clamp(layout.cell_count, 0, MAX_LAYOUT_CELLS); }
 }  // namespace
@@ -51,4 +53,15 @@ void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]) 
         seen[c.camera_index] = true;
         out[c.camera_index] = c.stream;
     }
+}
+
+bool regionHoldsCamera(const LayoutCell& cell, int camera, std::string_view id) {
+    return cell.camera_index == camera || (!id.empty() && fixedText(cell.camera) == id);
+}
+
+int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, std::string_view id) {
+    return static_cast<int>(std::count_if(layouts.begin(), layouts.end(), [camera, id](const LayoutRecord& l) {
+        return std::any_of(l.cells, l.cells + regionCount(l),
+                           [camera, id](const LayoutCell& c) { return regionHoldsCamera(c, camera, id); });
+    }));
 }

@@ -3,6 +3,7 @@
 // regions stay empty (covered by placeholders while editing or dragging).
 // Pure functions over the shared layout record.
 
+#include <string_view>
 #include <vector>
 
 #include "boundary/state_records.h"
@@ -27,3 +28,10 @@ std::vector<int> layoutCameras(const LayoutRecord& layout, int cellCount);
 // Per-camera stream overrides of a layout (-1 none); a camera named by several
 // regions takes the stream of its first region, the one it is shown in.
 void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]);
+
+// Whether a region holds the camera: by its index, or by the camera id stored
+// in the region (an empty id matches by index only).
+bool regionHoldsCamera(const LayoutCell& cell, int camera, std::string_view id);
+
+// How many layouts have at least one region that holds the camera.
+int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, std::string_view id);

@@ -11,6 +11,7 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/camera_settings_dialog.h"
+#include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/ptz_panel.h"
 
@@ -77,16 +78,8 @@ void MainFrame::deleteCamera(int camera) {
     if (camera < 0 || camera >= cellCount() || !controller->validCamera(camera)) return;
     const std::string name = controller->cameraName(camera);
     const std::string id = readState([camera](const StateSnapshot& s) { return std::string(fixedText(s.cameras[camera].id)); });
-    const int layouts = readLayouts([camera](const std::vector<LayoutRecord>& all) {
-        int n = 0;
-        for (const LayoutRecord& l : all) {
-            const int cells = std::clamp(l.cell_count, 0, MAX_LAYOUT_CELLS);
-            n += std::any_of(l.cells, l.cells + cells, [camera](const LayoutCell& c) { return c.camera_index == camera; })
-                     ? 1
-                     : 0;
-        }
-        return n;
-    });
+    const int layouts =
+        readLayouts([camera, &id](const std::vector<LayoutRecord>& all) { return layoutsHoldingCamera(all, camera, id); });
     wxString text = wxString::Format("Delete camera \"%s\"?", wxString::FromUTF8(name));
     if (layouts > 0)
         text += wxString::Format("\n\nIt appears in %d layout%s; those cells become empty.", layouts,
@@ -107,7 +100,7 @@ void MainFrame::deleteCamera(int camera) {
         for (LayoutRecord& l : all) {
             for (int i = 0; i < std::clamp(l.cell_count, 0, MAX_LAYOUT_CELLS); ++i) {
                 LayoutCell& c = l.cells[i];
-                if (c.camera_index != camera && (id.empty() || std::strcmp(c.camera, id.c_str()) != 0)) continue;
+                if (!regionHoldsCamera(c, camera, id)) continue;
                 std::memset(c.camera, 0, sizeof c.camera);
                 c.camera_index = -1;
                 c.stream = -1;

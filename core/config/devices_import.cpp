@@ -6,6 +6,7 @@
 #include "core/config/config_file_io.h"
 #include "core/config/config_reader.h"
 #include "core/config/config_records.h"
+#include "core/config/state_folders.h"
 #include "core/xml/xml_scanner.h"
 #include "foundation/fixed_text.h"
 
@@ -65,18 +66,12 @@ void updateCamera(CameraRecord& cam, const CameraRecord& in, std::string_view at
 // The id of the folder "Imported", made when missing and there is room; empty
 // when the camera stays at the top level.
 std::string importedFolder(StateSnapshot& state, std::string (*newId)()) {
-    const int n = state.folder_count < 0 ? 0 : std::min(state.folder_count, MAX_FOLDERS);
+    const int n = stateFolderCount(state);
     for (int i = 0; i < n; ++i)
         if (fixedText(state.folders[i].name) == IMPORTED_FOLDER_NAME) return std::string(fixedText(state.folders[i].id));
     if (n >= MAX_FOLDERS) return {};
     const std::string id = newId();
-    if (id.empty()) return {};
-    FolderRecord& f = state.folders[n];
-    std::memset(&f, 0, sizeof f);
-    copyToFixed(f.id, id);
-    copyToFixed(f.name, IMPORTED_FOLDER_NAME);
-    state.folder_count = n + 1;
-    return id;
+    return addFolder(state, id, IMPORTED_FOLDER_NAME) ? id : std::string();
 }
 
 // Appends the incoming camera; false when it cannot be given an id.

@@ -25,8 +25,7 @@ struct Session {
     std::condition_variable wake;
     std::vector<TelemetryRecord> queue GUARDED_BY(queueMutex);
 
-    std::atomic<bool> stop{false};       // set once, under queueMutex, by the stopper
-    std::atomic<bool> abandoned{false};  // the stopper no longer waits: end the last send now
+    std::atomic<bool> stop{false};  // set once, under queueMutex, by the stopper
 
     Mutex doneMutex;
     std::condition_variable doneCond;
@@ -53,13 +52,13 @@ uint64_t nowUnixNanos() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-// The response is read and ignored; a failed batch is dropped.
-void sendBatch(const Session& s, std::vector<TelemetryRecord>& batch, const std::atomic<bool>* stop,
-               int deadline_ms) {
+// The response is read and ignored; a failed batch is dropped. A stop does not
+// cut a send short: each ends within its own deadline (or with the process).
+void sendBatch(const Session& s, std::vector<TelemetryRecord>& batch, int deadline_ms) {
     if (batch.empty()) return;
     const std::string body = otlpLogsBody(batch, s.host);
     batch.clear();
-    (void)httpPostWithin(s.url, "application/json", body, stop, deadline_ms);
+    (void)httpPostWithin(s.url, "application/json", body, nullptr, deadline_ms);
 }
 
 std::vector<TelemetryRecord> takeQueue(Session& s) {
@@ -81,13 +80,13 @@ void runWorker(const std::shared_ptr<Session>& s) {
         if (s->stop.load()) {  // what was taken goes out with the last batch
             std::vector<TelemetryRecord> rest = takeQueue(*s);
             batch.insert(batch.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-            sendBatch(*s, batch, &s->abandoned, TELEMETRY_FINAL_DEADLINE_MS);
+            sendBatch(*s, batch, TELEMETRY_FINAL_DEADLINE_MS);
             break;
         }
-        sendBatch(*s, batch, &s->stop, TELEMETRY_SEND_DEADLINE_MS);
+        sendBatch(*s, batch, TELEMETRY_SEND_DEADLINE_MS);
         if (s->stop.load()) {
             std::vector<TelemetryRecord> rest = takeQueue(*s);
-            sendBatch(*s, rest, &s->abandoned, TELEMETRY_FINAL_DEADLINE_MS);
+            sendBatch(*s, rest, TELEMETRY_FINAL_DEADLINE_MS);
             break;
         }
     }
@@ -97,6 +96,7 @@ void runWorker(const std::shared_ptr<Session>& s) {
 }
 
 // Hands the session the stop flag and waits a bounded time for its worker.
+// A worker still sending then finishes on its own.
 bool stopSession(Session& s) {
     {
         MutexLock lock(s.queueMutex);
@@ -104,10 +104,8 @@ bool stopSession(Session& s) {
         s.wake.notify_all();
     }
     UniqueLock lock(s.doneMutex);
-    const bool ended = s.doneCond.wait_for(lock.native(), std::chrono::milliseconds(TELEMETRY_STOP_WAIT_MS),
-                                           [&s]() REQUIRES(s.doneMutex) { return s.done; });
-    if (!ended) s.abandoned.store(true);
-    return ended;
+    return s.doneCond.wait_for(lock.native(), std::chrono::milliseconds(TELEMETRY_STOP_WAIT_MS),
+                               [&s]() REQUIRES(s.doneMutex) { return s.done; });
 }
 }  // namespace
 

@@ -7,8 +7,10 @@
 //
 // Stopping never waits long: the worker is handed a stop flag, sends what is
 // still queued and ends; the caller waits at most TELEMETRY_STOP_WAIT_MS for
-// that and otherwise leaves the worker to finish on its own within its time
-// limits (the worker owns everything it still uses).
+// that and otherwise leaves the worker to finish on its own (the worker owns
+// everything it still uses). A stop cuts no send short: a batch under way
+// ends within TELEMETRY_SEND_DEADLINE_MS, the last one within
+// TELEMETRY_FINAL_DEADLINE_MS; only the process's exit may end them sooner.
 
 #include <cstddef>
 #include <optional>

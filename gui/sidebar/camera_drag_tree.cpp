@@ -66,11 +66,25 @@ void setDropTarget(Sidebar& s, const TreeDropTarget& t) {
     }
 }
 
-// The item under a screen point inside the tree, with the point in tree coordinates.
-bool overTree(const Sidebar& s, wxPoint screen, wxPoint& local) {
-    if (!s.tree->IsShownOnScreen()) return false;
-    local = s.tree->ScreenToClient(screen);
-    return wxRect(s.tree->GetClientSize()).Contains(local);
+// What lies under a screen point: whether it is inside the tree, the point in
+// tree coordinates, and the item there with its data (not ok / null on none).
+struct TreeHit {
+    bool overTree = false;
+    wxPoint local;
+    wxTreeItemId item;
+    CamTreeData* data = nullptr;
+};
+
+TreeHit hitTest(const Sidebar& s, wxPoint screen) {
+    TreeHit h;
+    if (!s.tree->IsShownOnScreen()) return h;
+    h.local = s.tree->ScreenToClient(screen);
+    if (!wxRect(s.tree->GetClientSize()).Contains(h.local)) return h;
+    h.overTree = true;
+    int flags = 0;
+    h.item = s.tree->HitTest(h.local, flags);
+    h.data = s.itemData(h.item);
+    return h;
 }
 
 bool upperHalf(const Sidebar& s, const wxTreeItemId& item, wxPoint local) {
@@ -144,18 +158,16 @@ void bindTreeDrag(Sidebar& s) {
 
 TreeDropTarget cameraDropTarget(Sidebar& s, wxPoint screen) {
     TreeDropTarget t;
-    wxPoint local;
-    if (overTree(s, screen, local)) {
-        t.overTree = true;
-        int flags = 0;
-        const wxTreeItemId item = s.tree->HitTest(local, flags);
-        CamTreeData* d = s.itemData(item);
-        if (!item.IsOk() || !d) {
+    const TreeHit h = hitTest(s, screen);
+    t.overTree = h.overTree;
+    if (h.overTree) {
+        const CamTreeData* d = h.data;
+        if (!h.item.IsOk() || !d) {
             t.kind = DROP_AT_END;
         } else if (d->cameraIndex >= 0 && d->cameraIndex != s.dragCamera) {
-            t.kind = upperHalf(s, item, local) ? DROP_BEFORE : DROP_AFTER;
+            t.kind = upperHalf(s, h.item, h.local) ? DROP_BEFORE : DROP_AFTER;
             t.camera = d->cameraIndex;
-            CamTreeData* parent = s.itemData(s.tree->GetItemParent(item));
+            CamTreeData* parent = s.itemData(s.tree->GetItemParent(h.item));
             t.parentFolder = parent ? parent->folderIndex : -1;
         } else if (d->cameraIndex < 0) {
             t.kind = DROP_INTO_FOLDER;
@@ -168,16 +180,12 @@ TreeDropTarget cameraDropTarget(Sidebar& s, wxPoint screen) {
 
 TreeDropTarget folderDropTarget(Sidebar& s, wxPoint screen) {
     TreeDropTarget t;
-    wxPoint local;
-    if (overTree(s, screen, local)) {
-        t.overTree = true;
-        int flags = 0;
-        const wxTreeItemId item = s.tree->HitTest(local, flags);
-        CamTreeData* d = s.itemData(item);
-        if (d && d->cameraIndex < 0 && d->folderIndex >= 0 && d->folderIndex != s.dragFolder) {
-            t.kind = upperHalf(s, item, local) ? DROP_BEFORE : DROP_AFTER;
-            t.folder = d->folderIndex;
-        }
+    const TreeHit h = hitTest(s, screen);
+    t.overTree = h.overTree;
+    const CamTreeData* d = h.data;
+    if (d && d->cameraIndex < 0 && d->folderIndex >= 0 && d->folderIndex != s.dragFolder) {
+        t.kind = upperHalf(s, h.item, h.local) ? DROP_BEFORE : DROP_AFTER;
+        t.folder = d->folderIndex;
     }
     setDropTarget(s, t);
     return t;

@@ -5,22 +5,7 @@
 
 #include "foundation/fixed_text.h"
 
-namespace {
-int folderCount(const StateSnapshot& s) { return std::clamp(s.folder_count, 0, MAX_FOLDERS); }
-}  // namespace
-
-bool validFolder(const StateSnapshot& s, int folder) { return folder >= 0 && folder < folderCount(s); }
-
-bool addFolder(StateSnapshot& s, const std::string& id, const std::string& name) {
-    const int count = folderCount(s);
-    if (count >= MAX_FOLDERS || id.empty()) return false;
-    FolderRecord& f = s.folders[count];
-    std::memset(&f, 0, sizeof f);
-    copyToFixed(f.id, id);
-    copyToFixed(f.name, name);
-    s.folder_count = count + 1;
-    return true;
-}
+bool validFolder(const StateSnapshot& s, int folder) { return folder >= 0 && folder < stateFolderCount(s); }
 
 bool renameFolder(StateSnapshot& s, int folder, const std::string& name) {
     if (!validFolder(s, folder)) return false;
@@ -33,7 +18,7 @@ bool renameFolder(StateSnapshot& s, int folder, const std::string& name) {
 
 bool removeFolder(StateSnapshot& s, int folder) {
     if (!validFolder(s, folder)) return false;
-    const int count = folderCount(s);
+    const int count = stateFolderCount(s);
     const std::string_view id = fixedText(s.folders[folder].id);
     const int cameras = std::clamp(s.camera_count, 0, MAX_CAMERAS);
     for (int i = 0; i < cameras; ++i)
@@ -46,7 +31,7 @@ bool removeFolder(StateSnapshot& s, int folder) {
 
 bool moveFolder(StateSnapshot& s, int from, int to, bool after) {
     if (!validFolder(s, from) || !validFolder(s, to) || from == to) return false;
-    const int count = folderCount(s);
+    const int count = stateFolderCount(s);
     int target = to;
     if (from < to) --target;
     if (after) ++target;

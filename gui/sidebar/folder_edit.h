@@ -1,13 +1,11 @@
 #pragma once
-// The folder list of the state record: add, rename, remove and reorder.
+// The folder list of the state record: rename, remove and reorder (adding is
+// addFolder, shared with the devices import).
 // Pure functions; each returns whether it changed the record.
 #include <string>
 
 #include "boundary/state_records.h"
-
-// Appends a folder with this id and name (name cut to 127 bytes at a
-// character boundary). Refused when the list holds MAX_FOLDERS or the id is empty.
-bool addFolder(StateSnapshot& s, const std::string& id, const std::string& name);
+#include "core/config/state_folders.h"  // addFolder
 
 // Gives folder index a new name; refused for an invalid index or an unchanged name.
 bool renameFolder(StateSnapshot& s, int folder, const std::string& name);

@@ -69,3 +69,15 @@ TEST(LayoutView, StreamOverridesTakeTheRegionTheCameraIsShownIn) {
     EXPECT_EQ(ov[5], -1);
     EXPECT_EQ(ov[0], -1);
 }
+
+TEST(LayoutView, ARegionHoldsACameraByIndexOrByItsStoredId) {
+    LayoutCell byIndex = cell(0, 0, 1, 1, 3);
+    LayoutCell byId = cell(0, 0, 1, 1, -1);
+    std::strcpy(byId.camera, "cam-3");
+    const LayoutCell other = cell(0, 0, 1, 1, 4);
+    const std::vector<LayoutRecord> all{layout(1, 1, {byIndex}), layout(1, 1, {byId}), layout(1, 1, {other}),
+                                        layout(1, 2, {other, byId})};
+    EXPECT_EQ(layoutsHoldingCamera(all, 3, "cam-3"), 3);
+    EXPECT_EQ(layoutsHoldingCamera(all, 3, ""), 1);  // without an id only the index matches
+    EXPECT_FALSE(regionHoldsCamera(cell(0, 0, 1, 1, -1), 3, ""));  // an empty region and an empty id
+}

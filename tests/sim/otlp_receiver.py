@@ -10,14 +10,20 @@ one line: "BATCH " + a JSON object with
   lines    the log lines (body.stringValue of each record, in order)
   hostName the resource's host.name attribute (null without one)
 Before a request is answered, "RECEIVED <n>" is printed (n counts requests).
+A request whose answer is held counts only when its client still waits for
+the answer: one that has hung up by then is reported as "CUT <n>" instead of
+a BATCH line (a collector drops a request its client abandoned).
 
 Modes:
-  --silent         read each request and never answer (the connection stays open)
-  --hold-first S   wait S seconds before answering the first request
+  --silent          read each request and never answer (the connection stays open)
+  --hold-first S    wait S seconds before answering the first request
+  --answer-after S  wait S seconds before answering every request
 """
 
 import argparse
 import json
+import select
+import socket
 import sys
 import threading
 import time
@@ -107,9 +113,19 @@ def check_body(raw, errors):
     return lines, host_name
 
 
+def client_hung_up(sock):
+    """Whether the peer has closed or reset the connection (it sends nothing more)."""
+    try:
+        readable, _, _ = select.select([sock], [], [], 0)
+        return bool(readable) and sock.recv(1, socket.MSG_PEEK) == b""
+    except OSError:
+        return True
+
+
 class Receiver(QuietHandler):
     silent = False
     hold_first = 0.0
+    answer_after = 0.0
     count = 0
     count_lock = threading.Lock()
 
@@ -134,8 +150,13 @@ class Receiver(QuietHandler):
             print("BATCH " + json.dumps(report), flush=True)
             time.sleep(3600)
             return
-        if n == 1 and Receiver.hold_first > 0:
-            time.sleep(Receiver.hold_first)
+        hold = Receiver.answer_after + (Receiver.hold_first if n == 1 else 0.0)
+        if hold > 0:
+            time.sleep(hold)
+            if client_hung_up(self.connection):
+                print("CUT %d" % n, flush=True)
+                self.close_connection = True
+                return
         print("BATCH " + json.dumps(report), flush=True)
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
@@ -151,7 +172,9 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--silent", action="store_true")
     p.add_argument("--hold-first", type=float, default=0.0)
+    p.add_argument("--answer-after", type=float, default=0.0)
     args = p.parse_args()
+    Receiver.answer_after = args.answer_after
     Receiver.silent = args.silent
     Receiver.hold_first = args.hold_first
     serve(make_server(args.port, Receiver))

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "core/telemetry/otlp_logs_body.h"
 #include "core/telemetry/telemetry_exporter.h"
@@ -166,4 +170,49 @@ TEST(TelemetryExporter, ACollectorThatNeverAnswersCannotHoldUpStopOrRestart) {
     ASSERT_TRUE(live.waitForLines(1));
     stopTelemetry();
     EXPECT_EQ(live.allLines(), std::vector<std::string>{"still exporting"});
+}
+
+// A collector that answers each request after 1.5 s: stop still returns within
+// its bound, and every line reaches the collector after it returned, whether
+// stop came while a batch was under way or with the lines still queued.
+TEST(TelemetryExporter, ASlowCollectorStillGetsTheLastLinesAfterStopReturns) {
+    for (const bool stopDuringASend : {true, false}) {
+        SCOPED_TRACE(stopDuringASend ? "stop during a send" : "stop with lines queued");
+        Collector c({"--answer-after", "1.5"});
+        ASSERT_TRUE(startTelemetry(c.url().c_str()));
+        std::vector<std::string> sent{"first"};
+        enqueueTelemetry("first");
+        if (stopDuringASend) {
+            ASSERT_TRUE(c.waitFor("RECEIVED 1"));
+            enqueueTelemetry("last");
+            sent.push_back("last");
+        }
+        EXPECT_LT(timed([] { stopTelemetry(); }).count(), 1800);
+        EXPECT_FALSE(telemetryRunning());
+        ASSERT_TRUE(c.waitForLines(sent.size()));  // a cut request is not counted
+        EXPECT_EQ(c.allLines(), sent);
+        expectWellFormed(c);
+    }
+}
+
+// Run only by the test below, in a process of its own.
+TEST(TelemetryExporterChild, DISABLED_StopsAndEndsWhileASendIsUnderWay) {
+    const char* url = std::getenv("HV_TELEMETRY_TEST_URL");
+    ASSERT_NE(url, nullptr);
+    ASSERT_TRUE(startTelemetry(url));
+    enqueueTelemetry("to nowhere");
+    EXPECT_LT(timed([] { stopTelemetry(); }).count(), 1800);
+    // The process now ends with the worker still waiting for an answer.
+}
+
+TEST(TelemetryExporter, TheProcessEndsCleanlyWhileASendToAHungCollectorIsUnderWay) {
+    Collector silent({"--silent"});
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "HV_TELEMETRY_TEST_URL='" + silent.url() + "' timeout 60 '" + self +
+                                "' --gtest_also_run_disabled_tests"
+                                " --gtest_filter=TelemetryExporterChild.DISABLED_StopsAndEndsWhileASendIsUnderWay";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(silent.waitFor("BATCH"));  // the send had reached the collector
 }
