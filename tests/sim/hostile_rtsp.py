@@ -140,7 +140,11 @@ class Handler(socketserver.StreamRequestHandler):
                 req = read_message(client)
                 if req is None:
                     return
-                print("REQUEST %s" % req[0].split(b" ", 1)[0].decode("latin-1"), flush=True)
+                head = req[0].decode("latin-1")
+                method, url = (head.split(None, 2) + ["", ""])[:2]
+                path = "/" + url.split("://", 1)[-1].partition("/")[2]
+                authorized = "\nauthorization:" in head.lower()
+                print("REQUEST %s %s auth=%d" % (method, path, int(authorized)), flush=True)
                 upstream.sendall(req[0] + req[1])
                 answer = read_message(server)
                 if answer is None:
