@@ -53,6 +53,12 @@ struct StreamAttempt {
 // Opens the input (options, interrupt callback, probe). AvError on failure.
 Status openStreamInput(StreamAttempt& a);
 
+// A video packet the probe kept before the stream's time stamps were known
+// has no decoding time stamp; in a stream without reordered frames (as the
+// probe found it) that is its presentation time stamp. A recording can then
+// begin at the stream's first key frame.
+void stampMissingDts(AVPacket* packet, const AVCodecParameters* video);
+
 // The input's interrupt callback (opaque: the StreamAttempt). Besides the
 // stream's stop and packet deadline it ends the input when FFmpeg follows a
 // redirect to another host or port (the credentials stay with the camera)

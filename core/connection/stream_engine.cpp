@@ -57,6 +57,7 @@ Status readLoop(StreamAttempt& a) {
             coreLog("[stream] camera %d: packets flowing but no decoded frame for 10s; reconnecting", s->camera);
             return CoreError::DecodeStarved;
         }
+        if (a.packet->stream_index == a.videoIndex) stampMissingDts(a.packet, a.input->streams[a.videoIndex]->codecpar);
         takeRecordRequest(a);
         if (Recorder* rec = activeRecorder(s)) queueRecordPacket(rec, a.packet);
         if (s->stop_record_requested.exchange(false)) stopRecorder(s);

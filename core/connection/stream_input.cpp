@@ -4,6 +4,7 @@
 
 #include "core/connection/recorder.h"
 #include "core/connection/stream_attempt.h"
+#include "core/connection/stream_description.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
 
@@ -30,15 +31,24 @@ void buildInputOptions(AVDictionary** options) {
     av_dict_set_int(options, "max_streams", MAX_MEDIA_SECTIONS + 1, 0);
 }
 
-// The stream description of an RTSP session names the codecs (and usually
-// carries their parameter sets); the probe then only has to see the first
-// decodable frames. It does not wait for ~20 frames to estimate the frame
-// rate, and its reading is bounded; a description without the parameters is
-// still probed until they are found or the bound is reached.
-void buildProbeOptions(AVFormatContext* ctx) {
+bool hasH264(const AVFormatContext* ctx) {
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        if (ctx->streams[i]->codecpar->codec_id == AV_CODEC_ID_H264) return true;
+    return false;
+}
+
+// The probe reads the first frames until every stream's parameters are known;
+// it does not wait for ~20 frames to estimate the frame rate, and its reading
+// is bounded. When the stream description carries the codecs' parameters,
+// the probe of H.264 also does not decode 7 frames (~0.3 s at 25 fps) to
+// guess the first time stamp: the first frame ends it, and is then played
+// from the probe's buffer. (FFmpeg does not decode frames to find the first
+// time stamp of H.265.)
+void buildProbeOptions(AVFormatContext* ctx, bool described) {
     ctx->fps_probe_size = 0;
     ctx->max_analyze_duration = 1500000;  // microseconds
     ctx->probesize = 2 * 1024 * 1024;     // bytes
+    if (described && hasH264(ctx)) ctx->max_ts_probe = 1;  // frames
 }
 
 // Scheme, host and port of an address (the default port filled in).
@@ -128,7 +138,11 @@ Status openStreamInput(StreamAttempt& a) {
     }
     a.input = ctx;
     coreLog("[stream] opened input");
-    buildProbeOptions(a.input);
+    const bool described = describedWithParameters(a.input);
+    coreLog(described ? "[stream] camera %d: codec parameters from the stream description; probing the first frame"
+                      : "[stream] camera %d: stream description without codec parameters; probing",
+            s->camera);
+    buildProbeOptions(a.input, described);
     resetPacketDeadline(s);
     rc = avformat_find_stream_info(a.input, nullptr);
     if (rc < 0) {
@@ -136,4 +150,9 @@ Status openStreamInput(StreamAttempt& a) {
         return CoreError::AvError;
     }
     return {};
+}
+
+void stampMissingDts(AVPacket* packet, const AVCodecParameters* video) {
+    if (packet->dts != AV_NOPTS_VALUE || packet->pts == AV_NOPTS_VALUE || video->video_delay != 0) return;
+    packet->dts = packet->pts;
 }

@@ -15,6 +15,8 @@ x264="-c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 -x264-params 
 ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 2 $x264 -pix_fmt yuv420p -f h264 red_320x240.h264
 # Blue 160x120 for the switch.
 ff -f lavfi -i color=c=0x0000FF:size=160x120:rate=25 -t 2 $x264 -pix_fmt yuv420p -f h264 blue_160x120.h264
+# Red 320x240 for 2 s, then blue 160x120: one stream whose size changes.
+cat red_320x240.h264 blue_160x120.h264 > sizes_320_160.h264
 # Red with one keyframe in 10 s (for recordings that never see a keyframe).
 ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 10 -c:v libx264 -preset ultrafast -tune zerolatency \
    -bf 0 -g 250 -x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 red_longgop_320x240.h264

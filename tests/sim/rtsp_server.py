@@ -249,6 +249,9 @@ def main():
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
+    # A wall of cameras connects at once; the default queue of 5 pending
+    # connections drops the rest, which then wait a second to retry.
+    server.set_backlog(128)
     mounts = server.get_mount_points()
     factories = []
     for mount_arg in args.mount:
