@@ -1,6 +1,8 @@
 // Hostile RTSP servers against the real engine: redirects that would carry
 // the camera's credentials elsewhere, stream descriptions with a thousand
-// media sections, and the TEARDOWN of a deliberate stop.
+// media sections, the TEARDOWN of a deliberate stop, and a stop while a
+// picture is half received.
+#include <algorithm>
 #include <thread>
 
 #include "core/connection/stream_attempt.h"
@@ -91,6 +93,27 @@ TEST_F(StreamHostileTest, DeliberateStopSendsTeardown) {
         RecordingBridge::instance().reset();
         installReleaseCallbacks();
     }
+}
+
+// FFmpeg hands over the part of a picture it holds when a read ends early;
+// that part is no picture: it is neither decoded nor shown.
+TEST_F(StreamHostileTest, StopWhileAPictureIsHalfReceivedShowsNoBrokenPicture) {
+    HostileRtspServer camera;
+    ASSERT_TRUE(camera.start({"--half-unit", mediaFile("pattern_320x180.h264"), "--units", "30"}));
+    EngineRun run(6);
+    ASSERT_TRUE(run.start("rtsp://127.0.0.1:" + std::to_string(camera.port()) + "/half"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<std::string> lines = camera.lines();
+            return std::find(lines.begin(), lines.end(), "HALF UNIT SENT") != lines.end();
+        },
+        15s));
+    // The last whole picture is shown once the next one starts arriving.
+    EXPECT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(6) >= 30; }, 10s));
+    std::this_thread::sleep_for(300ms);  // the half picture is read meanwhile
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(6), 30u);
+    run.stop();
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(6), 30u);
 }
 
 TEST_F(StreamHostileTest, ClosingGetsAShortGraceThenIsInterrupted) {
