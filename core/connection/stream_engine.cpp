@@ -40,6 +40,12 @@ bool hardwareRetryDue(StreamState* s) {
     return !recordingActive(s);
 }
 
+// True when the read that just returned a packet was ended early by a stop or
+// the dead-stream watchdog. FFmpeg then hands over the part of an access unit
+// its parser held (the read error comes only at the next read): a cut picture
+// that decodes broken, and is neither shown nor recorded.
+bool readWasCut(StreamState* s) { return isStopping(s) || s->interrupted.load(); }
+
 // Reads and routes packets until a stop, an error or a watchdog.
 Status readLoop(StreamAttempt& a) {
     StreamState* s = a.s;
@@ -51,6 +57,10 @@ Status readLoop(StreamAttempt& a) {
         if (rc < 0) {
             logFfmpegError(s, "read", rc);
             return CoreError::AvError;
+        }
+        if (readWasCut(s)) {
+            av_packet_unref(a.packet);
+            return isStopping(s) ? Status() : Status(CoreError::AvError);
         }
         if (monotonicMs() - a.lastVideoMs > DECODE_STALL_MS) {
             av_packet_unref(a.packet);

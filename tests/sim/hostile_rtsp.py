@@ -11,17 +11,29 @@
   hostile_rtsp.py --relay PORT         relays every connection to the RTSP
                                        server on 127.0.0.1:PORT, leaving the
                                        parameter sets (sprop-*) out of the SDP
+  hostile_rtsp.py --half-unit FILE --units N
+                                       plays the first N access units of an
+                                       H.264 file over RTP/TCP at 25 fps, then
+                                       the start of the next one up to its
+                                       first fragment, and then nothing more
 
 Prints "READY <port>" once listening and one line per request:
 "REQUEST <METHOD> <path> auth=<0|1>".
 """
 
 import argparse
+import base64
+import os
 import re
 import socket
 import socketserver
+import struct
 import sys
 import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from annexb import nal_starts, split_annexb  # noqa: E402
 
 SDP_SECTION = ("m=video 0 RTP/AVP 96\r\n"
                "a=rtpmap:96 H264/90000\r\n"
@@ -46,6 +58,72 @@ def read_request(rfile):
     if length:
         rfile.read(length)
     return line.decode("latin-1").split(), headers
+
+
+RTP_PAYLOAD = 1400  # bytes of H.264 payload per RTP packet
+
+
+def unit_nals(unit):
+    """The NAL units of one access unit, start codes stripped."""
+    starts = nal_starts(unit) + [len(unit)]
+    return [unit[a:b].lstrip(b"\x00")[1:] for a, b in zip(starts, starts[1:])]
+
+
+def rtp_payloads(nal):
+    """One NAL unit as RTP payloads: whole, or as FU-A fragments."""
+    if len(nal) <= RTP_PAYLOAD:
+        return [nal]
+    body = nal[1:]
+    step = RTP_PAYLOAD - 2
+    parts = [body[i:i + step] for i in range(0, len(body), step)]
+    out = []
+    for k, part in enumerate(parts):
+        fu_header = (0x80 if k == 0 else 0) | (0x40 if k == len(parts) - 1 else 0) | (nal[0] & 0x1F)
+        out.append(bytes([(nal[0] & 0xE0) | 28, fu_header]) + part)
+    return out
+
+
+class HalfUnitPlayer:
+    """The RTP/TCP side of --half-unit: whole access units, then one cut short."""
+
+    def __init__(self, path, units):
+        with open(path, "rb") as f:
+            self.units = split_annexb(f.read(), False)[:units + 1]
+        nals = unit_nals(self.units[0])
+        sps = next(n for n in nals if n[0] & 0x1F == 7)
+        pps = next(n for n in nals if n[0] & 0x1F == 8)
+        self.sprop = base64.b64encode(sps).decode() + "," + base64.b64encode(pps).decode()
+        self.seq = 0
+
+    def sdp(self):
+        return ("v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=half\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=%s\r\na=control:track0\r\n" % self.sprop)
+
+    def send(self, wfile, lock, payload, timestamp, marker):
+        header = struct.pack("!BBHII", 0x80, (0x80 if marker else 0) | 96, self.seq & 0xFFFF, timestamp, 0x1234)
+        self.seq += 1
+        packet = header + payload
+        with lock:
+            wfile.write(b"$\x00" + struct.pack("!H", len(packet)) + packet)
+            wfile.flush()
+
+    def play(self, wfile, lock):
+        try:
+            start = time.monotonic()
+            for index, unit in enumerate(self.units):
+                time.sleep(max(0.0, start + index * 0.04 - time.monotonic()))
+                payloads = [p for nal in unit_nals(unit) for p in rtp_payloads(nal)]
+                whole = index < len(self.units) - 1
+                if not whole:
+                    # Every NAL unit before the first slice, and the slice's first fragment.
+                    first = next(k for k, p in enumerate(payloads) if p[0] & 0x1F in (1, 5, 28))
+                    payloads = payloads[:first + 1]
+                for k, payload in enumerate(payloads):
+                    self.send(wfile, lock, payload, index * 3600, whole and k == len(payloads) - 1)
+            print("HALF UNIT SENT", flush=True)
+        except OSError:
+            pass
 
 
 SPROP = re.compile(r"sprop-[a-z-]+=[^;\r\n]*;?[ \t]*")
@@ -131,6 +209,21 @@ class Handler(socketserver.StreamRequestHandler):
         self.wfile.write((text + "\r\n" + body).encode())
         self.wfile.flush()
 
+    def half_unit(self, method, url, cseq):
+        player = self.server.player
+        session = "Session: 4711\r\n"
+        if method == "DESCRIBE":
+            self.reply(cseq, "200 OK", "Content-Base: %s/\r\n" % url, player.sdp())
+        elif method == "SETUP":
+            self.reply(cseq, "200 OK", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" + session)
+        elif method == "PLAY":
+            with self.lock:
+                self.reply(cseq, "200 OK", session)
+            threading.Thread(target=player.play, args=(self.wfile, self.lock), daemon=True).start()
+        else:
+            with self.lock:
+                self.reply(cseq, "200 OK", session)
+
     def relay(self, port):
         upstream = socket.create_connection(("127.0.0.1", port))
         client = SocketReader(self.connection)
@@ -162,6 +255,7 @@ class Handler(socketserver.StreamRequestHandler):
             upstream.close()
 
     def handle(self):
+        self.lock = threading.Lock()
         args = self.server.args
         if args.relay:
             self.relay(args.relay)
@@ -178,6 +272,8 @@ class Handler(socketserver.StreamRequestHandler):
             cseq = headers.get("cseq", "0")
             if method == "OPTIONS":
                 self.reply(cseq, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
+            elif args.half_unit:
+                self.half_unit(method, url, cseq)
             elif args.sections and method == "DESCRIBE":
                 sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=hostile\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
                 sdp += "".join(SDP_SECTION % i for i in range(args.sections))
@@ -205,9 +301,12 @@ def main():
     parser.add_argument("--record", action="store_true")
     parser.add_argument("--sections", type=int, default=0)
     parser.add_argument("--relay", type=int, default=0)
+    parser.add_argument("--half-unit")
+    parser.add_argument("--units", type=int, default=30)
     args = parser.parse_args()
     server = Server(("127.0.0.1", args.port), Handler)
     server.args = args
+    server.player = HalfUnitPlayer(args.half_unit, args.units) if args.half_unit else None
     print("READY %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

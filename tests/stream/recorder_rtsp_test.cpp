@@ -1,5 +1,7 @@
 // Recordings of real RTSP streams in every format, checked with ffprobe; a
 // server that dies while recording still leaves a playable file.
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "core/connection/stream_engine.h"
@@ -33,6 +35,44 @@ int finalState(int camera) {
     return state;
 }
 
+// Per camera, the pictures the engine showed while its recording was being
+// written: from the picture of the recording's first keyframe up to the stop.
+// A loaded stream thread runs behind the server and may fall further behind
+// while recording, so this, not the wall time between the requests, is what
+// the file must hold.
+class PicturesWhileRecording {
+public:
+    void observe(const BridgeFrame& f) {
+        std::lock_guard<std::mutex> g(mu_);
+        Count& c = counts_[f.camera];
+        if (c.stopped) return;
+        if (!c.writing)
+            c.writing = RecordingBridge::instance().hasLog("[record] camera " + std::to_string(f.camera) +
+                                                           ": first keyframe");
+        if (!c.writing) return;
+        // The stop is taken after the packet is queued and before its
+        // picture is decoded: the last recorded picture is not counted.
+        if (finalState(f.camera) != 99) {
+            c.stopped = true;
+            return;
+        }
+        ++c.pictures;
+    }
+    int pictures(int camera) {
+        std::lock_guard<std::mutex> g(mu_);
+        return counts_[camera].pictures;
+    }
+
+private:
+    struct Count {
+        bool writing = false;
+        bool stopped = false;
+        int pictures = 0;
+    };
+    std::mutex mu_;
+    std::map<int, Count> counts_;
+};
+
 struct FormatCase {
     const char* mount;
     int format;
@@ -51,6 +91,11 @@ TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
         {"/pcmu", 1, ".mp4", "mov,mp4", "qt  ", {"h264", "pcm_mulaw"}},
         {"/pcma", 2, ".mkv", "matroska", "", {"hevc"}},
         {"/video", 0, ".mp4", "mov,mp4", "iso5", {"h264"}},
+    };
+    PicturesWhileRecording recorded;
+    RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+        recorded.observe(f);
+        return true;
     };
     std::vector<std::unique_ptr<EngineRun>> runs;
     std::vector<std::string> paths;
@@ -93,10 +138,15 @@ TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
         EXPECT_EQ(codecs, c.codecs);
         EXPECT_NEAR(std::stod(probe["format"]["start_time"].get<std::string>()), 0.0, 0.05);
         double duration = std::stod(probe["format"]["duration"].get<std::string>());
-        // 3.5 s of requests, less the wait for the first keyframe (up to 1 s);
-        // a stream thread that lagged behind and catches up records a little more.
-        EXPECT_GT(duration, 1.5);
-        EXPECT_LT(duration, 6.0);
+        // The file holds what the stream thread handed over between the first
+        // keyframe and the stop: the pictures it showed meanwhile, plus the one
+        // at the stop, at 25 fps. A keyframe of the H.264 clips is cut in three
+        // slices that reach the decoder as separate packets and come out as up
+        // to three pictures, so the pictures overcount by at most two a second.
+        const int pictures = recorded.pictures(static_cast<int>(10 + i));
+        EXPECT_GE(pictures, 10);
+        EXPECT_GT(duration, (pictures - 3) / 27.0 - 0.1) << pictures << " pictures";
+        EXPECT_LT(duration, (pictures + 1) / 25.0 + 0.3) << pictures << " pictures";
         EXPECT_EQ(firstVideoPacketFlags(paths[i]).substr(0, 1), "K");
     }
     EXPECT_EQ(countLog("has no ISO-MP4 mapping; muxing QuickTime-style to keep audio"), 2);

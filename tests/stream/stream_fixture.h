@@ -49,6 +49,8 @@ public:
     int port() const { return port_; }
     // How many request lines contain text.
     int countRequests(const std::string& text);
+    // The server's output lines.
+    std::vector<std::string> lines() { return child_.lines(); }
 
 private:
     ChildProcess child_;

@@ -1,6 +1,8 @@
 // Hostile RTSP servers against the real engine: redirects that would carry
 // the camera's credentials elsewhere, stream descriptions with a thousand
-// media sections, and the TEARDOWN of a deliberate stop.
+// media sections, the TEARDOWN of a deliberate stop, and a stop while a
+// picture is half received.
+#include <algorithm>
 #include <thread>
 
 #include "core/connection/stream_attempt.h"
@@ -88,6 +90,40 @@ TEST_F(StreamHostileTest, DeliberateStopSendsTeardown) {
         ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(4) >= 3; }, 10s));
         run.stop();
         EXPECT_TRUE(waitUntil([&] { return countServerLines(server, "TEARDOWN") == round; }, 5s)) << round;
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+    }
+}
+
+// FFmpeg hands over the part of a picture it holds when a read ends early (a
+// stop, or the dead-stream watchdog); that part is neither decoded nor shown.
+TEST_F(StreamHostileTest, ReadCutWhileAPictureIsHalfReceivedShowsNoBrokenPicture) {
+    for (const bool watchdog : {false, true}) {
+        SCOPED_TRACE(watchdog ? "watchdog" : "stop");
+        HostileRtspServer camera;
+        ASSERT_TRUE(camera.start({"--half-unit", mediaFile("pattern_320x180.h264"), "--units", "30"}));
+        EngineRun run(6);
+        ASSERT_TRUE(run.start("rtsp://127.0.0.1:" + std::to_string(camera.port()) + "/half"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::vector<std::string> lines = camera.lines();
+                return std::find(lines.begin(), lines.end(), "HALF UNIT SENT") != lines.end();
+            },
+            15s));
+        // The last whole picture is shown once the next one starts arriving.
+        EXPECT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(6) >= 30; }, 10s));
+        std::this_thread::sleep_for(300ms);  // the half picture is read meanwhile
+        EXPECT_EQ(RecordingBridge::instance().framesPosted(6), 30u);
+        if (watchdog) {
+            run.state().packet_deadline_ms = monotonicMs() - 1;
+            EXPECT_TRUE(RecordingBridge::instance().waitForLog("[stream] camera 6: connection lost (", 10s));
+            EXPECT_EQ(RecordingBridge::instance().framesPosted(6), 30u);
+        }
+        run.stop();
+        if (!watchdog) {
+            EXPECT_EQ(RecordingBridge::instance().framesPosted(6), 30u);
+        }
+        EXPECT_EQ(countLog("error while decoding"), 0);
         RecordingBridge::instance().reset();
         installReleaseCallbacks();
     }
