@@ -61,6 +61,8 @@ int onXError(Display* display, XErrorEvent* event) {
 std::mutex drawableSetUpMutex;
 
 std::atomic<uint64_t> drawnFrames{0};
+// Cells queued or being drawn by any thread.
+std::atomic<int> outstanding{0};
 
 class Worker;
 
@@ -86,6 +88,9 @@ public:
     int pendingWidth = 0;
     int pendingHeight = 0;
     bool hasPending = false;
+    bool inFlight = false;  // the render thread draws the picture in work
+    int inFlightWidth = 0;
+    int inFlightHeight = 0;
     std::vector<uint8_t> shown;  // the picture last drawn (snapshots)
     int shownWidth = 0;
     int shownHeight = 0;
@@ -97,8 +102,10 @@ public:
     bool queued = false;
     bool drawing = false;
     bool closed = false;
-    // Render thread only:
+    // Written by the render thread under mu, read by it alone without mu
+    // while inFlight (and by the GUI thread under mu):
     std::vector<uint8_t> work;
+    // Render thread only:
     GLuint luma = 0;
     GLuint chroma = 0;
     int textureWidth = 0;
@@ -315,6 +322,9 @@ void Worker::release(Cell& c) {
 }
 
 void Worker::draw(Cell& c) {
+    struct Done {
+        ~Done() { outstanding.fetch_sub(1); }
+    } done;
     CellTarget t;
     bool upload = false;
     bool drop = false;
@@ -338,6 +348,9 @@ void Worker::draw(Cell& c) {
             width = c.pendingWidth;
             height = c.pendingHeight;
             c.hasPending = false;
+            c.inFlight = true;
+            c.inFlightWidth = width;
+            c.inFlightHeight = height;
             upload = true;
         }
         epoch = c.dropEpoch;
@@ -390,6 +403,7 @@ void Worker::draw(Cell& c) {
     {
         std::lock_guard<std::mutex> lock(c.mu);
         c.drawing = false;
+        c.inFlight = false;
         if (upload && epoch == c.dropEpoch && !c.closed) {
             std::swap(c.work, c.shown);
             c.shownWidth = width;
@@ -420,6 +434,7 @@ void Worker::draw(Cell& c) {
 void Cell::queue(std::unique_lock<std::mutex>& lock) {
     if (queued) return;
     queued = true;
+    outstanding.fetch_add(1);
     lock.unlock();
     worker->enqueue(shared_from_this());
 }
@@ -461,23 +476,34 @@ void Cell::dropFrame() {
     if (hasPending) presentStatsFrameDropped();
     hasPending = false;
     hasShown = false;
+    inFlight = false;
     dropRequested = true;
     ++dropEpoch;
 }
 
 bool Cell::hasFrame() const {
     std::lock_guard<std::mutex> lock(mu);
-    return hasPending || hasShown;
+    return hasPending || inFlight || hasShown;
 }
 
 bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     std::lock_guard<std::mutex> lock(mu);
-    const bool usePending = hasPending;
-    if (!usePending && !hasShown) return false;
-    const std::vector<uint8_t>& picture = usePending ? pending : shown;
-    const int w = usePending ? pendingWidth : shownWidth;
-    const int h = usePending ? pendingHeight : shownHeight;
-    nv12ToRgb(picture.data(), w, w, h, out);
+    // The newest picture: waiting, being drawn, or drawn.
+    const std::vector<uint8_t>* picture = &shown;
+    int w = shownWidth;
+    int h = shownHeight;
+    if (hasPending) {
+        picture = &pending;
+        w = pendingWidth;
+        h = pendingHeight;
+    } else if (inFlight) {
+        picture = &work;
+        w = inFlightWidth;
+        h = inFlightHeight;
+    } else if (!hasShown) {
+        return false;
+    }
+    nv12ToRgb(picture->data(), w, w, h, out);
     width = w;
     height = h;
     guiLog("[d3d] snapshot: %dx%d readback ok, pitch=%u\n", w, h, static_cast<unsigned>(w));
@@ -490,6 +516,7 @@ void Cell::close() {
     closed = true;
     hasPending = false;
     hasShown = false;
+    inFlight = false;
     if (!idle.wait_for(lock, CLOSE_WAIT, [this] { return !drawing; }))
         guiLog("[d3d] closing cell: a draw into its window is still under way\n");
     // The thread deletes the textures with its own context.
@@ -541,4 +568,6 @@ void stopAll() {
 }
 
 uint64_t framesDrawn() { return drawnFrames.load(); }
+
+bool idle() { return outstanding.load() == 0; }
 }  // namespace render_threads

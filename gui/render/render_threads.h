@@ -9,7 +9,9 @@
 // the thread. Only closing a cell waits, bounded, for a draw into the cell's
 // window that is under way, so no thread draws into a destroyed window.
 //
-// HV_RENDER_THREADS=N (0-8) sets the count; 0 presents on the GUI thread.
+// HV_RENDER_THREADS=N (0-8) sets the count (4 when unset; measured best for
+// 16-64 cells under Xvfb with Mesa's software rasteriser); 0 presents on the
+// GUI thread.
 
 #include <cstdint>
 #include <memory>
@@ -58,4 +60,7 @@ std::shared_ptr<ThreadedCell> attach(unsigned long visualId);
 void stopAll();
 // Draws finished by all threads (benchmarks, tests). Any thread.
 uint64_t framesDrawn();
+// True when no cell waits for or is in a draw (tests wait for this before
+// looking at the screen). Any thread.
+bool idle();
 }  // namespace render_threads
