@@ -12,7 +12,9 @@
 //   - SetBackgroundStyle(wxBG_STYLE_PAINT) on it;
 //   - in its paint handler create a wxPaintDC and call redraw();
 //   - on size events call resize(client width, client height).
-// Every call runs on the GUI thread and holds the device mutex.
+// Every call runs on the GUI thread. With render threads (render_threads.h) a
+// present hands a copy of the frame to the cell's thread and returns at once;
+// without, the call draws and swaps here, holding the device mutex.
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +50,8 @@ public:
     // Area-zoom rectangle in client pixels, any corner order.
     void setRubberBand(int x0, int y0, int x1, int y1);
     void clearRubberBand();
-    // The shown frame as packed top-down RGB triples.
+    // The shown frame (or, on a render thread, the newest frame handed over)
+    // as packed top-down RGB triples.
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height);
     // Releases every object (cell destroyed). Also done by the destructor.
     void destroy();

@@ -6,21 +6,21 @@
 
 #include "gui/render/cell_presenter.h"
 
+#include <atomic>
+
 #include <wx/glcanvas.h>
 
 #include "gui/diag/gui_log.h"
 #include "gui/render/d3d_device.h"
+#include "gui/render/gl_cell_draw.h"
 #include "gui/render/gl_shared.h"
 #include "gui/render/letterbox.h"
 #include "gui/render/nv12_rgb.h"
 #include "gui/render/present_stats.h"
+#include "gui/render/render_threads.h"
 
 namespace {
-constexpr float BAND_RGB[3] = {0.16f, 0.55f, 0.87f};
-constexpr float BAND_ALPHA = 0.90f;
-constexpr float BAND_INNER_ALPHA = 0.28f;
-
-bool videoStretchFlag = false;
+std::atomic<bool> videoStretchFlag{false};
 
 // Device pixels of the canvas's client area.
 void clientPixels(wxGLCanvas* canvas, int& width, int& height, double& scale) {
@@ -41,30 +41,14 @@ void setSwapIntervalZero(wxGLCanvas* canvas) {
     }
 }
 
-// GL_NO_ERROR, or the reset status of the current context after a loss.
-GLenum resetStatus() {
-    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) return glGetGraphicsResetStatus();
-    if (epoxy_has_gl_extension("GL_ARB_robustness")) return glGetGraphicsResetStatusARB();
-    return GL_NO_ERROR;
-}
-
-GLuint makePlaneTexture(GLint format, int width, int height) {
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    GLenum layout = format == GL_R8 ? GL_RED : GL_RG;
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, GL_UNSIGNED_BYTE, nullptr);
-    return tex;
+unsigned long canvasVisualId(wxGLCanvas* canvas) {
+    const auto* vi = static_cast<const XVisualInfo*>(canvas->GetXVisualInfo());
+    return vi ? vi->visualid : 0;
 }
 }  // namespace
 
-void setVideoStretch(int on) { videoStretchFlag = on != 0; }
-bool videoStretch() { return videoStretchFlag; }
+void setVideoStretch(int on) { videoStretchFlag.store(on != 0); }
+bool videoStretch() { return videoStretchFlag.load(); }
 
 struct CellPresenter::State {
     D3DDevice* owner = nullptr;
@@ -87,17 +71,17 @@ struct CellPresenter::State {
     PixelRect band;                  // client pixels
     int blankLoggedWidth = 0;        // size of the last blank present logged
     int blankLoggedHeight = 0;
+    // Set when the cell draws on a render thread; null: on the GUI thread.
+    std::shared_ptr<ThreadedCell> threaded;
 
     std::recursive_mutex& mutex() { return owner->mutex(); }
     bool checkGeneration();
     bool makeCurrent();
     void releaseObjects();
     bool ensureTextures(int width, int height);
-    void upload(const uint8_t* nv12, int width, int height);
     void render();
-    void drawVideo(int width, int height);
-    void drawBand(int width, int height, double scale);
-    void drawBandQuad(const PixelRect& r, int width, int height, float alpha);
+    bool onRenderThread();
+    bool target(CellTarget& t) const;
     void checkDeviceLoss();
     void logBlankPresent(int width, int height);
     void announceGl();
@@ -194,54 +178,23 @@ bool CellPresenter::State::ensureTextures(int width, int height) {
     return glGetError() == GL_NO_ERROR;
 }
 
-void CellPresenter::State::upload(const uint8_t* nv12, int width, int height) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, luma);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, nv12);
-    glBindTexture(GL_TEXTURE_2D, chroma);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width / 2, height / 2, GL_RG, GL_UNSIGNED_BYTE,
-                    nv12 + static_cast<size_t>(width) * height);
+// True while a render thread draws the cell; a thread that failed hands
+// the cell back to the GUI thread.
+bool CellPresenter::State::onRenderThread() {
+    if (!threaded) return false;
+    if (!threaded->failed()) return true;
+    threaded->close();
+    threaded.reset();
+    return false;
 }
 
-void CellPresenter::State::drawVideo(int width, int height) {
-    const VideoProgram& p = owner->shared().video;
-    PixelRect r = letterboxRect(static_cast<float>(width), static_cast<float>(height), frameWidth, frameHeight,
-                                videoStretchFlag);
-    if (r.width <= 0 || r.height <= 0) return;
-    NdcRect ndc = toNdc(r, static_cast<float>(width), static_cast<float>(height));
-    glUseProgram(p.id);
-    glVertexAttrib4f(ATTRIB_RECT, ndc.x0, ndc.y0, ndc.x1, ndc.y1);
-    glVertexAttrib2f(ATTRIB_UV_SCALE, 1.0f, 1.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, luma);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, chroma);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void CellPresenter::State::drawBandQuad(const PixelRect& r, int width, int height, float alpha) {
-    NdcRect ndc = toNdc(r, static_cast<float>(width), static_cast<float>(height));
-    glVertexAttrib4f(ATTRIB_RECT, ndc.x0, ndc.y0, ndc.x1, ndc.y1);
-    glVertexAttrib4f(ATTRIB_COLOR, BAND_RGB[0], BAND_RGB[1], BAND_RGB[2], alpha);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
-void CellPresenter::State::drawBand(int width, int height, double scale) {
-    float s = static_cast<float>(scale);
-    PixelRect outer{band.x * s, band.y * s, band.width * s, band.height * s};
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(owner->shared().rect.id);
-    drawBandQuad(outer, width, height, BAND_ALPHA);
-    if (bandHasInnerPass(band)) {
-        PixelRect inner = insetBand(band);
-        drawBandQuad({inner.x * s, inner.y * s, inner.width * s, inner.height * s}, width, height, BAND_INNER_ALPHA);
-    }
-    glDisable(GL_BLEND);
+// The cell's window and size; false while it is not on screen.
+bool CellPresenter::State::target(CellTarget& t) const {
+    if (!canvas) return false;
+    clientPixels(canvas, t.width, t.height, t.scale);
+    if (!canvas->IsShownOnScreen()) return false;
+    t.window = canvas->GetXWindow();
+    return t.window != 0 && t.width > 0 && t.height > 0;
 }
 
 void CellPresenter::State::checkDeviceLoss() {
@@ -258,15 +211,21 @@ void CellPresenter::State::render() {
     clientPixels(canvas, width, height, scale);
     if (width <= 0 || height <= 0) return;
     if (!makeCurrent()) return;
-    glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindVertexArray(vao);
-    bool drewFrame = hasFrame && luma && chroma && frameWidth > 0 && frameHeight > 0;
-    if (drewFrame) drawVideo(width, height);
-    if (bandShown) drawBand(width, height, scale);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    CellDrawing d;
+    d.width = width;
+    d.height = height;
+    d.scale = scale;
+    d.vao = vao;
+    d.luma = luma;
+    d.chroma = chroma;
+    d.frameWidth = frameWidth;
+    d.frameHeight = frameHeight;
+    d.drawFrame = hasFrame && luma && chroma && frameWidth > 0 && frameHeight > 0;
+    d.stretch = videoStretch();
+    d.bandShown = bandShown;
+    d.band = band;
+    drawCell(owner->shared().video, owner->shared().rect, d);
+    const bool drewFrame = d.drawFrame;
     if (!hasFrame) logBlankPresent(width, height);
     canvas->SwapBuffers();
     if (drewFrame && frameUnshown) {
@@ -287,6 +246,13 @@ bool CellPresenter::create(D3DDevice* owner, wxGLCanvas* canvas) {
     s_->canvas = canvas;
     s_->generation = owner->generation();
     if (!owner->hasDevice()) return false;
+    if (!s_->threaded && render_threads::configuredCount() > 0)
+        s_->threaded = render_threads::attach(canvasVisualId(canvas));
+    CellTarget t;
+    if (s_->onRenderThread()) {
+        if (s_->target(t)) s_->threaded->redraw(t);
+        return true;
+    }
     s_->render();
     return true;
 }
@@ -302,6 +268,10 @@ bool CellPresenter::presentHardwareFrame(void* texture, int slice, int width, in
 
 bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int height) {
     if (!s_->owner) return false;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        return s_->target(t) && s_->threaded->present(t, nv12, width, height);
+    }
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     if (!s_->checkGeneration() || !nv12) return false;
     if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
@@ -311,7 +281,7 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
         return false;
     }
     if (s_->frameUnshown) presentStatsFrameDropped();
-    s_->upload(nv12, width, height);
+    uploadNv12(s_->luma, s_->chroma, nv12, width, height);
     s_->frameUnshown = true;
     s_->frameWidth = width;
     s_->frameHeight = height;
@@ -322,6 +292,10 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
 
 void CellPresenter::dropFrame() {
     if (!s_->owner) return;
+    if (s_->onRenderThread()) {
+        s_->threaded->dropFrame();
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     if (s_->frameUnshown) presentStatsFrameDropped();
     s_->frameUnshown = false;
@@ -330,6 +304,11 @@ void CellPresenter::dropFrame() {
 
 void CellPresenter::redraw() {
     if (!s_->owner) return;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        if (s_->target(t)) s_->threaded->redraw(t);
+        return;
+    }
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     if (s_->checkGeneration()) s_->render();
 }
@@ -337,6 +316,11 @@ void CellPresenter::redraw() {
 void CellPresenter::resize(int width, int height) {
     if (!s_->owner) return;
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        if (width > 0 && height > 0 && s_->target(t)) s_->threaded->redraw(t);
+        return;
+    }
     if (!s_->checkGeneration() || width <= 0 || height <= 0) return;
     s_->lastWidth = width;
     s_->lastHeight = height;
@@ -349,6 +333,12 @@ void CellPresenter::setRubberBand(int x0, int y0, int x1, int y1) {
     wxSize client = s_->canvas->GetClientSize();
     s_->band = normalisedBand(x0, y0, x1, y1, client.x, client.y);
     s_->bandShown = true;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        s_->target(t);
+        s_->threaded->setBand(t, true, s_->band);
+        return;
+    }
     if (s_->checkGeneration()) s_->render();
 }
 
@@ -357,11 +347,18 @@ void CellPresenter::clearRubberBand() {
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     if (!s_->bandShown) return;
     s_->bandShown = false;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        s_->target(t);
+        s_->threaded->setBand(t, false, s_->band);
+        return;
+    }
     if (s_->checkGeneration()) s_->render();
 }
 
 bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     if (!s_->owner) return false;
+    if (s_->onRenderThread()) return s_->threaded->readbackRgb(out, width, height);
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     State& s = *s_;
     if (!s.checkGeneration() || !s.hasFrame || s.frameWidth <= 0 || s.frameHeight <= 0) return false;
@@ -385,6 +382,10 @@ bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& heig
 
 void CellPresenter::destroy() {
     if (!s_->owner) return;
+    if (s_->threaded) {
+        s_->threaded->close();
+        s_->threaded.reset();
+    }
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     s_->releaseObjects();
     s_->canvas = nullptr;
@@ -393,4 +394,7 @@ void CellPresenter::destroy() {
     (void)owner;
 }
 
-bool CellPresenter::hasFrame() const { return s_->hasFrame; }
+bool CellPresenter::hasFrame() const {
+    if (s_->threaded && !s_->threaded->failed()) return s_->threaded->hasFrame();
+    return s_->hasFrame;
+}

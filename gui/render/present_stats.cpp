@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "gui/diag/gui_log.h"
@@ -11,22 +12,24 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// Counted on the GUI thread and on the render threads.
 struct PresentStats {
-    double intervalSeconds = 0;  // 0: off
+    std::mutex mu;
+    double intervalSeconds = 0;  // 0: off; set once at the first call
     uint64_t presented = 0;
     uint64_t dropped = 0;
     std::map<int, std::pair<unsigned long long, unsigned long long>> cameras;  // camera -> presented, replaced
-    Clock::time_point lastLog = Clock::now();
+    Clock::time_point lastLog = Clock::now();  // the fields below intervalSeconds: guarded by mu
 };
 
 PresentStats& stats() {
-    static PresentStats s = [] {
-        PresentStats init;
+    static PresentStats s;
+    static std::once_flag once;
+    std::call_once(once, [] {
         const char* text = std::getenv("HV_STATS_INTERVAL_S");
         const double seconds = text ? std::atof(text) : 0;
-        if (seconds > 0 && seconds < 86400) init.intervalSeconds = seconds;
-        return init;
-    }();
+        if (seconds > 0 && seconds < 86400) s.intervalSeconds = seconds;
+    });
     return s;
 }
 
@@ -46,6 +49,7 @@ void logWhenDue(PresentStats& s) {
 void presentStatsFramePresented() {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
+    std::lock_guard<std::mutex> lock(s.mu);
     ++s.presented;
     logWhenDue(s);
 }
@@ -53,12 +57,14 @@ void presentStatsFramePresented() {
 void presentStatsCamera(int camera, unsigned long long presented, unsigned long long replaced) {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
+    std::lock_guard<std::mutex> lock(s.mu);
     s.cameras[camera] = {presented, replaced};
 }
 
 void presentStatsFrameDropped() {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
+    std::lock_guard<std::mutex> lock(s.mu);
     ++s.dropped;
     logWhenDue(s);
 }

@@ -9,7 +9,7 @@
 // After it, one line per camera seen:
 //   "[gui] stats camera <c>: presented=<n> replaced=<n>"
 // (presented here: frames handed to the cell's presenter).
-// Without the variable nothing is counted or logged. GUI thread only.
+// Without the variable nothing is counted or logged. Any thread.
 
 void presentStatsFramePresented();
 void presentStatsFrameDropped();

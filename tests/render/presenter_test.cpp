@@ -26,6 +26,7 @@
 #include "gui/diag/log_file.h"
 #include "gui/render/cell_presenter.h"
 #include "gui/render/d3d_device.h"
+#include "gui/render/render_threads.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -150,6 +151,8 @@ bool waitShown(const std::vector<wxGLCanvas*>& canvases) {
 // A screenshot of the whole X screen, as the user would see it.
 wxImage screenshot(const std::string& name) {
     XSync(wxGetX11Display(), False);
+    // Presents on render threads finish in their own time.
+    for (int i = 0; i < 500 && !render_threads::idle(); ++i) pump(10ms);
     pump(100ms);
     std::string path = std::string(HV_TEST_BINARY_DIR) + "/" + name + ".png";
     std::string cmd = "import -display " + WxEnvironment::display() + " -window root " + path;
@@ -334,6 +337,7 @@ TEST_F(PresenterTest, HiddenAndZeroSizeCellsAreHarmless) {
 }
 
 TEST_F(PresenterTest, EveryCellRebuildsAfterARecreatedDevice) {
+    if (render_threads::configuredCount() > 0) GTEST_SKIP() << "render threads keep contexts of their own";
     Grid grid(device);
     ASSERT_TRUE(grid.shown);
     present(*grid.presenters[0], 64, 48, RED);
