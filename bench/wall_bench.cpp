@@ -101,6 +101,8 @@ struct ProgramWatch {
     std::map<std::string, std::vector<double>> steps;
     double statsAt = 0;
     unsigned long long presented = 0, dropped = 0, replaced = 0;
+    unsigned long long late = 0;  // presented frames older than 80 ms (total)
+    double oldestMs = 0;          // oldest presented frame since the last sample
     std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
 
     void onLine(const std::string& line) {
@@ -124,6 +126,14 @@ struct ProgramWatch {
             presented = p;
             dropped = d;
             replaced = r;
+            unsigned long long l = 0;
+            double oldest = 0;
+            const size_t lateAt = line.find("late=", at);
+            if (lateAt != std::string::npos &&
+                std::sscanf(line.c_str() + lateAt, "late=%llu oldest_ms=%lf", &l, &oldest) == 2) {
+                late = l;
+                oldestMs = std::max(oldestMs, oldest);
+            }
         }
         at = line.find("[stream] stats: ");
         if (at != std::string::npos &&
@@ -142,7 +152,8 @@ using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> na
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
     long rssKiB = 0;
-    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0, late = 0;
+    double oldestMs = 0;  // since the previous sample
     ThreadCpu threads;
 };
 
@@ -192,6 +203,9 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.dropped = w.dropped;
     s.replaced = w.replaced;
     s.refused = w.refusedTotal();
+    s.late = w.late;
+    s.oldestMs = w.oldestMs;
+    w.oldestMs = 0;
     return s;
 }
 
@@ -319,6 +333,8 @@ double report(const WallScenario& sc, const Wall& w, const Decode& d) {
                     w.firstFrames);
     std::printf("  frames dropped (replaced):     %llu in %.1f s\n", w.b.dropped - w.a.dropped, statsSpan);
     std::printf("  replaced in the mailbox:       %llu\n", w.b.replaced - w.a.replaced);
+    std::printf("  older than 80 ms when shown:   %llu (oldest %.0f ms, from the post to the swap)\n",
+                w.b.late - w.a.late, w.b.oldestMs);
     std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
@@ -358,11 +374,14 @@ MpvCounters mpvCounters(const std::vector<std::string>& sockets) {
     return c;
 }
 
-// Frames shown between two readings; a player without a reading counts none.
-double mpvPresented(const MpvCounters& a, const MpvCounters& b) {
+// Frames shown between two readings span seconds apart; a player without a
+// reading counts none, and a player catching up counts no more than the
+// source sent in the span.
+double mpvPresented(const MpvCounters& a, const MpvCounters& b, double span) {
     double frames = 0;
     for (size_t i = 0; i < a.played.size() && i < b.played.size(); ++i)
-        if (a.played[i] >= 0 && b.played[i] >= a.played[i]) frames += (b.played[i] - a.played[i]) * SOURCE_FPS;
+        if (a.played[i] >= 0 && b.played[i] >= a.played[i])
+            frames += std::min(b.played[i] - a.played[i], span) * SOURCE_FPS;
     return std::max(0.0, frames - (b.dropped - a.dropped));
 }
 
@@ -414,7 +433,7 @@ void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o, double o
     const double rss = total(residentKiB) / 1024.0;
     players.clear();
     std::filesystem::remove_all(runtime);
-    const double presented = mpvPresented(c0, c1);
+    const double presented = mpvPresented(c0, c1, span);
     const double perThousand = presented > 0 ? cpu / presented * 1000.0 : 0;
     std::printf("  peer mpv:                      %.1f %% of one core, %.1f MiB per camera (load %.1f)\n",
                 100.0 * cpu / span, rss / sc.cameras, loadAverage());

@@ -138,6 +138,7 @@ int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void* tex
     p->newStream = (flags & HV_FRAME_NEW_STREAM) != 0;
     p->fullSize = true;  // hardware frames are never scaled
     p->hardware = true;
+    p->posted = std::chrono::steady_clock::now();
     return postFrame(std::move(p));
 }
 
@@ -153,6 +154,7 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     p->newStream = (flags & HV_FRAME_NEW_STREAM) != 0;
     p->fullSize = (flags & HV_FRAME_FULL_SIZE) != 0;
     p->hardware = false;
+    p->posted = std::chrono::steady_clock::now();
     return postFrame(std::move(p));
 }
 

@@ -4,6 +4,7 @@
 // destructor when it was never delivered. Whether the frame is a hardware
 // frame is an explicit flag, never inferred from which pointer is set.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,9 @@ struct FramePayload {
     bool newStream = false;
     bool fullSize = false;  // at the stream's own size, not scaled down to the cell
     bool hardware = false;
+    // When the core posted it (after decoding and conversion): the age of a
+    // presented frame is counted from here.
+    std::chrono::steady_clock::time_point posted{};
 
     FramePayload() = default;
     FramePayload(const FramePayload&) = delete;

@@ -42,8 +42,9 @@ VideoPanel::~VideoPanel() { presenter.destroy(); }
 
 bool VideoPanel::bindPresenter() { return presenter.create(&sharedDevice(), this); }
 
-bool VideoPanel::presentSoftware(const uint8_t* nv12, int width, int height) {
-    return presenter.presentSoftwareFrame(nv12, width, height);
+bool VideoPanel::presentSoftware(const uint8_t* nv12, int width, int height,
+                                 std::chrono::steady_clock::time_point posted) {
+    return presenter.presentSoftwareFrame(nv12, width, height, posted);
 }
 
 bool VideoPanel::presentHardware(void* texture, int slice, int width, int height) {

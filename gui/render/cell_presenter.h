@@ -16,6 +16,7 @@
 // present hands a copy of the frame to the cell's thread and returns at once;
 // without, the call draws and swaps here, holding the device mutex.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +39,12 @@ public:
     bool presentHardwareFrame(void* texture, int slice, int width, int height);
     // nv12: width x height luma bytes, then width x height/2 bytes of
     // interleaved chroma, every row width bytes. Uploads at once (the caller may
-    // free the buffer when this returns) and presents.
+    // free the buffer when this returns) and presents. posted: when the frame
+    // reached the GUI side (its age when shown is counted from it; empty: not
+    // counted).
     // False when nothing could be uploaded (hidden canvas, no device, odd size).
-    bool presentSoftwareFrame(const uint8_t* nv12, int width, int height);
+    bool presentSoftwareFrame(const uint8_t* nv12, int width, int height,
+                              std::chrono::steady_clock::time_point posted = {});
     // Forgets the current frame (a new stream starts on the cell).
     void dropFrame();
     // Draws and presents the current state (paint).

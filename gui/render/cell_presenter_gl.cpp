@@ -65,6 +65,7 @@ struct CellPresenter::State {
     int frameHeight = 0;
     bool hasFrame = false;
     bool frameUnshown = false;       // uploaded, not yet presented (benchmark counters)
+    std::chrono::steady_clock::time_point unshownPosted{};  // when that frame was posted
     int lastWidth = 0;
     int lastHeight = 0;
     bool bandShown = false;
@@ -230,7 +231,7 @@ void CellPresenter::State::render() {
     canvas->SwapBuffers();
     if (drewFrame && frameUnshown) {
         frameUnshown = false;
-        presentStatsFramePresented();
+        presentStatsFramePresented(unshownPosted);
     }
     checkDeviceLoss();
 }
@@ -266,11 +267,12 @@ bool CellPresenter::presentHardwareFrame(void* texture, int slice, int width, in
     return false;
 }
 
-bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int height) {
+bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int height,
+                                         std::chrono::steady_clock::time_point posted) {
     if (!s_->owner) return false;
     if (s_->onRenderThread()) {
         CellTarget t;
-        return s_->target(t) && s_->threaded->present(t, nv12, width, height);
+        return s_->target(t) && s_->threaded->present(t, nv12, width, height, posted);
     }
     std::lock_guard<std::recursive_mutex> guard(s_->mutex());
     if (!s_->checkGeneration() || !nv12) return false;
@@ -283,6 +285,7 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
     if (s_->frameUnshown) presentStatsFrameDropped();
     uploadNv12(s_->luma, s_->chroma, nv12, width, height);
     s_->frameUnshown = true;
+    s_->unshownPosted = posted;
     s_->frameWidth = width;
     s_->frameHeight = height;
     s_->hasFrame = true;

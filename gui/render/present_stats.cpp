@@ -1,5 +1,6 @@
 #include "gui/render/present_stats.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// A presented frame older than this counts as late.
+constexpr auto LATE = std::chrono::milliseconds(80);
 
 // Counted on the GUI thread and on the render threads.
 struct PresentStats {
@@ -18,6 +21,8 @@ struct PresentStats {
     double intervalSeconds = 0;  // 0: off; set once at the first call
     uint64_t presented = 0;
     uint64_t dropped = 0;
+    uint64_t late = 0;         // presented frames older than LATE
+    double oldestMs = 0;       // since the previous line
     std::map<int, std::pair<unsigned long long, unsigned long long>> cameras;  // camera -> presented, replaced
     Clock::time_point lastLog = Clock::now();  // the fields below intervalSeconds: guarded by mu
 };
@@ -39,18 +44,23 @@ void logWhenDue(PresentStats& s) {
     s.lastLog = now;
     unsigned long long replaced = 0;
     for (const auto& [camera, counts] : s.cameras) replaced += counts.second;
-    guiLog("[gui] stats: presented=%llu dropped=%llu replaced=%llu\n", static_cast<unsigned long long>(s.presented),
-           static_cast<unsigned long long>(s.dropped), replaced);
+    guiLog("[gui] stats: presented=%llu dropped=%llu replaced=%llu late=%llu oldest_ms=%.0f\n",
+           static_cast<unsigned long long>(s.presented), static_cast<unsigned long long>(s.dropped), replaced,
+           static_cast<unsigned long long>(s.late), s.oldestMs);
+    s.oldestMs = 0;
     for (const auto& [camera, counts] : s.cameras)
         guiLog("[gui] stats camera %d: presented=%llu replaced=%llu\n", camera, counts.first, counts.second);
 }
 }  // namespace
 
-void presentStatsFramePresented() {
+void presentStatsFramePresented(Clock::time_point posted) {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
+    const Clock::duration age = posted == Clock::time_point{} ? Clock::duration::zero() : Clock::now() - posted;
     std::lock_guard<std::mutex> lock(s.mu);
     ++s.presented;
+    if (age > LATE) ++s.late;
+    s.oldestMs = std::max(s.oldestMs, std::chrono::duration<double, std::milli>(age).count());
     logWhenDue(s);
 }
 

@@ -70,7 +70,8 @@ class Cell final : public ThreadedCell, public std::enable_shared_from_this<Cell
 public:
     explicit Cell(Worker* w) : worker(w) {}
 
-    bool present(const CellTarget& target, const uint8_t* nv12, int width, int height) override;
+    bool present(const CellTarget& target, const uint8_t* nv12, int width, int height,
+                 std::chrono::steady_clock::time_point posted) override;
     void redraw(const CellTarget& target) override;
     void setBand(const CellTarget& target, bool shown, const PixelRect& band) override;
     void dropFrame() override;
@@ -88,6 +89,7 @@ public:
     int pendingWidth = 0;
     int pendingHeight = 0;
     bool hasPending = false;
+    std::chrono::steady_clock::time_point pendingPosted{};
     bool inFlight = false;  // the render thread draws the picture in work
     int inFlightWidth = 0;
     int inFlightHeight = 0;
@@ -331,6 +333,7 @@ void Worker::draw(Cell& c) {
     int width = 0;
     int height = 0;
     uint64_t epoch = 0;
+    std::chrono::steady_clock::time_point posted{};
     CellDrawing d;
     {
         std::lock_guard<std::mutex> lock(c.mu);
@@ -347,6 +350,7 @@ void Worker::draw(Cell& c) {
             std::swap(c.work, c.pending);
             width = c.pendingWidth;
             height = c.pendingHeight;
+            posted = c.pendingPosted;
             c.hasPending = false;
             c.inFlight = true;
             c.inFlightWidth = width;
@@ -414,7 +418,7 @@ void Worker::draw(Cell& c) {
     c.idle.notify_all();
     if (drawn && upload) {
         drawnFrames.fetch_add(1);
-        presentStatsFramePresented();
+        presentStatsFramePresented(posted);
     }
     if (drawn && robust_ && resetStatus() != GL_NO_ERROR) {
         guiLog("[d3d] render thread %d: context lost; recreating\n", index_);
@@ -439,7 +443,8 @@ void Cell::queue(std::unique_lock<std::mutex>& lock) {
     worker->enqueue(shared_from_this());
 }
 
-bool Cell::present(const CellTarget& t, const uint8_t* nv12, int width, int height) {
+bool Cell::present(const CellTarget& t, const uint8_t* nv12, int width, int height,
+                   std::chrono::steady_clock::time_point posted) {
     if (!nv12 || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
     std::unique_lock<std::mutex> lock(mu);
@@ -449,6 +454,7 @@ bool Cell::present(const CellTarget& t, const uint8_t* nv12, int width, int heig
     std::memcpy(pending.data(), nv12, bytes);
     pendingWidth = width;
     pendingHeight = height;
+    pendingPosted = posted;
     hasPending = true;
     target = t;
     queue(lock);

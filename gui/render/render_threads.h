@@ -13,6 +13,7 @@
 // 16-64 cells under Xvfb with Mesa's software rasteriser); 0 presents on the
 // GUI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,7 +34,9 @@ public:
     virtual ~ThreadedCell() = default;
     // Copies the NV12 picture (the caller may free it on return) and has the
     // cell drawn. False when the picture could not be taken (odd size).
-    virtual bool present(const CellTarget& target, const uint8_t* nv12, int width, int height) = 0;
+    // posted: when the frame reached the GUI side (for its age when drawn).
+    virtual bool present(const CellTarget& target, const uint8_t* nv12, int width, int height,
+                         std::chrono::steady_clock::time_point posted) = 0;
     // Has the cell drawn again with what it holds (paint, resize).
     virtual void redraw(const CellTarget& target) = 0;
     virtual void setBand(const CellTarget& target, bool shown, const PixelRect& band) = 0;

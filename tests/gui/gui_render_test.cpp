@@ -23,6 +23,7 @@
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "gui/video_panel.h"
+#include "tests/gui/loopback_state.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -189,27 +190,6 @@ CoreCallbacks callbacks() {
     return cb;
 }
 
-StateSnapshot fourCameras() {
-    static StateSnapshot s{};
-    s.camera_count = CAMERAS;
-    s.show_captions = 1;
-    s.window_x = 0;
-    s.window_y = 0;
-    s.window_w = 1000;
-    s.window_h = 700;
-    s.window_screen = -1;
-    for (int i = 0; i < CAMERAS; ++i) {
-        CameraRecord& c = s.cameras[i];
-        std::snprintf(c.id, sizeof c.id, "0000000%d-0000-4000-8000-000000000000", i);
-        std::snprintf(c.name, sizeof c.name, "Camera %d", i + 1);
-        std::snprintf(c.host, sizeof c.host, "127.0.0.1");
-        c.connect = 1;
-        c.grid_profile = -1;
-        c.focus_profile = -1;
-    }
-    return s;
-}
-
 Rgb pixelAt(const std::string& png, int x, int y) {
     const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
     const std::string cmd = "convert '" + png + "' -format '%[fx:int(255*" + p + ".r)] %[fx:int(255*" + p +
@@ -237,7 +217,7 @@ TEST(GuiRender, CellsActedOnWhileTheirThreadsDrawEndInOrder) {
     rec.shotPath = temp.path() + "/grid.png";
 
     const CoreCallbacks cb = callbacks();
-    const StateSnapshot state = fourCameras();
+    const StateSnapshot state = loopbackCameras(CAMERAS);
     const int rc = gui_run(&cb, nullptr, &state);
     rec.stop = true;
     if (driver.joinable()) driver.join();
