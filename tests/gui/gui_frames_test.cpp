@@ -24,14 +24,13 @@
 #include "gui/command_ids.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
-#include "tests/gui/loopback_state.h"
+#include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 constexpr int CAMERAS = 4;
-constexpr int FRAME_W = 320, FRAME_H = 180;
 
 // The menu bar as the user sees it: labels, help, marks and enabled items.
 struct MenuState {
@@ -64,22 +63,6 @@ struct Recorder {
 
 std::thread driver;
 
-std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v) {
-    std::vector<uint8_t> img(static_cast<size_t>(FRAME_W) * FRAME_H * 3 / 2, y);
-    for (size_t i = static_cast<size_t>(FRAME_W) * FRAME_H; i + 1 < img.size(); i += 2) {
-        img[i] = u;
-        img[i + 1] = v;
-    }
-    return img;
-}
-
-const std::vector<uint8_t> PICTURES[CAMERAS] = {
-    solidNv12(63, 102, 240),   // red
-    solidNv12(173, 42, 26),    // green
-    solidNv12(32, 240, 118),   // blue
-    solidNv12(235, 128, 128),  // white
-};
-
 void countRelease(void* handle) {
     std::lock_guard<std::mutex> lock(rec.mu);
     ++rec.released[handle];
@@ -104,7 +87,7 @@ StreamState* owner(int camera, int generation = 0) {
 
 void postCpu(int camera, StreamState* from, bool newStream = false) {
     void* h = newHandle(false);
-    gui_post_frame_cpu(camera, from, static_cast<FrameBuffer*>(h), PICTURES[camera].data(), FRAME_W, FRAME_H,
+    gui_post_frame_cpu(camera, from, static_cast<FrameBuffer*>(h), cameraPicture(camera).data(), FRAME_W, FRAME_H,
                        newStream ? 1 : 0);
 }
 
@@ -305,7 +288,7 @@ TEST(GuiBridge, FramesBeforeTheWindowExistsComeBackOnTheCallingThread) {
     guiCallbacks.on_release_buffer = [](void*, int32_t, StreamState*, FrameBuffer*) { ++buffers; };
     guiCallbacks.on_release_frame = [](void*, int32_t, StreamState*, AVFrame*) { ++frames; };
     int token = 0;
-    gui_post_frame_cpu(0, nullptr, reinterpret_cast<FrameBuffer*>(&token), PICTURES[0].data(), FRAME_W, FRAME_H, 1);
+    gui_post_frame_cpu(0, nullptr, reinterpret_cast<FrameBuffer*>(&token), cameraPicture(0).data(), FRAME_W, FRAME_H, 1);
     gui_post_frame_gpu(0, nullptr, reinterpret_cast<AVFrame*>(&token), nullptr, 0, FRAME_W, FRAME_H, 0);
     EXPECT_EQ(buffers.load(), 1);
     EXPECT_EQ(frames.load(), 1);

@@ -23,30 +23,14 @@
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "gui/video_panel.h"
-#include "tests/gui/loopback_state.h"
+#include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 constexpr int CAMERAS = 4;
-constexpr int FRAME_W = 320, FRAME_H = 180;
 
-std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v) {
-    std::vector<uint8_t> img(static_cast<size_t>(FRAME_W) * FRAME_H * 3 / 2, y);
-    for (size_t i = static_cast<size_t>(FRAME_W) * FRAME_H; i + 1 < img.size(); i += 2) {
-        img[i] = u;
-        img[i + 1] = v;
-    }
-    return img;
-}
-
-const std::vector<uint8_t> PICTURES[CAMERAS] = {
-    solidNv12(63, 102, 240),   // red
-    solidNv12(173, 42, 26),    // green
-    solidNv12(32, 240, 118),   // blue
-    solidNv12(235, 128, 128),  // white
-};
 struct Rgb {
     int r, g, b;
 };
@@ -77,7 +61,7 @@ void post(int camera, bool newStream = false) {
         std::lock_guard<std::mutex> lock(rec.mu);
         rec.posted.insert(h);
     }
-    gui_post_frame_cpu(camera, owner(camera), static_cast<FrameBuffer*>(h), PICTURES[camera].data(), FRAME_W,
+    gui_post_frame_cpu(camera, owner(camera), static_cast<FrameBuffer*>(h), cameraPicture(camera).data(), FRAME_W,
                        FRAME_H, newStream ? 1 : 0);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/gui/loopback_state.h"
+#include "tests/gui/gui_half_fixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,4 +23,23 @@ StateSnapshot loopbackCameras(int count, int notConnected) {
         c.focus_profile = -1;
     }
     return s;
+}
+
+std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v) {
+    std::vector<uint8_t> img(static_cast<size_t>(FRAME_W) * FRAME_H * 3 / 2, y);
+    for (size_t i = static_cast<size_t>(FRAME_W) * FRAME_H; i + 1 < img.size(); i += 2) {
+        img[i] = u;
+        img[i + 1] = v;
+    }
+    return img;
+}
+
+const std::vector<uint8_t>& cameraPicture(int i) {
+    static const std::vector<uint8_t> pictures[4] = {
+        solidNv12(63, 102, 240),   // red
+        solidNv12(173, 42, 26),    // green
+        solidNv12(32, 240, 118),   // blue
+        solidNv12(235, 128, 128),  // white
+    };
+    return pictures[i & 3];
 }

@@ -1,0 +1,20 @@
+#pragma once
+// What the window tests that drive the GUI half alone (no core) hand it: the
+// start state and the cameras' pictures.
+#include <cstdint>
+#include <vector>
+
+#include "boundary/bridge.h"
+
+// Every test picture is this size.
+constexpr int FRAME_W = 320, FRAME_H = 180;
+
+// count cameras on 127.0.0.1 named "Camera 1"..., captions on, a 1000x700
+// window at 0,0; every camera connects except notConnected (-1: none).
+StateSnapshot loopbackCameras(int count, int notConnected = -1);
+
+// A FRAME_W x FRAME_H NV12 picture of one colour.
+std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v);
+
+// Camera i's picture: red, green, blue, white for i = 0..3.
+const std::vector<uint8_t>& cameraPicture(int i);
