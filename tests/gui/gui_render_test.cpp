@@ -25,15 +25,13 @@
 #include "gui/video_panel.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/png_pixel.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 constexpr int CAMERAS = 4;
 
-struct Rgb {
-    int r, g, b;
-};
 const Rgb COLOURS[CAMERAS] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
 struct Recorder {
@@ -174,17 +172,6 @@ CoreCallbacks callbacks() {
     return cb;
 }
 
-Rgb pixelAt(const std::string& png, int x, int y) {
-    const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
-    const std::string cmd = "convert '" + png + "' -format '%[fx:int(255*" + p + ".r)] %[fx:int(255*" + p +
-                            ".g)] %[fx:int(255*" + p + ".b)]' info: 2>/dev/null";
-    Rgb c{-1, -1, -1};
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(f, "%d %d %d", &c.r, &c.g, &c.b) != 3) c = {-1, -1, -1};
-        pclose(f);
-    }
-    return c;
-}
 }  // namespace
 
 TEST(GuiRender, CellsActedOnWhileTheirThreadsDrawEndInOrder) {
@@ -225,7 +212,7 @@ TEST(GuiRender, CellsActedOnWhileTheirThreadsDrawEndInOrder) {
     const int rowY[2] = {200, 480};
     const int colX[2] = {250, 750};
     for (int c = 0; c < CAMERAS; ++c) {
-        const Rgb got = pixelAt(rec.shotPath, colX[c % 2], rowY[c / 2]);
+        const Rgb got = pngPixel(rec.shotPath, colX[c % 2], rowY[c / 2]);
         const Rgb want = COLOURS[c];
         EXPECT_NEAR(got.r, want.r, 40) << "camera " << c;
         EXPECT_NEAR(got.g, want.g, 40) << "camera " << c;

@@ -108,16 +108,7 @@ bool GuiSession::click(int x, int y) {
 
 bool GuiSession::screenshot(const std::string& path) { return run("import -window root '" + path + "' >/dev/null 2>&1") == 0; }
 
-Rgb GuiSession::pixel(const std::string& png, int x, int y) {
-    const std::string text = capture("convert '" + png + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
-                                     std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," +
-                                     std::to_string(y) + "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," +
-                                     std::to_string(y) + "}.b)]' info: 2>/dev/null");
-    Rgb c;
-    std::istringstream in(text);
-    in >> c.r >> c.g >> c.b;
-    return c;
-}
+Rgb GuiSession::pixel(const std::string& png, int x, int y) { return pngPixel(png, x, y); }
 
 bool GuiSession::waitForExit(std::chrono::milliseconds timeout) {
     const bool ended = waitForLog("[gui] gui_run: wxEntry returned", timeout);

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
-
-struct Rgb {
-    int r = -1, g = -1, b = -1;
-};
+#include "tests/support/png_pixel.h"
 
 class GuiSession {
 public:
