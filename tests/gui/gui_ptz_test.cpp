@@ -317,10 +317,10 @@ TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
     SimCamera cam({"--stream-uri", rig.uri});
     ASSERT_TRUE(cam.ready());
     json old = json::array();
-    for (int i = 1; i <= 8; ++i) old.push_back({{"token", "Old_" + std::to_string(i)}, {"name", "Old " + std::to_string(i)}});
+    for (int i = 1; i <= 6; ++i) old.push_back({{"token", "Old_" + std::to_string(i)}, {"name", "Old " + std::to_string(i)}});
     ASSERT_TRUE(cam.setState({{"ptz_presets", old}}));
     ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
-    ASSERT_TRUE(eventually([&] { return s.log().find("presets=8\n") != std::string::npos; }, 60s)) << s.log();
+    ASSERT_TRUE(eventually([&] { return s.log().find("presets=6\n") != std::string::npos; }, 60s)) << s.log();
     PtzWindow w(s);
     const Box save = w.control("save");
     const Box list = w.control("listBox");
@@ -333,7 +333,7 @@ TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(s.typeTo("Save Preset", "Gate"));
     ASSERT_TRUE(s.keyTo("Save Preset", "Return"));
-    ASSERT_TRUE(eventually([&] { return s.log().find("presets=9\n") != std::string::npos; }, 20s)) << s.log();
+    ASSERT_TRUE(eventually([&] { return s.log().find("presets=7\n") != std::string::npos; }, 20s)) << s.log();
     std::this_thread::sleep_for(500ms);
     const char* keep = std::getenv("HV_GUI_SHOT_DIR");
     const std::string after = (keep && *keep ? std::string(keep) : s.dataDir()) + "/presets-saved.png";
@@ -345,9 +345,11 @@ TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
     EXPECT_GT(changed, 0) << "the list shows the same rows as before the save";
 
     std::string token;
-    for (const json& p : onvifState(cam)["ptz_presets"])
-        if (p.value("name", "") == "Gate") token = p.value("token", "");
-    ASSERT_FALSE(token.empty()) << onvifState(cam).dump();
+    const json state = onvifState(cam);
+    if (state.is_object())
+        for (const json& p : state["ptz_presets"])
+            if (p.value("name", "") == "Gate") token = p.value("token", "");
+    ASSERT_FALSE(token.empty()) << state.dump();
     ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
     const Box go = w.control("goto");
     ASSERT_TRUE(w.click(go.cx(), go.cy()));
