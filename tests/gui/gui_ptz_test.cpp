@@ -74,6 +74,13 @@ std::vector<json> ptzCalls(const SimCamera& cam) {
     return out;
 }
 
+// Whether the camera was sent to a preset (to this token, or to any when empty).
+bool wentToPreset(const SimCamera& cam, const std::string& token = "") {
+    for (const json& e : ptzCalls(cam))
+        if (e.value("op", "") == "GotoPreset" && (token.empty() || e.value("preset", "") == token)) return true;
+    return false;
+}
+
 bool hasOp(const std::vector<json>& calls, const std::string& op) {
     return std::any_of(calls.begin(), calls.end(), [&](const json& e) { return e.value("op", "") == op; });
 }
@@ -284,14 +291,7 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     const Box go = w.control("goto");
     ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
     ASSERT_TRUE(w.click(go.cx(), go.cy()));
-    EXPECT_TRUE(eventually(
-        [&] {
-            for (const json& e : ptzCalls(cam))
-                if (e.value("op", "") == "GotoPreset") return true;
-            return false;
-        },
-        20s))
-        << onvifState(cam).dump();
+    EXPECT_TRUE(eventually([&] { return wentToPreset(cam); }, 20s)) << onvifState(cam).dump();
 
     const Box del = w.control("delete");
     ASSERT_TRUE(w.click(list.x + 20, list.y + 10));
@@ -353,14 +353,7 @@ TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
     ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
     const Box go = w.control("goto");
     ASSERT_TRUE(w.click(go.cx(), go.cy()));
-    EXPECT_TRUE(eventually(
-        [&] {
-            for (const json& e : ptzCalls(cam))
-                if (e.value("op", "") == "GotoPreset" && e.value("preset", "") == token) return true;
-            return false;
-        },
-        20s))
-        << onvifState(cam).dump();
+    EXPECT_TRUE(eventually([&] { return wentToPreset(cam, token); }, 20s)) << onvifState(cam).dump();
 
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
