@@ -65,3 +65,10 @@ int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, s
                            [camera, id](const LayoutCell& c) { return regionHoldsCamera(c, camera, id); });
     }));
 }
+
+std::string emptyGridText(bool anyCamera, bool viewHasCells, bool layoutShown, bool placeholdersShown) {
+    if (viewHasCells || (layoutShown && placeholdersShown)) return "";
+    if (layoutShown) return "Empty layout.\nPress Edit (Ctrl+E) and drag cameras from the sidebar into the cells.";
+    return anyCamera ? "No views open.\nDouble-click a camera or a layout in the sidebar."
+                     : "No cameras configured.\nAdd one via Cameras > Add Camera...";
+}

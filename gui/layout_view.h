@@ -3,6 +3,7 @@
 // regions stay empty (covered by placeholders while editing or dragging).
 // Pure functions over the shared layout record.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,3 +36,8 @@ bool regionHoldsCamera(const LayoutCell& cell, int camera, std::string_view id);
 
 // How many layouts have at least one region that holds the camera.
 int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, std::string_view id);
+
+// The text of the empty grid, "" when there is something to see: the view's
+// camera cells, or a shown layout's placeholders. A layout without cameras
+// and without its placeholders says how to fill it.
+std::string emptyGridText(bool anyCamera, bool viewHasCells, bool layoutShown, bool placeholdersShown);

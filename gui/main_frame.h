@@ -132,6 +132,9 @@ private:
     void onCellLeftDown(wxMouseEvent&);
     void onCellDoubleClick(wxMouseEvent&);
     void onCellRightDown(wxMouseEvent&);
+    // A right-click on the cell's strip or on its video: the layout region's menu
+    // when the shown layout holds the camera, else the camera's stream menu.
+    void onCellContextMenu(int camera);
 
     // Delivery helpers.
     void returnHeldFrame(CameraCell* cell);
@@ -146,6 +149,8 @@ private:
     void showOptions();
     void exportDevices();
     void importDevices();
+    // The result of a device import or export: the status bar and a toast.
+    void reportDevicesResult(const std::string& status, const std::string& path);
     // Snapshots, toasts and recording control (main_frame_keeping.cpp).
     void initKeeping();
     void endKeeping();

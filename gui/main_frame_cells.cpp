@@ -35,7 +35,7 @@ int MainFrame::buildCells() {
         cell->onAudio = [this](int camera) { controller->setAudioCamera(camera); };
         cell->onSnapshot = [this](int camera) { snapshotCell(camera); };
         cell->onRecord = [this](int camera) { toggleRecording(camera); };
-        cell->onContextMenu = [this](int camera) { controller->showCellContextMenu(camera); };
+        cell->onContextMenu = [this](int camera) { onCellContextMenu(camera); };
         VideoPanel* video = cell->video();
         video->Bind(wxEVT_LEFT_DOWN, &MainFrame::onCellLeftDown, this);
         video->Bind(wxEVT_LEFT_DCLICK, &MainFrame::onCellDoubleClick, this);
@@ -80,8 +80,12 @@ void MainFrame::onCellRightDown(wxMouseEvent& e) {
     auto* video = dynamic_cast<VideoPanel*>(e.GetEventObject());
     if (!video) return;
     video->SetFocus();
-    controller->selectCamera(video->camera);
-    if (!showLayoutRegionMenu(video->camera)) controller->showCellContextMenu(video->camera);
+    onCellContextMenu(video->camera);
+}
+
+void MainFrame::onCellContextMenu(int camera) {
+    controller->selectCamera(camera);
+    if (!showLayoutRegionMenu(camera)) controller->showCellContextMenu(camera);
 }
 
 void MainFrame::camerasChanged() {

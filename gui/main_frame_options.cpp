@@ -1,5 +1,6 @@
 // The main window's Options, Import Devices and Export Devices commands.
-// Each reports in the status bar's right-hand field.
+// Each reports in the status bar's right-hand field, and the device commands
+// also in a toast: other cameras' reconnect notices soon overwrite that field.
 #include <wx/filedlg.h>
 
 #include "core/config/devices_export.h"
@@ -14,6 +15,12 @@
 namespace {
 std::string utf8(const wxString& s) { return s.utf8_string(); }
 }  // namespace
+
+void MainFrame::reportDevicesResult(const std::string& status, const std::string& path) {
+    const wxString text = wxString::FromUTF8(status);
+    SetStatusText(text, 1);
+    showToast(text, wxString::FromUTF8(path), path);
+}
 
 void MainFrame::showOptions() {
     OptionsDialog dialog(this);
@@ -30,12 +37,12 @@ void MainFrame::exportDevices() {
     Status written = writeDevicesFile(path, text.text);
     if (!written) {
         guiLog("[gui] export devices: write failed: %s (%s)\n", path.c_str(), coreErrorName(written.error()));
-        SetStatusText(EXPORT_FAILED_STATUS, 1);
+        reportDevicesResult(EXPORT_FAILED_STATUS, path);
         return;
     }
     const std::string status = exportedStatusText(text.count);
     guiLog("[gui] export devices: %s to %s\n", status.c_str(), path.c_str());
-    SetStatusText(wxString::FromUTF8(status), 1);
+    reportDevicesResult(status, path);
 }
 
 void MainFrame::importDevices() {
@@ -46,12 +53,12 @@ void MainFrame::importDevices() {
     if (!read.failure.empty()) {
         if (read.unreadable) guiLog("[gui] import devices: cannot read %s (%s)\n", path.c_str(), coreErrorName(read.error));
         else guiLog("[gui] import devices: %s: %s\n", path.c_str(), read.failure.c_str());
-        SetStatusText(wxString::FromUTF8(read.failure), 1);
+        reportDevicesResult(read.failure, path);
         return;
     }
     const ImportCounts counts = editState([&](StateSnapshot& s) { return mergeDevices(s, read.cameras, newUuid); });
     if (counts.added + counts.updated > 0) camerasChanged();
     const std::string status = importStatusText(counts);
     guiLog("[gui] import devices: %s from %s\n", status.c_str(), path.c_str());
-    SetStatusText(wxString::FromUTF8(status), 1);
+    reportDevicesResult(status, path);
 }

@@ -13,6 +13,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/stream_choice.h"
+#include "gui/stream_menu_items.h"
 #include "gui/ui_text.h"
 #include "gui/view_controller.h"
 
@@ -66,19 +67,10 @@ void ViewController::showCellContextMenu(int camera) {
     if (camera < 0 || camera >= cellCount()) return;
     selectCamera(camera);
     wxMenu menu;
-    menu.AppendRadioItem(ID_CELL_STREAM_AUTO,
-                         camera == focusCamera ? "Auto (main stream)" : "Auto (low-res sub stream)");
-    const std::vector<std::string>& names = cameras[camera].profileNames;
-    const int n = std::min(static_cast<int>(names.size()), MAX_STREAM_ITEMS);
-    if (n > 0) menu.AppendSeparator();
-    for (int i = 0; i < n; ++i)
-        menu.AppendRadioItem(ID_CELL_STREAM_FIRST + i,
-                             wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
     const int v = storedProfile(camera, camera == focusCamera);
-    if (v < 0)
-        menu.Check(ID_CELL_STREAM_AUTO, true);
-    else if (v < n)
-        menu.Check(ID_CELL_STREAM_FIRST + v, true);
+    appendStreamChoices(menu, ID_CELL_STREAM_AUTO,
+                        camera == focusCamera ? "Auto (main stream)" : "Auto (low-res sub stream)",
+                        ID_CELL_STREAM_FIRST, cameras[camera].profileNames, v, true);
     menu.AppendSeparator();
     menu.Append(ID_CELL_FULL_SCREEN, frame.IsFullScreen() ? "Exit Full Screen\tF11" : "Enter Full Screen\tF11");
     VideoPanel* video = cells[static_cast<size_t>(camera)]->video();

@@ -164,6 +164,9 @@ private:
     void placePlaceholders(const ViewPlan& plan);
     void rebuildPlaceholders(const LayoutRecord& layout);
     void showPlaceholders(bool layoutShown);
+    // The empty-grid text for the view now shown, centred; hidden when the view shows something.
+    void showEmptyText(bool layoutShown);
+    void centreEmptyText();
     void showOverlayUnderMouse(const ViewPlan& plan);
     void followFocusCamera(int oldFocus);
     void queueRelayout();
@@ -189,6 +192,7 @@ private:
     int pageIndex = 0;
 
     std::string emptyViewText;
+    bool viewHasCells = false;  // the last relayout placed at least one camera cell
     bool relayoutBusy = false;
     bool relayoutQueued = false;
     wxSize gridAreaSize;

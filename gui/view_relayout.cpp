@@ -35,9 +35,7 @@ void ViewController::relayout() {
     showChrome(plan);
     const wxSize area = widgets.gridPanel->GetClientSize();
     if (plan.entries.empty() && !plan.layoutShown) {
-        const wxSize best = widgets.emptyLabel->GetBestSize();
-        widgets.emptyLabel->SetSize(std::max(0, (area.x - best.x) / 2), std::max(0, (area.y - best.y) / 2), best.x,
-                                    best.y);
+        centreEmptyText();
     } else {
         chooseGrid(plan, area.x, area.y);
         placeCells(plan, area.x, area.y);
@@ -94,14 +92,8 @@ void ViewController::showChrome(const ViewPlan& plan) {
     widgets.tabStrip->Show(!focusView && !full && !openTabs.empty());
     widgets.statusPanel->Show(!full);
     frame.showSidebar(!full);
-    const std::string text = liveCameraCount() == 0
-                                 ? "No cameras configured.\nAdd one via Cameras > Add Camera..."
-                                 : "No views open.\nDouble-click a camera or a layout in the sidebar.";
-    if (text != emptyViewText) {
-        emptyViewText = text;
-        widgets.emptyLabel->SetLabel(wxString::FromUTF8(text));
-    }
-    widgets.emptyLabel->Show(plan.entries.empty() && !plan.layoutShown);
+    viewHasCells = !plan.entries.empty();
+    showEmptyText(plan.layoutShown);
     frame.Layout();
 }
 
@@ -141,6 +133,30 @@ void ViewController::placePlaceholders(const ViewPlan& plan) {
 void ViewController::showPlaceholders(bool layoutShown) {
     const bool on = !focusView && layoutShown && (editMode || cameraDragShown);
     for (PlaceholderCell* p : placeholders) p->Show(on);
+    showEmptyText(layoutShown);
+}
+
+// A layout without cameras shows nothing until its placeholders do, so it
+// gets a hint of its own.
+void ViewController::showEmptyText(bool layoutShown) {
+    const bool placeholdersShown = !focusView && layoutShown && (editMode || cameraDragShown);
+    const std::string text = emptyGridText(liveCameraCount() > 0, viewHasCells, layoutShown, placeholdersShown);
+    // Shown before the text changes: GTK measures a hidden label as empty.
+    widgets.emptyLabel->Show(!text.empty());
+    if (text.empty()) return;
+    if (text != emptyViewText) {
+        emptyViewText = text;
+        widgets.emptyLabel->SetLabel(wxString::FromUTF8(text));
+    }
+    centreEmptyText();
+}
+
+void ViewController::centreEmptyText() {
+    const wxSize area = widgets.gridPanel->GetClientSize();
+    widgets.emptyLabel->InvalidateBestSize();
+    const wxSize best = widgets.emptyLabel->GetBestSize();
+    widgets.emptyLabel->SetSize(std::max(0, (area.x - best.x) / 2), std::max(0, (area.y - best.y) / 2), best.x,
+                                best.y);
 }
 
 void ViewController::rebuildPlaceholders(const LayoutRecord& layout) {

@@ -12,6 +12,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
+#include "gui/stream_menu_items.h"
 #include "gui/tab_keys.h"
 #include "gui/ui_text.h"
 #include "gui/view_controller.h"
@@ -201,16 +202,8 @@ void LayoutEditor::showCellMenu(wxWindow* window, int camera, int x, int y, bool
     if (camera >= 0) {
         if (edit) menu.Append(ID_LAYOUT_CLEAR, "Clear Cell");
         auto* streams = new wxMenu;
-        streams->AppendRadioItem(ID_LAYOUT_STREAM_AUTO, "Auto (grid preference)");
-        const std::vector<std::string>& names = cameras[camera].profileNames;
-        const int n = std::min(static_cast<int>(names.size()), MAX_STREAM_ITEMS);
-        for (int i = 0; i < n; ++i)
-            streams->AppendRadioItem(ID_LAYOUT_STREAM_FIRST + i,
-                                     wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
-        if (stream < 0)
-            streams->Check(ID_LAYOUT_STREAM_AUTO, true);
-        else if (stream < n)
-            streams->Check(ID_LAYOUT_STREAM_FIRST + stream, true);
+        appendStreamChoices(*streams, ID_LAYOUT_STREAM_AUTO, "Auto (grid preference)", ID_LAYOUT_STREAM_FIRST,
+                            cameras[camera].profileNames, stream, false);
         menu.AppendSubMenu(streams, "Cell Stream");
         if (edit) menu.AppendSeparator();
     }
@@ -251,7 +244,7 @@ void LayoutEditor::merge() {
     });
     if (outcome != MergeOutcome::TwoCameras) return;
     guiLog("[gui] merge refused: more than one camera in the selection\n");
-    frame.SetStatusText(wxString::FromUTF8(MERGE_REFUSED), 1);
+    frame.SetStatusText(wxString::FromUTF8(MERGE_REFUSED), 0);
 }
 
 template <class F>

@@ -117,24 +117,30 @@ void onMotion(Sidebar& s, wxMouseEvent& e) {
 void onLeftUp(Sidebar& s, wxMouseEvent& e) {
     e.Skip();
     guiLog("[gui] tree LEFT_UP dragging=%d camera=%d folder=%d\n", s.dragging ? 1 : 0, s.dragCamera, s.dragFolder);
-    const bool wasDragging = s.dragging;
     const int camera = s.dragCamera, folder = s.dragFolder;
-    s.dragging = false;
+    if (s.dragging) {
+        s.dragging = false;
+        // The target is computed while the dragged item is still known, so a
+        // drop on its own item (or folder) is no move.
+        const wxPoint screen = s.tree->ClientToScreen(e.GetPosition());
+        if (folder >= 0) {
+            const TreeDropTarget t = folderDropTarget(s, screen);
+            clearTreeDrop(s);
+            if ((t.kind == DROP_BEFORE || t.kind == DROP_AFTER) && t.folder >= 0 && t.folder != folder)
+                s.CallAfter([&s, folder, t] { fireCallback(s.onMoveFolder, folder, t.folder, t.kind == DROP_AFTER); });
+        } else if (camera >= 0) {
+            const wxPoint treeAt = s.tree->GetScreenPosition();
+            const wxSize treeSize = s.tree->GetSize();
+            guiLog("[gui] drop inputs: shown=%d screen=%d,%d tree=%d,%d %dx%d\n", s.tree->IsShownOnScreen() ? 1 : 0,
+                   screen.x, screen.y, treeAt.x, treeAt.y, treeSize.x, treeSize.y);
+            cameraDropTarget(s, screen);
+            // The drop may rebuild the tree: it runs after this handler.
+            s.CallAfter([&s, screen] { fireCallback(s.onCameraDragEnd, screen, true); });
+        }
+    }
     s.dragCamera = -1;
     s.dragFolder = -1;
     if (s.tree->HasCapture()) s.tree->ReleaseMouse();
-    if (!wasDragging) return;
-    const wxPoint screen = s.tree->ClientToScreen(e.GetPosition());
-    if (folder >= 0) {
-        const TreeDropTarget t = folderDropTarget(s, screen);
-        clearTreeDrop(s);
-        if ((t.kind == DROP_BEFORE || t.kind == DROP_AFTER) && t.folder >= 0 && t.folder != folder)
-            s.CallAfter([&s, folder, t] { fireCallback(s.onMoveFolder, folder, t.folder, t.kind == DROP_AFTER); });
-    } else if (camera >= 0) {
-        cameraDropTarget(s, screen);
-        // The drop may rebuild the tree: it runs after this handler.
-        s.CallAfter([&s, screen] { fireCallback(s.onCameraDragEnd, screen, true); });
-    }
 }
 
 // Another window took the mouse: the drag ends without a drop.

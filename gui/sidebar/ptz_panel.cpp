@@ -388,7 +388,22 @@ void PtzPanel::setPtzCamera(bool ptz, PtzCaps caps, const PresetList& list) {
     deleteButton->Enable(maxPresets != 0 && has(PTZ_CAP_PRESETS));
     presetsList->Clear();
     for (const auto& p : presets) presetsList->Append(wxString::FromUTF8(plainCaptionText(p.first)));
+    if (!ptz) savedPresetName.clear();
+    selectSavedPreset();
     updatePtzEnabled();
+}
+
+// A new preset is added at the end by most cameras; the last one of that name is taken.
+void PtzPanel::selectSavedPreset() {
+    if (savedPresetName.empty()) return;
+    for (int i = static_cast<int>(presets.size()) - 1; i >= 0; --i) {
+        if (presets[static_cast<size_t>(i)].first != savedPresetName) continue;
+        savedPresetName.clear();
+        presetsList->SetSelection(i);
+        presetsList->EnsureVisible(i);
+        guiLog("[gui] ptz panel: saved preset shown at row %d of %d\n", i, static_cast<int>(presets.size()));
+        return;
+    }
 }
 
 void PtzPanel::setImaging(bool imaging, uint32_t flags, uint32_t af) {
@@ -458,7 +473,10 @@ void PtzPanel::savePreset() {
     if (dlg.ShowModal() != wxID_OK) return;
     wxString name = dlg.GetValue();
     name.Trim(true).Trim(false);
-    if (!name.empty() && onPresetSave) onPresetSave(std::string(name.utf8_str()));
+    if (!name.empty() && onPresetSave) {
+        savedPresetName = std::string(name.utf8_str());
+        onPresetSave(savedPresetName);
+    }
     focusVideo();
 }
 

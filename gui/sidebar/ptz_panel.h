@@ -88,6 +88,7 @@ private:
     int selectedPreset() const;
     void gotoSelected();
     void savePreset();
+    void selectSavedPreset();
     void deletePreset();
 
     // Controls.
@@ -122,6 +123,9 @@ private:
     uint32_t autoFocus = 0;
     bool autoFocusOn = false;
     PresetList presets;
+    // The name just given to Save: the list that first holds it selects it and
+    // scrolls it into view, so the save shows. Empty when none is awaited.
+    std::string savedPresetName;
 
     // The hold.
     wxTimer repeatTimer;

@@ -229,6 +229,8 @@ TEST(GuiOptions, ExportedCamerasImportIntoAFreshConfigurationAndStream) {
         ASSERT_TRUE(openFromFileMenu(a, "e", "Export Devices"));
         ASSERT_TRUE(choosePath(a, exported));
         ASSERT_TRUE(a.waitForLog("[gui] export devices: Exported 2 devices to " + exported, 20s)) << a.log();
+        // The result also stands in a toast, which other cameras' status texts do not overwrite.
+        EXPECT_TRUE(a.waitForLog("[gui] toast: \"Exported 2 devices\"", 10s)) << a.log();
         ASSERT_TRUE(a.key("alt+F4"));
         ASSERT_TRUE(a.waitForExit(60s)) << a.log();
     }
@@ -239,6 +241,7 @@ TEST(GuiOptions, ExportedCamerasImportIntoAFreshConfigurationAndStream) {
     ASSERT_TRUE(openFromFileMenu(b, "i", "Import Devices"));
     ASSERT_TRUE(choosePath(b, exported));
     ASSERT_TRUE(b.waitForLog("[gui] import devices: Import: 2 added, 0 updated from " + exported, 20s)) << b.log();
+    EXPECT_TRUE(b.waitForLog("[gui] toast: \"Import: 2 added, 0 updated\"", 10s)) << b.log();
     // They stream from the simulated cameras at once.
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(b.waitForLog("[gui] camera " + std::to_string(i) + " first frame rendered: cpu=1 ok=1", 60s))

@@ -74,6 +74,13 @@ std::vector<json> ptzCalls(const SimCamera& cam) {
     return out;
 }
 
+// Whether the camera was sent to a preset (to this token, or to any when empty).
+bool wentToPreset(const SimCamera& cam, const std::string& token = "") {
+    for (const json& e : ptzCalls(cam))
+        if (e.value("op", "") == "GotoPreset" && (token.empty() || e.value("preset", "") == token)) return true;
+    return false;
+}
+
 bool hasOp(const std::vector<json>& calls, const std::string& op) {
     return std::any_of(calls.begin(), calls.end(), [&](const json& e) { return e.value("op", "") == op; });
 }
@@ -284,14 +291,7 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     const Box go = w.control("goto");
     ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
     ASSERT_TRUE(w.click(go.cx(), go.cy()));
-    EXPECT_TRUE(eventually(
-        [&] {
-            for (const json& e : ptzCalls(cam))
-                if (e.value("op", "") == "GotoPreset") return true;
-            return false;
-        },
-        20s))
-        << onvifState(cam).dump();
+    EXPECT_TRUE(eventually([&] { return wentToPreset(cam); }, 20s)) << onvifState(cam).dump();
 
     const Box del = w.control("delete");
     ASSERT_TRUE(w.click(list.x + 20, list.y + 10));
@@ -301,6 +301,59 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     ASSERT_TRUE(s.keyTo("Delete Preset", "alt+y"));
     EXPECT_TRUE(eventually([&] { return onvifState(cam)["ptz_presets"].empty(); }, 20s)) << onvifState(cam).dump();
     EXPECT_FALSE(token.empty());
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// A preset saved below the list's visible rows is selected and scrolled into
+// view: Go To right after Save goes to the new preset, and the selection shows
+// inside the list.
+TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
+    Rig rig;
+    GuiSession& s = rig.s;
+    REQUIRE_DISPLAY(s);
+    ASSERT_TRUE(rig.startRtsp());
+    SimCamera cam({"--stream-uri", rig.uri});
+    ASSERT_TRUE(cam.ready());
+    json old = json::array();
+    for (int i = 1; i <= 6; ++i) old.push_back({{"token", "Old_" + std::to_string(i)}, {"name", "Old " + std::to_string(i)}});
+    ASSERT_TRUE(cam.setState({{"ptz_presets", old}}));
+    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(eventually([&] { return s.log().find("presets=6\n") != std::string::npos; }, 60s)) << s.log();
+    PtzWindow w(s);
+    const Box save = w.control("save");
+    const Box list = w.control("listBox");
+    ASSERT_TRUE(save.found() && list.found()) << s.log();
+    const std::string before = s.dataDir() + "/presets-before.png";
+    ASSERT_TRUE(s.screenshot(before));
+
+    ASSERT_TRUE(w.click(save.cx(), save.cy()));
+    ASSERT_TRUE(s.waitForWindow("Save Preset"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(s.typeTo("Save Preset", "Gate"));
+    ASSERT_TRUE(s.keyTo("Save Preset", "Return"));
+    ASSERT_TRUE(eventually([&] { return s.log().find("presets=7\n") != std::string::npos; }, 20s)) << s.log();
+    std::this_thread::sleep_for(500ms);
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");
+    const std::string after = (keep && *keep ? std::string(keep) : s.dataDir()) + "/presets-saved.png";
+    ASSERT_TRUE(s.screenshot(after));
+    // The list's rows differ from before: the selected new row is in view.
+    int changed = 0;
+    for (int y = list.y + 2; y < list.y + list.h - 2; y += 3)
+        if (GuiSession::pixel(after, list.x + 6, y).b != GuiSession::pixel(before, list.x + 6, y).b) ++changed;
+    EXPECT_GT(changed, 0) << "the list shows the same rows as before the save";
+
+    std::string token;
+    const json state = onvifState(cam);
+    if (state.is_object())
+        for (const json& p : state["ptz_presets"])
+            if (p.value("name", "") == "Gate") token = p.value("token", "");
+    ASSERT_FALSE(token.empty()) << state.dump();
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    const Box go = w.control("goto");
+    ASSERT_TRUE(w.click(go.cx(), go.cy()));
+    EXPECT_TRUE(eventually([&] { return wentToPreset(cam, token); }, 20s)) << onvifState(cam).dump();
 
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();

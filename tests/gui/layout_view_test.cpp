@@ -81,3 +81,26 @@ TEST(LayoutView, ARegionHoldsACameraByIndexOrByItsStoredId) {
     EXPECT_EQ(layoutsHoldingCamera(all, 3, ""), 1);  // without an id only the index matches
     EXPECT_FALSE(regionHoldsCamera(cell(0, 0, 1, 1, -1), 3, ""));  // an empty region and an empty id
 }
+
+TEST(LayoutView, TheEmptyGridSaysWhatToDo) {
+    const std::string emptyLayout = "Empty layout.\nPress Edit (Ctrl+E) and drag cameras from the sidebar into the cells.";
+    const std::string noViews = "No views open.\nDouble-click a camera or a layout in the sidebar.";
+    const std::string noCameras = "No cameras configured.\nAdd one via Cameras > Add Camera...";
+    struct Case {
+        bool anyCamera, viewHasCells, layoutShown, placeholdersShown;
+        const std::string& want;
+    };
+    const std::string none;
+    const Case cases[] = {
+        {true, false, true, false, emptyLayout},  // a new layout, edit mode off
+        {false, false, true, false, emptyLayout},
+        {true, false, true, true, none},          // editing or dragging: the placeholders show the cells
+        {true, true, true, false, none},          // a layout with a camera
+        {true, false, false, false, noViews},
+        {false, false, false, false, noCameras},
+        {true, true, false, false, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(emptyGridText(c.anyCamera, c.viewHasCells, c.layoutShown, c.placeholdersShown), c.want)
+            << c.anyCamera << c.viewHasCells << c.layoutShown << c.placeholdersShown;
+}

@@ -94,6 +94,31 @@ public:
                     std::to_string(fy + (ty - fy) * i / 8) + " sleep 0.1";
         return s.xdotool(walk + " sleep 0.2 mouseup 1");
     }
+    // Over the snapshot button of the cell's hover strip (top right of the video).
+    std::string stripOf(int column, int row) const {
+        const int left = g.gridX + static_cast<int>(g.originX + column * (g.cellW + 1));
+        const int top = g.gridY + static_cast<int>(g.originY + row * (g.cellH + 1));
+        return std::to_string(left + static_cast<int>(g.cellW) - 84) + " " + std::to_string(top + 21);
+    }
+    // The pointer enters the video (the strip shows), moves onto the strip and right-clicks it, then keys.
+    bool stripMenu(int column, int row, const std::string& keys) {
+        return s.xdotool("mousemove --sync " + at(column, row) + " sleep 0.4 mousemove --sync " + stripOf(column, row) +
+                         " sleep 0.4 click 3 sleep 0.8 key --delay 150 " + keys);
+    }
+    // How many pixels of a screen rectangle are near this grey (the empty-view text's colour).
+    static int greyPixels(const std::string& png, int x, int y, int w, int h, int grey) {
+        const std::string colour = "rgb(" + std::to_string(grey) + "," + std::to_string(grey) + "," + std::to_string(grey) + ")";
+        const std::string cmd = "convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " +repage -fuzz 5% -fill black +opaque '" +
+                                colour + "' -fill white -opaque '" + colour +
+                                "' -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null";
+        int n = -1;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            if (std::fscanf(p, "%d", &n) != 1) n = -1;
+            pclose(p);
+        }
+        return n;
+    }
     // A right-click that opens a menu, then keys inside it.
     bool menu(const std::string& where, const std::string& keys) {
         return s.xdotool("mousemove --sync " + where + " sleep 0.2 click 3 sleep 0.8 key --delay 150 " + keys);
@@ -161,6 +186,15 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(attributeOf(s.config(), "Settings", "active_tab"), id) << "the new layout's tab is open";
 
+    // The empty layout says how to fill it, in the middle of the grid.
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(readGeometry(s.log(), t.g));
+    t.shot("empty-layout");
+    const std::string empty = s.dataDir() + "/empty-layout.png";
+    ASSERT_TRUE(s.screenshot(empty));
+    const int midX = t.g.gridX + static_cast<int>(t.g.originX + t.g.cellW), midY = t.g.gridY + static_cast<int>(t.g.originY + t.g.cellH);
+    EXPECT_GE(LayoutSession::greyPixels(empty, midX - 150, midY - 20, 300, 40, 136), 40) << "the empty-layout hint";
+
     // Edit mode on: stored with the layout.
     ASSERT_TRUE(s.key("ctrl+e"));
     ASSERT_TRUE(s.waitForLog("[gui] layout edit mode ON", 10s)) << s.log();
@@ -181,7 +215,7 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
         ASSERT_TRUE(s.xdotool("mousemove --sync " + where + " sleep 0.2 keydown ctrl click 1 keyup ctrl sleep 0.3"));
     ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Down Return"));
     ASSERT_TRUE(s.waitForLog("[gui] merge refused", 10s)) << s.log();
-    t.shot("refused");  // the refusal stands in the status bar's right-hand field
+    t.shot("refused");  // the refusal stands in the status bar's left-hand field
     EXPECT_EQ(savedCells(s.config()), (std::vector<std::string>{"0,0 1x1 A -", "1,0 1x1 B -"}));
     // Clear Cell on B: its region stays, empty.
     ASSERT_TRUE(t.menu(t.at(1, 0), "Down Return"));
@@ -209,14 +243,18 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     ASSERT_TRUE(t.drag(t.at(0, 0), t.at(1, 1)));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 A -"})) << t.cellsText() << s.log();
 
-    // Cell Stream > the second profile (SubStream) for A's region.
-    ASSERT_TRUE(t.menu(t.at(1, 1), "Down Down Right Down Down Return"));
+    // Cell Stream > the second profile (SubStream) for A's region, from the cell's hover strip:
+    // the region's stream changes, not the camera's own grid preference.
+    const std::string gridProfile = attributeOf(s.config(), "Camera", "grid_profile");
+    ASSERT_TRUE(t.stripMenu(1, 1, "Down Down Right Down Down Return"));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 A 1"})) << t.cellsText() << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Camera", "grid_profile"), gridProfile);
     t.shot("filled");
 
-    // Clear Cell: A leaves the layout, the region stays.
-    ASSERT_TRUE(t.menu(t.at(1, 1), "Down Return"));
+    // Clear Cell, the strip menu's first item: A leaves the layout, the region stays.
+    ASSERT_TRUE(t.stripMenu(1, 1, "Down Return"));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -", "1,0 1x1 - -", "1,1 1x1 - -"})) << t.cellsText() << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Camera", "grid_profile"), gridProfile);
 
     // Camera A dropped on the lower half of camera B in the tree: A follows B in the device order.
     const std::string belowB = std::to_string(t.g.itemX + 60) + " " + std::to_string(t.g.itemY + t.g.itemH * 7 / 4);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -254,4 +255,63 @@ TEST(GuiSidebar, AStreamingCameraIsMarkedAfterTheNextRebuild) {
     EXPECT_GE(countColour(after, 0, 45, 180, 100, green), 10) << "streaming mark on the icon";
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+namespace {
+// The first tree item's screen rectangle, from the geometry line Ctrl+E writes.
+bool firstTreeItem(const std::string& log, int& x, int& y, int& w, int& h) {
+    static const std::regex where(R"(layout geometry: .* tree item (-?\d+),(-?\d+) (\d+)x(\d+))");
+    std::smatch m;
+    bool found = false;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), where); it != std::sregex_iterator(); ++it) {
+        m = *it;
+        x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
+        found = true;
+    }
+    return found;
+}
+
+// A press, a walk in steps with the button down, a release.
+bool dragAlong(GuiSession& s, int fx, int fy, int tx, int ty) {
+    std::string walk = "mousemove --sync " + std::to_string(fx) + " " + std::to_string(fy) + " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 8; ++i)
+        walk += " mousemove --sync " + std::to_string(fx + (tx - fx) * i / 8) + " " + std::to_string(fy + (ty - fy) * i / 8) +
+                " sleep 0.1";
+    return s.xdotool(walk + " sleep 0.2 mouseup 1");
+}
+}  // namespace
+
+// A camera dropped on its own item stays where it was; a drop on another
+// camera's upper half puts it before that camera. The order is read from the
+// saved file after the second drop, which saves either way.
+TEST(GuiSidebar, ACameraDroppedOnItsOwnItemKeepsItsPlace) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig(std::string(WINDOW) + "device_order=\"a,b,c\"",
+                  "  <Camera id=\"a\" name=\"Front Door\" host=\"127.0.0.1\" onvif_port=\"9\" connect=\"0\" />\n"
+                  "  <Camera id=\"b\" name=\"Yard\" host=\"127.0.0.1\" onvif_port=\"9\" connect=\"0\" />\n"
+                  "  <Camera id=\"c\" name=\"Garage\" host=\"127.0.0.1\" onvif_port=\"9\" connect=\"0\" />\n");
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the splash goes
+    ASSERT_TRUE(s.key("ctrl+e"));  // writes where the tree's first item is
+    ASSERT_TRUE(s.waitForLog("[gui] layout geometry:", std::chrono::seconds(10))) << s.log();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(firstTreeItem(s.log(), x, y, w, h)) << s.log();
+    ASSERT_GT(h, 4);
+
+    // Front Door (row 1) along its own row.
+    const int row1 = y + h / 2;
+    ASSERT_TRUE(dragAlong(s, x + 8, row1, x + 8 + std::min(std::max(w - 16, 20), 60), row1));
+    ASSERT_TRUE(s.waitForLog("[gui] drop: camera=0 ", std::chrono::seconds(10))) << s.log();
+    EXPECT_NE(s.log().find("[gui] drop inputs: shown=1 screen="), std::string::npos) << s.log();
+    EXPECT_NE(s.log().find(" kind=0 cam=-1 "), std::string::npos) << "no place in the tree is the target\n" << s.log();
+
+    // Garage (row 3) onto the upper half of Yard (row 2).
+    ASSERT_TRUE(dragAlong(s, x + 8, y + 2 * h + h / 2, x + 20, y + h + h / 4));
+    EXPECT_TRUE(eventually([&] { return attributeOf(s.config(), "Settings", "device_order") == "a,c,b"; }))
+        << attributeOf(s.config(), "Settings", "device_order") << "\n" << s.log();
+
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
 }
