@@ -51,8 +51,13 @@ void MainFrame::onTabKey(wxKeyEvent& e) {
         e.Skip();
         return;
     }
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && wxGetTopLevelParent(focus) != this) {  // a dialog keeps its own Tab order
+        e.Skip();
+        return;
+    }
     const std::vector<wxWindow*> ring = tabRing();
-    const auto at = std::find(ring.begin(), ring.end(), wxWindow::FindFocus());
+    const auto at = std::find(ring.begin(), ring.end(), focus);
     const int current = at == ring.end() ? -1 : static_cast<int>(at - ring.begin());
     const int next = focusRingNext(static_cast<int>(ring.size()), current, e.ShiftDown());
     if (next < 0) {
