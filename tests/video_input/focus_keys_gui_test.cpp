@@ -44,6 +44,22 @@ bool readGeometry(const std::string& log, Geometry& g) {
 }
 
 std::string point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// Del: whether the program asked to delete the camera (answered No).
+bool deleteAsks(GuiSession& s) {
+    if (!s.key("Delete") || !s.waitForWindow("Delete Camera", true, 3s)) return false;
+    std::this_thread::sleep_for(300ms);
+    s.keyTo("Delete Camera", "alt+n");
+    s.waitForWindow("Delete Camera", false);
+    return true;
+}
+
+// F2: whether the dialog with this title opened; the new name is typed and confirmed.
+bool renameWithF2(GuiSession& s, const std::string& title, const std::string& name) {
+    if (!s.key("F2") || !s.waitForWindow(title)) return false;
+    std::this_thread::sleep_for(300ms);
+    return s.keyTo(title, "ctrl+a") && s.typeTo(title, name) && s.keyTo(title, "Return");
+}
 }  // namespace
 
 TEST(FocusKeysGui, RenameAndDeleteFollowTheFocusedControl) {
@@ -74,17 +90,10 @@ TEST(FocusKeysGui, RenameAndDeleteFollowTheFocusedControl) {
     ASSERT_TRUE(s.xdotool("mousemove --sync " + folderItem + " sleep 0.2 click 1 sleep 0.5"));
 
     // Del with the folder selected in the focused tree: no question, nothing deleted.
-    ASSERT_TRUE(s.key("Delete"));
-    EXPECT_FALSE(s.waitForWindow("Delete Camera", true, 3s)) << "Del asked to delete the camera from a folder";
-    if (!s.windowNamed("Delete Camera").empty()) s.keyTo("Delete Camera", "alt+n");
+    EXPECT_FALSE(deleteAsks(s)) << "Del asked to delete the camera from a folder";
 
     // F2 with the folder selected renames the folder; the save keeps the camera.
-    ASSERT_TRUE(s.key("F2"));
-    ASSERT_TRUE(s.waitForWindow("Rename Folder")) << s.log();
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(s.keyTo("Rename Folder", "ctrl+a"));
-    ASSERT_TRUE(s.typeTo("Rename Folder", "Garden"));
-    ASSERT_TRUE(s.keyTo("Rename Folder", "Return"));
+    ASSERT_TRUE(renameWithF2(s, "Rename Folder", "Garden")) << s.log();
     ASSERT_TRUE(eventually([&] { return attributeOf(s.config(), "Folder", "name") == "Garden"; }, 20s)) << s.config();
     EXPECT_EQ(attributeOf(s.config(), "Camera", "id"), CAMERA_ID);
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Yard cam");
@@ -93,26 +102,15 @@ TEST(FocusKeysGui, RenameAndDeleteFollowTheFocusedControl) {
     ASSERT_TRUE(s.xdotool("mousemove --sync " + firstListEntry + " sleep 0.2 click 1 sleep 0.5"));
     ASSERT_TRUE(s.key("Down"));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(s.key("Delete"));
-    EXPECT_FALSE(s.waitForWindow("Delete Camera", true, 3s)) << "Del asked to delete the camera from the layouts list";
-    if (!s.windowNamed("Delete Camera").empty()) s.keyTo("Delete Camera", "alt+n");
-    ASSERT_TRUE(s.key("F2"));
-    ASSERT_TRUE(s.waitForWindow("Rename Layout")) << s.log();
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(s.keyTo("Rename Layout", "ctrl+a"));
-    ASSERT_TRUE(s.typeTo("Rename Layout", "Hall"));
-    ASSERT_TRUE(s.keyTo("Rename Layout", "Return"));
+    EXPECT_FALSE(deleteAsks(s)) << "Del asked to delete the camera from the layouts list";
+    ASSERT_TRUE(renameWithF2(s, "Rename Layout", "Hall")) << s.log();
     ASSERT_TRUE(eventually([&] { return attributeOf(s.config(), "Layout", "name") == "Hall"; }, 20s)) << s.config();
     EXPECT_EQ(attributeOf(s.config(), "Layout", "id"), "L1");
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Yard cam");
 
     // From the camera's own tree item Del still asks, and No keeps it.
     ASSERT_TRUE(s.xdotool("mousemove --sync " + cameraItem + " sleep 0.2 click 1 sleep 0.5"));
-    ASSERT_TRUE(s.key("Delete"));
-    ASSERT_TRUE(s.waitForWindow("Delete Camera")) << s.log();
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(s.keyTo("Delete Camera", "alt+n"));
-    ASSERT_TRUE(s.waitForWindow("Delete Camera", false)) << s.log();
+    EXPECT_TRUE(deleteAsks(s)) << s.log();
 
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
