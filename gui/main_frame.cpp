@@ -111,7 +111,7 @@ std::vector<CommandRow> MainFrame::commandRows() {
         {ID_FOCUS_FULL_SCREEN, "&View", "Focus + Full Screen", "Ctrl+F12",
          "Full screen showing only the selected camera", K::Normal, false,
          [views](wxCommandEvent&) { views()->toggleFocusFullScreen(); }},
-        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [views](wxCommandEvent&) { views()->escape(); }},
+        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [this](wxCommandEvent&) { onEscape(); }},
     };
     const char* gridLabels[] = {"&Auto", "&1x1", "&2x2", "&3x3", "&4x4"};
     for (int i = 0; i < 5; ++i)
@@ -146,10 +146,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [this] { return cameraCommandAllowed(); }},
         {ID_RENAME, "&Cameras", "&Rename...", "F2",
          "Rename the selected camera (or the layout/folder selected in the sidebar)", K::Normal, false,
-         [this](wxCommandEvent&) { renameCamera(controller->selected()); },
-         [this] { return cameraCommandAllowed(); }},
+         [this](wxCommandEvent&) { onRename(); }},
         {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)",
-         K::Normal, false, [this](wxCommandEvent&) { deleteCamera(controller->selected()); },
+         K::Normal, false, [this](wxCommandEvent&) { onDeleteCamera(); },
          [this] { return cameraCommandAllowed(); }},
 
         {ID_ABOUT, "&Help", "&About...", "", "", K::Normal, false, [this](wxCommandEvent& e) { onAbout(e); }},
@@ -184,12 +183,14 @@ void MainFrame::bindEvents() {
     // keys travel with their menu labels (GTK keeps them working in full screen).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
-            controller->escape();
+            onEscape();
             return;
         }
         e.Skip();
     });
     bindInputEvents();
+    // Bound last, so it sees every key first: Tab walks the focus ring, any other key goes on.
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::onTabKey, this);
 }
 
 void MainFrame::syncMenuChecks() { syncCommandMarks(GetMenuBar(), commands); }

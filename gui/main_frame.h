@@ -18,6 +18,7 @@
 #include "gui/camera_views.h"
 #include "gui/command_table.h"
 #include "gui/view_controller.h"
+#include "gui/video_input/focus_keys.h"
 #include "gui/video_input/keyboard_ptz.h"
 
 class CameraCell;
@@ -222,6 +223,15 @@ private:
     void bindInputEvents();
     void bindVideoInput(VideoPanel* video);
     void onInputCharHook(wxKeyEvent& e);
+    void relayKeyUps(wxWindow* window);  // its key-ups end held PTZ keys
+    bool ptzKeyStillDown(int key);
+    // Keys that follow the keyboard focus (main_frame_keys.cpp).
+    std::vector<wxWindow*> tabRing() const;
+    void onTabKey(wxKeyEvent& e);
+    KeyFocusSelection keyFocusSelection() const;
+    void onRename();
+    void onDeleteCamera();
+    void onEscape();
     void onPtzKeyDown(int key, PtzKeyAxis axis);
     void runKeyStep(const KeyPtzStep& step);
     float ptzSpeedFraction() const;

@@ -53,6 +53,8 @@ bool isPtzKey(int key) {
 }
 
 VideoPanel* videoOf(const wxEvent& e) { return dynamic_cast<VideoPanel*>(e.GetEventObject()); }
+
+bool keyPhysicallyDown(int key) { return wxGetKeyState(static_cast<wxKeyCode>(key)); }
 }  // namespace
 
 void MainFrame::bindInputEvents() {
@@ -61,14 +63,19 @@ void MainFrame::bindInputEvents() {
     wheelStopTimer.SetOwner(this, TIMER_WHEEL_STOP);
     // Bound after the frame's own key hook, so these run first and pass on what they do not take.
     Bind(wxEVT_CHAR_HOOK, &MainFrame::onInputCharHook, this);
-    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-        onPtzKeyUp(e.GetKeyCode());
-        e.Skip();
-    });
+    // A key-up goes to the focused window alone: each window that may hold the
+    // keyboard while a PTZ key is down passes it on.
+    relayKeyUps(this);
+    relayKeyUps(gridPanel);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { runKeyStep(keyPtz.stopTimerFired()); }, TIMER_PTZ_KEY_STOP);
     Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { runKeyStep(keyPtz.watchTick(monotonicMs())); }, TIMER_PTZ_KEY_WATCH);
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            runKeyStep(keyPtz.watchTick(monotonicMs(), ptzSpeedFraction(),
+                                        [this](int key) { return ptzKeyStillDown(key); }));
+        },
+        TIMER_PTZ_KEY_WATCH);
     Bind(
         wxEVT_TIMER,
         [this](wxTimerEvent&) {
@@ -90,10 +97,8 @@ void MainFrame::bindVideoInput(VideoPanel* video) {
     video->Bind(wxEVT_LEFT_UP, &MainFrame::onVideoLeftUp, this);
     video->Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainFrame::onVideoCaptureLost, this);
     video->Bind(wxEVT_MOUSEWHEEL, &MainFrame::onVideoWheel, this);
-    video->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-        onPtzKeyUp(e.GetKeyCode());
-        e.Skip();
-    });
+    relayKeyUps(video);
+    relayKeyUps(video->GetParent());  // its cell
     video->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         // The keyboard went to a window outside this frame: its key-ups will not come here.
         wxWindow* next = e.GetWindow();
@@ -121,9 +126,22 @@ bool MainFrame::anyAreaZoomCamera() const {
 
 // Keys.
 
+void MainFrame::relayKeyUps(wxWindow* window) {
+    window->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+        onPtzKeyUp(e.GetKeyCode());
+        e.Skip();
+    });
+}
+
+bool MainFrame::ptzKeyStillDown(int key) {
+    // With the keyboard on another window the key-up will not come here.
+    wxWindow* focus = wxWindow::FindFocus();
+    const bool ours = IsActive() && focus && (focus == this || IsDescendant(focus));
+    return ours && keyPhysicallyDown(key);
+}
+
 void MainFrame::onInputCharHook(wxKeyEvent& e) {
     const int key = e.GetKeyCode();
-    if (key == WXK_ESCAPE && aimArmed) setAreaZoomArmed(false);  // then Escape goes on
     // Alt and Ctrl combinations belong to the menus (Alt+S opens the Stream menu, Alt+H Help).
     if (!dynamic_cast<VideoPanel*>(wxWindow::FindFocus()) || e.AltDown() || e.ControlDown()) {
         e.Skip();
@@ -154,7 +172,7 @@ void MainFrame::onPtzKeyDown(int key, PtzKeyAxis axis) {
 
 void MainFrame::onPtzKeyUp(int key) {
     // X11 auto-repeat can arrive as release and press pairs: a key still down was not let go.
-    if (isPtzKey(key) && wxGetKeyState(static_cast<wxKeyCode>(key))) return;
+    if (isPtzKey(key) && keyPhysicallyDown(key)) return;
     runKeyStep(keyPtz.keyUp(key, monotonicMs(), ptzSpeedFraction()));
 }
 

@@ -59,6 +59,7 @@ void MainFrame::logLayoutGeometry() {
 
 PlaceholderCell* MainFrame::makePlaceholder(GridRegion region) {
     auto* p = new PlaceholderCell(gridPanel, region);
+    relayKeyUps(p);
     if (layoutEditor) layoutEditor->attach(p);
     return p;
 }

@@ -13,10 +13,12 @@ std::string keyAt(const Sidebar& s, int index) {
 }
 
 void openSelected(Sidebar& s) {
-    const std::string key = keyAt(s, s.layoutsList->GetSelection());
+    const std::string key = selectedLayoutKey(s);
     if (!key.empty()) fireCallback(s.onOpenTab, key);
 }
 }  // namespace
+
+std::string selectedLayoutKey(const Sidebar& s) { return keyAt(s, s.layoutsList->GetSelection()); }
 
 void bindLayoutsList(Sidebar& s) {
     wxListBox* list = s.layoutsList;

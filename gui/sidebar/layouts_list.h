@@ -12,5 +12,7 @@ class Sidebar;
 void bindLayoutsList(Sidebar& sidebar);
 // Refills the list: "All Cameras" (key "all"), then each (id, name) in order.
 void fillLayoutsList(Sidebar& sidebar, const std::vector<std::pair<std::string, std::string>>& layouts);
+// The key of the selected entry ("" when nothing is selected).
+std::string selectedLayoutKey(const Sidebar& sidebar);
 // The context menu for entry index (-1: no entry).
 void showLayoutContextMenu(Sidebar& sidebar, int index);

@@ -492,3 +492,10 @@ void PtzPanel::deletePreset() {
     if (onPresetDelete) onPresetDelete(token);
     focusVideo();
 }
+
+std::vector<wxWindow*> PtzPanel::tabRing() const {
+    std::vector<wxWindow*> ring(directionButtons.begin(), directionButtons.end());
+    ring.insert(ring.end(), {zoomInButton, zoomOutButton, speedSlider, areaZoomButton, presetsList, gotoButton,
+                             saveButton, deleteButton});
+    return ring;
+}

@@ -65,6 +65,10 @@ public:
     void releaseHold(const char* why);
     bool holding() const { return holdKind != 0; }
 
+    // The controls Tab walks through, in their order: the direction pad, zoom
+    // in and out, speed, area zoom, the presets and their buttons.
+    std::vector<wxWindow*> tabRing() const;
+
     // Read by tests through the accessible names and by the sidebar.
     const PresetList& presetList() const { return presets; }
 

@@ -87,13 +87,25 @@ KeyPtzStep KeyboardPtz::stopTimerFired() {
     return step;
 }
 
-KeyPtzStep KeyboardPtz::watchTick(int64_t now) {
+KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<bool(int key)>& stillDown) {
     if (!held.empty()) {
-        int64_t latest = 0;
-        for (const auto& [key, h] : held) latest = std::max(latest, h.time);
-        if (now - latest <= WATCH_SILENCE_MS) return {};
-        held.clear();
-        return stop(now);
+        int lost = 0;
+        bool anyLost = false;
+        for (auto it = held.begin(); it != held.end();) {
+            if (now - it->second.time <= WATCH_SILENCE_MS) {
+                ++it;
+            } else if (stillDown(it->first)) {
+                it->second.time = now;  // seen down: not a lost key-up, and not to be pruned
+                ++it;
+            } else {
+                // Keep the last lost key so that its release below settles the direction.
+                if (anyLost) held.erase(lost);
+                lost = it->first;
+                anyLost = true;
+                ++it;
+            }
+        }
+        return anyLost ? keyUp(lost, now, speed) : KeyPtzStep{};
     }
     KeyPtzStep step;
     if (moveStart == 0 && !stopTimerRunning) step.endWatch = true;

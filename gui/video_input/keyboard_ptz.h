@@ -3,6 +3,7 @@
 // when the stop goes out. Pure: the caller passes the time (monotonic
 // milliseconds) and carries out each step (commands to the core, timers).
 #include <cstdint>
+#include <functional>
 #include <map>
 
 // What a key steers: one axis step each, (0, 0) for a key that is not a PTZ key.
@@ -29,7 +30,7 @@ public:
     static constexpr int64_t REPEAT_MS = 150;       // auto-repeats closer than this send no move
     static constexpr int64_t RAMP_MS = 500;         // a held move reaches full speed after this
     static constexpr int64_t MIN_MOVE_MS = 400;     // no stop cuts a move or nudge shorter than this
-    static constexpr int64_t WATCH_SILENCE_MS = 300;  // no key-down for this long: the key-up was lost
+    static constexpr int64_t WATCH_SILENCE_MS = 300;  // no key-down for this long: ask whether the key is down
     static constexpr int MOVE_TIMEOUT_S = 2;        // each keyboard move ends on its own after this
 
     // A key-down or an auto-repeat of a PTZ key; speed is the set speed (0.1..1).
@@ -38,8 +39,12 @@ public:
     KeyPtzStep keyUp(int key, int64_t now, float speed);
     // The one-shot stop timer fired.
     KeyPtzStep stopTimerFired();
-    // The periodic watchdog ticked.
-    KeyPtzStep watchTick(int64_t now);
+    // The periodic watchdog ticked. A key silent for WATCH_SILENCE_MS is asked
+    // about: stillDown says it is physically down with the keyboard still on
+    // the window, so it stays held (X sends its first auto-repeat only after
+    // 660 ms, and repeats only the last key pressed); otherwise its key-up
+    // was lost and it counts as released.
+    KeyPtzStep watchTick(int64_t now, float speed, const std::function<bool(int key)>& stillDown);
     // The window lost the keyboard: whatever is held counts as released.
     KeyPtzStep focusLost(int64_t now);
     // Another camera was selected: forget the keys and the move (nothing is sent).

@@ -262,16 +262,16 @@ TEST_F(VideoInputGui, HeldArrowKeyRampsTheMoveAndStopsOnceAfterRelease) {
     std::this_thread::sleep_for(1000ms);
     const std::vector<json> moves = ops(ptzLog(0), {"ContinuousMove", "Stop"});
     ASSERT_GE(moves.size(), 4u) << ptzLog(0).dump();
-    // The first press is a short nudge at the set speed (5 of 10). X's first
+    // The first press is one short nudge at the set speed (5 of 10). X's first
     // auto-repeat comes 660 ms later, after the held-key watchdog's 300 ms of
-    // silence: that repeat starts afresh with a second nudge.
+    // silence: the watchdog sees the key still down and keeps it held, so that
+    // repeat turns the nudge into the move instead of starting afresh.
     size_t nudges = 0;
     while (nudges < moves.size() && moves[nudges]["timeout"] != "PT2S" && moves[nudges]["op"] == "ContinuousMove") {
         EXPECT_NEAR(moves[nudges]["x"].get<double>(), 0.5, 1e-3);
         ++nudges;
     }
-    EXPECT_GE(nudges, 1u);
-    EXPECT_LE(nudges, 2u) << ptzLog(0).dump();
+    EXPECT_EQ(nudges, 1u) << ptzLog(0).dump();
     // Then moves renewed by the auto-repeat, starting at three quarters of the speed.
     std::vector<json> held(moves.begin() + static_cast<long>(nudges), moves.end() - 1);
     ASSERT_GE(held.size(), 3u);
@@ -321,6 +321,42 @@ TEST_F(VideoInputGui, KeyHeldWhileTheWindowLosesTheKeyboardStopsTheMove) {
     EXPECT_GT(end[1], 0.2) << "the camera tilted up first";
     xdo("keyup Up");
     other.stop();
+}
+
+// A second arrow held with the first: X repeats only the last key pressed, so
+// the first falls silent, yet both still steer and nothing stops the camera
+// until the keys are let go.
+TEST_F(VideoInputGui, TwoHeldArrowsSteerTogetherWithoutAStop) {
+    clickCell(0);
+    const std::vector<double> start = stillPosition(0);
+    ASSERT_FALSE(start.empty());
+    clearPtzLog(0);
+    ASSERT_TRUE(xdo("keydown Right"));
+    std::this_thread::sleep_for(1500ms);
+    const double secondDown = wallNow();
+    ASSERT_TRUE(xdo("keydown Up"));
+    std::this_thread::sleep_for(1500ms);
+    const double secondUp = wallNow();
+    ASSERT_TRUE(xdo("keyup Up"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdo("keyup Right"));
+    const std::vector<double> end = stillPosition(0);
+    ASSERT_FALSE(end.empty()) << "the camera never came to rest";
+    std::this_thread::sleep_for(500ms);
+    const json log = ptzLog(0);
+    const std::vector<json> stops = ops(log, {"Stop"});
+    ASSERT_EQ(stops.size(), 1u) << "one stop, after the last release: " << log.dump();
+    EXPECT_GT(stops[0]["t"].get<double>(), secondUp) << log.dump();
+    int diagonal = 0;
+    for (const json& m : ops(log, {"ContinuousMove"})) {
+        const double t = m["t"].get<double>();
+        if (t < secondDown || t > secondUp || m["timeout"] != "PT2S") continue;
+        EXPECT_GT(m["x"].get<double>(), 0) << "Right still held: " << m.dump();
+        if (m["x"].get<double>() > 0 && m["y"].get<double>() > 0) ++diagonal;
+    }
+    EXPECT_GE(diagonal, 3) << log.dump();
+    EXPECT_GT(end[0] - start[0], 0.3) << "the camera panned right";
+    EXPECT_GT(end[1] - start[1], 0.1) << "and tilted up";
 }
 
 TEST_F(VideoInputGui, HomeKeySendsTheCameraHome) {
@@ -658,5 +694,80 @@ TEST_F(AreaZoomGui, BoxMapsWithTheAspectOfTheStreamShownNow) {
     ASSERT_GT(differs(p0, p1), 0.05f) << "the two aspects must differ here";
     expectRegion(drag(g, p0, p1), now);
     disarm();
+}
+}  // namespace
+
+namespace {
+// Tab and Shift+Tab walk the sidebar and the selected camera's video: from the
+// tree, Shift+Tab wraps round to the video, where the arrows steer again.
+TEST_F(VideoInputGui, TabRingBringsTheKeyboardBackToTheSelectedVideo) {
+    GuiSession& s = session();
+    const size_t before = s.log().size();
+    ASSERT_TRUE(xdo("windowfocus --sync " + s.windowId() + " key ctrl+e"));
+    ASSERT_TRUE(s.waitForLog("[gui] layout geometry:", 10s));
+    static const std::regex where(R"(layout geometry: grid -?\d+,-?\d+ list -?\d+,-?\d+ \d+x\d+ tree item (-?\d+),(-?\d+) (\d+)x(\d+))");
+    std::smatch m;
+    const std::string log = s.log().substr(before);
+    ASSERT_TRUE(std::regex_search(log, m, where)) << log;
+    const int x = std::stoi(m[1]) + std::stoi(m[3]) / 2, y = std::stoi(m[2]) + std::stoi(m[4]) * 3 / 2;
+    // Camera 1's tree item (the second): the tree has the keyboard, camera 1 is selected.
+    const std::vector<double> start = stillPosition(1);
+    ASSERT_FALSE(start.empty());
+    ASSERT_TRUE(xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    std::this_thread::sleep_for(500ms);
+    clearPtzLog(1);
+    ASSERT_TRUE(xdo("key Right"));  // the tree's own key: the camera stays
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(ops(ptzLog(1), {"ContinuousMove"}).empty()) << ptzLog(1).dump();
+    ASSERT_TRUE(xdo("key shift+Tab"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdo("key Right"));
+    const std::vector<double> moved = stillPosition(1);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_GT(moved[0] - start[0], 0.02) << ptzLog(1).dump();
+    // Tab from the video wraps round to the tree, where Right moves nothing.
+    clearPtzLog(1);
+    ASSERT_TRUE(xdo("key Tab"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xdo("key Right"));
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(ops(ptzLog(1), {"ContinuousMove"}).empty()) << ptzLog(1).dump();
+    clickCell(0);
+}
+
+// Escape with area zoom armed in full screen only disarms; the next Escape
+// leaves full screen.
+TEST_F(VideoInputGui, EscapeDisarmsAreaZoomBeforeLeavingFullScreen) {
+    GuiSession& s = session();
+    auto windowSize = [this, &s] {
+        return capture("env DISPLAY=" + s.display() + " xdotool getwindowgeometry " + s.windowId() +
+                       " | sed -n 's/.*Geometry: //p'");
+    };
+    const std::string normal = windowSize();
+    clickCell(0);
+    size_t mark = s.log().size();
+    auto since = [&s, &mark](const std::string& text) {
+        for (int i = 0; i < 50; ++i) {
+            if (s.log().find(text, mark) != std::string::npos) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(xdo("key F11"));
+    ASSERT_TRUE(since("[gui] full screen ON")) << s.log().substr(mark);
+    std::this_thread::sleep_for(1000ms);
+    const std::string full = windowSize();
+    ASSERT_NE(full, normal);
+    ASSERT_TRUE(xdo("key z"));
+    ASSERT_TRUE(since("[gui] area zoom armed")) << s.log().substr(mark);
+    mark = s.log().size();
+    ASSERT_TRUE(xdo("key Escape"));
+    ASSERT_TRUE(since("[gui] area zoom off")) << s.log().substr(mark);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(windowSize(), full) << "the first Escape left full screen";
+    ASSERT_TRUE(xdo("key Escape"));
+    for (int i = 0; i < 50 && windowSize() != normal; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(windowSize(), normal);
+    std::this_thread::sleep_for(1000ms);  // the cells settle where the other tests find them
 }
 }  // namespace

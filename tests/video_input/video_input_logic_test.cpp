@@ -1,6 +1,7 @@
 // The rules of video input as tables: held keys and the speed ramp, the stop
 // after release, the area-zoom box on letterboxed and stretched pictures, the
 // wheel, and the Stream menu's mark.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "boundary/caps_records.h"
 #include "gui/stream_choice.h"
 #include "gui/video_input/area_box.h"
+#include "gui/video_input/focus_keys.h"
 #include "gui/video_input/keyboard_ptz.h"
 #include "gui/video_input/wheel_zoom.h"
 
@@ -24,6 +26,7 @@ struct KeyEvent {
     int64_t at;
     int key = 0;
     PtzKeyAxis axis{};
+    std::vector<int> physicallyDown{};  // watch: the keys still down on the keyboard
 };
 struct Expect {
     Send send;
@@ -45,7 +48,9 @@ KeyPtzStep apply(KeyboardPtz& k, const KeyEvent& e, float speed) {
         case KeyEvent::stopTimer:
             return k.stopTimerFired();
         case KeyEvent::watch:
-            return k.watchTick(e.at);
+            return k.watchTick(e.at, speed, [&e](int key) {
+                return std::find(e.physicallyDown.begin(), e.physicallyDown.end(), key) != e.physicallyDown.end();
+            });
         case KeyEvent::focusLost:
             return k.focusLost(e.at);
     }
@@ -55,7 +60,7 @@ KeyPtzStep apply(KeyboardPtz& k, const KeyEvent& e, float speed) {
 KeyEvent down(int64_t t, int key, PtzKeyAxis a) { return {KeyEvent::down, t, key, a}; }
 KeyEvent up(int64_t t, int key) { return {KeyEvent::up, t, key, {}}; }
 KeyEvent timer() { return {KeyEvent::stopTimer, 0}; }
-KeyEvent watch(int64_t t) { return {KeyEvent::watch, t}; }
+KeyEvent watch(int64_t t, std::vector<int> stillDown = {}) { return {KeyEvent::watch, t, 0, {}, std::move(stillDown)}; }
 KeyEvent lost(int64_t t) { return {KeyEvent::focusLost, t}; }
 const Expect NOTHING{Send::none};
 Expect nudge(float p, float t) { return {Send::nudge, p, t}; }
@@ -98,6 +103,31 @@ const std::vector<KeyCase> KEY_CASES = {
       {down(T0 + 1000, K_RIGHT, RIGHT), move(0.5f, 0)},
       {lost(T0 + 1010), stopNow()},
       {up(T0 + 2000, K_RIGHT), NOTHING}}},  // the key-up that comes later does nothing
+    {"a key still down before X's first auto-repeat (660 ms) stays held: the nudge runs into the move", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {watch(T0 + 250, {K_RIGHT}), NOTHING},
+      {watch(T0 + 500, {K_RIGHT}), NOTHING},
+      {down(T0 + 660, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {up(T0 + 1500, K_RIGHT), stopNow()}}},
+    {"a first arrow still held under a second one's repeats keeps steering", 1.0f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(1, 0)},
+      {down(T0 + 660, K_RIGHT, RIGHT), move(0.75f, 0)},
+      {down(T0 + 900, K_RIGHT, RIGHT), move(0.87f, 0)},
+      {down(T0 + 1000, K_UP, UP), nudge(1, 1)},  // X now repeats Up only
+      {watch(T0 + 1500, {K_RIGHT, K_UP}), NOTHING},
+      {down(T0 + 1660, K_UP, UP), move(1, 1)},
+      {watch(T0 + 1750, {K_RIGHT, K_UP}), NOTHING},
+      {watch(T0 + 2000, {K_RIGHT, K_UP}), NOTHING},
+      {watch(T0 + 2250, {K_RIGHT, K_UP}), NOTHING},
+      {down(T0 + 2500, K_UP, UP), move(1, 1)},  // Right was seen down: not pruned
+      {up(T0 + 2600, K_UP), move(1, 0)},
+      {up(T0 + 2700, K_RIGHT), stopNow()}}},
+    {"of two held keys the one let go without a key-up is dropped; the other steers on", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {down(T0 + 100, K_UP, UP), nudge(0.5f, 0.5f)},
+      {down(T0 + 760, K_UP, UP), move(0.375f, 0.375f)},
+      {watch(T0 + 1000, {K_UP}), move(0, 0.435f)},  // Right is up: its key-up was lost
+      {watch(T0 + 1250, {}), stopNow()}}},
     {"a key-down older than 1.2 s no longer counts as held", 0.5f,
      {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
       {down(T0 + 1300, K_UP, UP), nudge(0, 0.5f)}}},  // Right was pruned: only Up is new
@@ -122,9 +152,9 @@ TEST(KeyboardPtz, WatchdogEndsWhenNothingIsLeft) {
     KeyboardPtz k;
     EXPECT_TRUE(k.keyDown(K_RIGHT, RIGHT, T0, 0.5f).startWatch);
     k.keyUp(K_RIGHT, T0 + 50, 0.5f);  // a tap: the stop is pending
-    EXPECT_FALSE(k.watchTick(T0 + 250).endWatch);
+    EXPECT_FALSE(k.watchTick(T0 + 250, 0.5f, [](int) { return false; }).endWatch);
     EXPECT_TRUE(k.stopTimerFired().endWatch);
-    EXPECT_TRUE(k.watchTick(T0 + 750).endWatch);
+    EXPECT_TRUE(k.watchTick(T0 + 750, 0.5f, [](int) { return false; }).endWatch);
     // A selection change forgets everything without sending.
     k.keyDown(K_UP, UP, T0 + 800, 0.5f);
     k.keyDown(K_UP, UP, T0 + 1300, 0.5f);
@@ -132,6 +162,60 @@ TEST(KeyboardPtz, WatchdogEndsWhenNothingIsLeft) {
     EXPECT_FALSE(k.anyHeld());
     EXPECT_FALSE(k.moving());
     EXPECT_EQ(k.keyUp(K_UP, T0 + 1400, 0.5f).send, Send::none);
+}
+
+TEST(FocusKeys, TabRingWrapsBothWays) {
+    struct Case {
+        int size, current;
+        bool backward;
+        int want;
+    } const cases[] = {
+        {0, -1, false, -1}, {0, -1, true, -1},  // an empty ring lets Tab go on
+        {3, -1, false, 0},  {3, -1, true, 2},   // from outside: the first, or the last
+        {3, 0, false, 1},   {3, 2, false, 0},   {3, 0, true, 2}, {3, 1, true, 0},
+        {1, 0, false, 0},   {1, 0, true, 0},    {3, 7, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(focusRingNext(c.size, c.current, c.backward), c.want)
+            << c.size << " " << c.current << " " << c.backward;
+}
+
+TEST(FocusKeys, RenameAndDeleteFollowTheFocus) {
+    using K = RenameTarget::Kind;
+    const auto list = [](const char* key) { return KeyFocusSelection{KeyFocus::layoutsList, key, false, -1, -1}; };
+    const auto tree = [](bool item, int camera, int folder) {
+        return KeyFocusSelection{KeyFocus::cameraTree, "", item, camera, folder};
+    };
+    const KeyFocusSelection entry{KeyFocus::entry, "", false, -1, -1}, other{KeyFocus::other, "", false, -1, -1};
+    const auto valid = [](int camera) { return camera == 1 || camera == 4; };  // 2 is deleted
+    struct Case {
+        const char* name;
+        KeyFocusSelection focus;
+        int selected;
+        K rename;
+        std::string layout;
+        int index;
+        bool deletes;
+    } const cases[] = {
+        {"layouts list, a layout", list("L7"), 1, K::layout, "L7", -1, false},
+        {"layouts list, All Cameras", list("all"), 1, K::none, "", -1, false},
+        {"layouts list, nothing selected", list(""), 1, K::none, "", -1, false},
+        {"tree, a folder", tree(true, -1, 3), 1, K::folder, "", 3, false},
+        {"tree, a camera", tree(true, 4, -1), 1, K::camera, "", 4, true},
+        {"tree, a deleted camera", tree(true, 2, -1), 1, K::none, "", -1, true},
+        {"tree, nothing selected", tree(false, -1, -1), 1, K::none, "", -1, false},
+        {"a text entry or the presets list", entry, 1, K::camera, "", 1, false},
+        {"the video", other, 1, K::camera, "", 1, true},
+        {"the video, no camera selected", other, -1, K::none, "", -1, true},
+        {"the video, the selection deleted", other, 2, K::none, "", -1, true},
+    };
+    for (const Case& c : cases) {
+        const RenameTarget t = renameTarget(c.focus, c.selected, valid);
+        EXPECT_EQ(t.kind, c.rename) << c.name;
+        EXPECT_EQ(t.layout, c.layout) << c.name;
+        EXPECT_EQ(t.index, c.index) << c.name;
+        EXPECT_EQ(deleteKeyActs(c.focus), c.deletes) << c.name;
+    }
 }
 
 TEST(KeyboardPtz, Ramp) {
