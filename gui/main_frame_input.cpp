@@ -19,7 +19,7 @@ namespace {
 constexpr int TIMER_PTZ_KEY_STOP = 6128;
 constexpr int TIMER_PTZ_KEY_WATCH = 6129;
 constexpr int TIMER_WHEEL_STOP = 6130;
-constexpr int PTZ_KEY_WATCH_MS = 250;
+constexpr int PTZ_KEY_WATCH_MS = 100;
 constexpr int DEFAULT_PTZ_SPEED = 5;
 constexpr uint32_t AREA_ZOOM_CAPS = PTZ_CAP_ABSOLUTE_PAN_TILT | PTZ_CAP_ABSOLUTE_ZOOM;
 

@@ -91,11 +91,13 @@ KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<
     if (!held.empty()) {
         int lost = 0;
         bool anyLost = false;
+        bool seenDown = false;
         for (auto it = held.begin(); it != held.end();) {
             if (now - it->second.time <= WATCH_SILENCE_MS) {
                 ++it;
             } else if (stillDown(it->first)) {
                 it->second.time = now;  // seen down: not a lost key-up, and not to be pruned
+                seenDown = true;
                 ++it;
             } else {
                 // Keep the last lost key so that its release below settles the direction.
@@ -105,7 +107,11 @@ KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<
                 ++it;
             }
         }
-        return anyLost ? keyUp(lost, now, speed) : KeyPtzStep{};
+        if (anyLost) return keyUp(lost, now, speed);
+        // A key held through the gap before X's first auto-repeat: the move
+        // starts now, so the nudge's short pulse runs into it without a halt.
+        if (seenDown && now - lastMoveTime >= REPEAT_MS) return move(now, speed);
+        return {};
     }
     KeyPtzStep step;
     if (moveStart == 0 && !stopTimerRunning) step.endWatch = true;

@@ -42,8 +42,9 @@ public:
     // The periodic watchdog ticked. A key silent for WATCH_SILENCE_MS is asked
     // about: stillDown says it is physically down with the keyboard still on
     // the window, so it stays held (X sends its first auto-repeat only after
-    // 660 ms, and repeats only the last key pressed); otherwise its key-up
-    // was lost and it counts as released.
+    // 660 ms, and repeats only the last key pressed) and the held move goes
+    // out as an auto-repeat would send it; otherwise its key-up was lost and
+    // it counts as released.
     KeyPtzStep watchTick(int64_t now, float speed, const std::function<bool(int key)>& stillDown);
     // The window lost the keyboard: whatever is held counts as released.
     KeyPtzStep focusLost(int64_t now);

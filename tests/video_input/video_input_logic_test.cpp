@@ -105,19 +105,20 @@ const std::vector<KeyCase> KEY_CASES = {
       {up(T0 + 2000, K_RIGHT), NOTHING}}},  // the key-up that comes later does nothing
     {"a key still down before X's first auto-repeat (660 ms) stays held: the nudge runs into the move", 0.5f,
      {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
-      {watch(T0 + 250, {K_RIGHT}), NOTHING},
-      {watch(T0 + 500, {K_RIGHT}), NOTHING},
-      {down(T0 + 660, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {watch(T0 + 200, {K_RIGHT}), NOTHING},
+      {watch(T0 + 400, {K_RIGHT}), move(0.375f, 0)},  // seen down after the pulse: the move starts
+      {watch(T0 + 500, {K_RIGHT}), NOTHING},          // seen down 100 ms ago: not silent yet
+      {down(T0 + 660, K_RIGHT, RIGHT), move(0.44f, 0)},
       {up(T0 + 1500, K_RIGHT), stopNow()}}},
     {"a first arrow still held under a second one's repeats keeps steering", 1.0f,
      {{down(T0, K_RIGHT, RIGHT), nudge(1, 0)},
       {down(T0 + 660, K_RIGHT, RIGHT), move(0.75f, 0)},
       {down(T0 + 900, K_RIGHT, RIGHT), move(0.87f, 0)},
       {down(T0 + 1000, K_UP, UP), nudge(1, 1)},  // X now repeats Up only
-      {watch(T0 + 1500, {K_RIGHT, K_UP}), NOTHING},
+      {watch(T0 + 1500, {K_RIGHT, K_UP}), move(1, 1)},  // both still down before Up repeats
       {down(T0 + 1660, K_UP, UP), move(1, 1)},
       {watch(T0 + 1750, {K_RIGHT, K_UP}), NOTHING},
-      {watch(T0 + 2000, {K_RIGHT, K_UP}), NOTHING},
+      {watch(T0 + 2000, {K_RIGHT, K_UP}), move(1, 1)},
       {watch(T0 + 2250, {K_RIGHT, K_UP}), NOTHING},
       {down(T0 + 2500, K_UP, UP), move(1, 1)},  // Right was seen down: not pruned
       {up(T0 + 2600, K_UP), move(1, 0)},
