@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,30 @@ TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothi
     ASSERT_TRUE(s.waitForExit()) << s.log();
     EXPECT_EQ(attributeOf(s.config(), "Settings", "show_captions"), "1") << s.config();
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Front Door");
+}
+
+// Where the lock cannot be had at all, the start says so in a message box and
+// ends without touching the configuration.
+TEST(GuiInstance, ALockThatCannotBeTakenIsSaidInAMessageBoxAndNothingIsWritten) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", ONE_CAMERA);
+    const std::string before = s.config();
+    ASSERT_EQ(mkdir((s.configPath() + ".lock").c_str(), 0700), 0);  // a folder where the lock file goes
+
+    ProgramRun run;
+    std::thread start([&] { run = runProgram("DISPLAY=" + s.display() + " APPDATA=" + s.appData(), s.appData() + "/out.txt"); });
+    const bool shown = s.waitForWindow("Halvorine Vivuvoz", true, std::chrono::seconds(90));
+    if (shown) {
+        EXPECT_TRUE(s.keyTo("Halvorine Vivuvoz", "Return"));
+    }
+    start.join();  // the program's own time limit ends it when the box never came
+    EXPECT_TRUE(shown) << run.output;
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("[gui] start refused: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(s.configPath() + ".lock"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("OnInit"), std::string::npos) << run.output;
+    EXPECT_EQ(s.config(), before);
 }
 
 TEST(GuiInstance, StartsOnDifferentConfigurationsRunSideBySide) {
