@@ -11,9 +11,13 @@
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::string_view skipSpace(std::string_view text) {
+// Leading white space and one sign, as C's number readers take them; true for "-".
+bool takeSpaceAndSign(std::string_view& text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    return text;
+    if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
 }
 
 uint16_t clampedPort(int32_t value) {
@@ -40,12 +44,7 @@ std::string readXmlAttribute(std::string_view attributes, std::string_view name)
 }
 
 int32_t importInteger(std::string_view text) {
-    text = skipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = takeSpaceAndSign(text);
     int64_t magnitude = 0;
     constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     for (char c : text) {
@@ -58,12 +57,7 @@ int32_t importInteger(std::string_view text) {
 }
 
 float importFloat(std::string_view text) {
-    text = skipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = takeSpaceAndSign(text);
     auto format = std::chars_format::general;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         format = std::chars_format::hex;
