@@ -58,6 +58,7 @@ int32_t importInteger(std::string_view text) {
 
 float importFloat(std::string_view text) {
     const bool negative = takeSpaceAndSign(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0f;  // from_chars would take a second sign
     auto format = std::chars_format::general;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         format = std::chars_format::hex;

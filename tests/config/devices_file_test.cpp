@@ -276,6 +276,12 @@ TEST(DevicesImport, AttributeRulesForNewAndUpdatedCameras) {
              EXPECT_EQ(c.az_tilt_span, 1.5f);
              EXPECT_TRUE(std::isinf(c.az_zoom_max));
          }},
+        {"host=\"10.9.0.3\" az_pan_span=\"--5\" az_tilt_span=\" -2.5e-99\" az_zoom_min=\"x\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.az_pan_span, 0.0f);
+             EXPECT_EQ(c.az_tilt_span, 0.0f);
+             EXPECT_EQ(c.az_zoom_min, 0.0f);
+         }},
     };
     for (const AttributeCase& c : cases) {
         SCOPED_TRACE(c.tag);
