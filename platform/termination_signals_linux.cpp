@@ -21,17 +21,18 @@ void onTerminationSignal(int signal) {
 }  // namespace
 
 int watchTerminationSignals() {
-    if (readEnd.load() >= 0) return readEnd.load();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-    writeEnd.store(fds[1]);
-    readEnd.store(fds[0]);
+    if (readEnd.load() < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+        writeEnd.store(fds[1]);
+        readEnd.store(fds[0]);
+    }
     struct sigaction sa {};
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &sa, nullptr);
-    return fds[0];
+    return readEnd.load();
 }
 
 int takeTerminationSignal(int fd) {
@@ -46,4 +47,11 @@ int takeTerminationSignal(int fd) {
         if (n < 0 && errno == EINTR) continue;
         return last;
     }
+}
+
+void restoreTerminationSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &sa, nullptr);
 }

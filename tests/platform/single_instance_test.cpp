@@ -94,4 +94,15 @@ TEST(TerminationSignals, EachSignalBecomesOneReadableRequest) {
         EXPECT_EQ(takeTerminationSignal(fd), signal);
         EXPECT_EQ(takeTerminationSignal(fd), 0);
     }
+    // Once restored, a signal ends the process again (in a child, which the parent sees end).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        restoreTerminationSignals();
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
