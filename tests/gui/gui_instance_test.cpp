@@ -19,6 +19,9 @@ const char* const ONE_CAMERA =
 #define REQUIRE_DISPLAY(session)                                                   \
     if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
 
+// A busy machine can take long to start the program; nothing here measures that.
+constexpr std::chrono::seconds STARTUP_WAIT{90};
+
 struct ProgramRun {
     int code = -1;
     std::string output;  // standard output and error
@@ -45,7 +48,7 @@ TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothi
     s.writeConfig("show_captions=\"0\" window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"640\" open_tabs=\"all\"",
                   ONE_CAMERA);
     ASSERT_TRUE(s.start());
-    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
     const ProgramRun second = runProgram("DISPLAY=" + s.display() + " APPDATA=" + s.appData(), s.appData() + "/second.txt");
     EXPECT_EQ(second.code, 0) << second.output;
@@ -54,6 +57,7 @@ TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothi
     ASSERT_TRUE(alive(s.programPid()));
 
     // A change made in the first after the second start is what the file keeps.
+    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
     ASSERT_TRUE(s.key("ctrl+b"));
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit()) << s.log();
@@ -92,12 +96,13 @@ TEST(GuiInstance, StartsOnDifferentConfigurationsRunSideBySide) {
         s->writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", ONE_CAMERA);
         ASSERT_TRUE(s->start());
     }
-    for (GuiSession* s : {&a, &b}) ASSERT_TRUE(s->waitForLog("[gui] OnInit: done")) << s->log();
+    for (GuiSession* s : {&a, &b}) ASSERT_TRUE(s->waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s->log();
     for (GuiSession* s : {&a, &b}) {
         EXPECT_TRUE(alive(s->programPid()));
         EXPECT_EQ(s->log().find("already running"), std::string::npos) << s->log();
     }
     for (GuiSession* s : {&a, &b}) {
+        ASSERT_TRUE(s->waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
         ASSERT_TRUE(s->key("alt+F4"));
         ASSERT_TRUE(s->waitForExit()) << s->log();
     }
@@ -124,14 +129,15 @@ TEST(GuiInstance, TerminationSignalsCloseTheWindowAndSaveItsPlacement) {
         REQUIRE_DISPLAY(s);
         s.writeConfig("window_x=\"60\" window_y=\"40\" window_w=\"1000\" window_h=\"640\" open_tabs=\"all\"", ONE_CAMERA);
         ASSERT_TRUE(s.start());
-        ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+        ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+        ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
         const std::string id = s.windowId();
         ASSERT_FALSE(id.empty());
         ASSERT_TRUE(s.xdotool("windowmove --sync " + id + " " + std::to_string(c.x) + " " + std::to_string(c.y)));
         ASSERT_TRUE(s.xdotool("windowsize --sync " + id + " " + std::to_string(c.w) + " " + std::to_string(c.h)));
         // The grid is the window less the 180-pixel sidebar: once it is laid out at
         // the new width, the program has seen the move and the resize.
-        ASSERT_TRUE(s.waitForLog("area=" + std::to_string(c.w - 180) + "x")) << s.log();
+        ASSERT_TRUE(s.waitForLog("area=" + std::to_string(c.w - 180) + "x", STARTUP_WAIT)) << s.log();
         if (c.dialogOpen) {
             ASSERT_TRUE(s.key("alt+f"));
             ASSERT_TRUE(s.xdotool("key --clearmodifiers o"));
