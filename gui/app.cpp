@@ -11,6 +11,7 @@
 #include "gui/frame_delivery.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
+#include "gui/outside_requests.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
@@ -73,6 +74,7 @@ bool App::OnInit() {
         return false;
     }
     mainFrame.store(frame);
+    watchOutsideRequests();
     guiLog("[gui] OnInit: renderers up, calling on_ready\n");
     CoreLink::ready();
     guiLog("[gui] OnInit: done\n");
@@ -80,6 +82,7 @@ bool App::OnInit() {
 }
 
 int App::OnExit() {
+    stopWatchingOutsideRequests();
     stopAudio();
     if (renderUp) renderRelease();
     renderUp = false;

@@ -1,34 +1,45 @@
 #include "core/config/devices_import.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/config/config_file_io.h"
-#include "core/config/config_reader.h"
-#include "core/config/config_records.h"
+#include "core/config/devices_import_attributes.h"
 #include "core/config/state_folders.h"
 #include "core/xml/xml_scanner.h"
 #include "foundation/fixed_text.h"
 
 namespace {
-template <std::size_t N>
-bool sameText(const char (&a)[N], const char (&b)[N]) {
-    return fixedText(a) == fixedText(b);
-}
-
 int liveCount(const StateSnapshot& s) { return s.camera_count < 0 ? 0 : std::min(s.camera_count, MAX_CAMERAS); }
+
+// What an incoming camera is matched on; ports as numbers before any clamping.
+struct MatchKey {
+    std::string id, host, username;
+    int32_t onvif_port = 80, rtsp_port = 554;
+};
+
+MatchKey matchKeyOf(std::string_view attributes) {
+    MatchKey key;
+    key.id = readXmlAttribute(attributes, "id");
+    key.host = readXmlAttribute(attributes, "host");
+    key.username = readXmlAttribute(attributes, "username");
+    const std::string onvif = readXmlAttribute(attributes, "onvif_port");
+    const std::string rtsp = readXmlAttribute(attributes, "rtsp_port");
+    if (!onvif.empty()) key.onvif_port = importInteger(onvif);
+    if (!rtsp.empty()) key.rtsp_port = importInteger(rtsp);
+    return key;
+}
 
 // The live camera the incoming one stands for: the same id, else the same
 // host, ports and user name. -1 when none.
-int matchingCamera(const StateSnapshot& state, const CameraRecord& in) {
+int matchingCamera(const StateSnapshot& state, const MatchKey& in) {
     const int n = liveCount(state);
-    if (in.id[0] != '\0')
+    if (!in.id.empty())
         for (int i = 0; i < n; ++i)
-            if (!state.cameras[i].deleted && sameText(state.cameras[i].id, in.id)) return i;
+            if (!state.cameras[i].deleted && fixedText(state.cameras[i].id) == in.id) return i;
     for (int i = 0; i < n; ++i) {
         const CameraRecord& c = state.cameras[i];
-        if (!c.deleted && sameText(c.host, in.host) && c.onvif_port == in.onvif_port && c.rtsp_port == in.rtsp_port &&
-            sameText(c.username, in.username))
+        if (!c.deleted && fixedText(c.host) == in.host && c.onvif_port == in.onvif_port &&
+            c.rtsp_port == in.rtsp_port && fixedText(c.username) == in.username)
             return i;
     }
     return -1;
@@ -39,28 +50,6 @@ bool idTaken(const StateSnapshot& state, std::string_view id) {
     for (int i = 0; i < n; ++i)  // deleted cameras too: their ids may still stand in layouts
         if (fixedText(state.cameras[i].id) == id) return true;
     return false;
-}
-
-// Copies the fields whose attribute the file gives; id, folder and deleted stay.
-void updateCamera(CameraRecord& cam, const CameraRecord& in, std::string_view attributes) {
-    auto given = [attributes](const char* name) { return xmlAttr(attributes, name).has_value(); };
-    std::memcpy(cam.host, in.host, sizeof cam.host);  // always given: an import needs a host
-    if (given("name")) std::memcpy(cam.name, in.name, sizeof cam.name);
-    if (given("onvif_port")) cam.onvif_port = in.onvif_port;
-    if (given("rtsp_port")) cam.rtsp_port = in.rtsp_port;
-    if (given("username")) std::memcpy(cam.username, in.username, sizeof cam.username);
-    if (given("password")) std::memcpy(cam.password, in.password, sizeof cam.password);
-    if (given("connect")) cam.connect = in.connect;
-    if (given("grid_profile")) cam.grid_profile = in.grid_profile;
-    if (given("focus_profile")) cam.focus_profile = in.focus_profile;
-    if (given("invert_pan")) cam.invert_pan = in.invert_pan;
-    if (given("invert_tilt")) cam.invert_tilt = in.invert_tilt;
-    if (given("ptz_protocol")) cam.ptz_protocol = in.ptz_protocol;
-    if (given("az_pan_span")) cam.az_pan_span = in.az_pan_span;
-    if (given("az_tilt_span")) cam.az_tilt_span = in.az_tilt_span;
-    if (given("az_zoom_min")) cam.az_zoom_min = in.az_zoom_min;
-    if (given("az_zoom_max")) cam.az_zoom_max = in.az_zoom_max;
-    if (given("web_port")) cam.web_port = in.web_port;
 }
 
 // The id of the folder "Imported", made when missing and there is room; empty
@@ -75,16 +64,18 @@ std::string importedFolder(StateSnapshot& state, std::string (*newId)()) {
 }
 
 // Appends the incoming camera; false when it cannot be given an id.
-bool addCamera(StateSnapshot& state, const CameraRecord& in, std::string (*newId)()) {
-    std::string id(fixedText(in.id));
+bool addCamera(StateSnapshot& state, std::string_view attributes, const MatchKey& key, std::string (*newId)()) {
+    std::string id(key.id.substr(0, utf8CutLength(key.id, sizeof(CameraRecord::id) - 1)));
     if (id.empty() || idTaken(state, id)) id = newId();
     if (id.empty()) return false;
     const int index = liveCount(state);
     CameraRecord& cam = state.cameras[index];
-    cam = in;
+    cam = CameraRecord{};
+    cam.az_zoom_min = -1;
+    cam.grid_profile = cam.focus_profile = -1;
     copyToFixed(cam.id, id);
+    readCameraAttributes(cam, attributes, true);
     copyToFixed(cam.folder, importedFolder(state, newId));
-    cam.deleted = 0;
     state.camera_count = index + 1;
     return true;
 }
@@ -127,19 +118,17 @@ bool usableImportHost(std::string_view host) {
 ImportCounts mergeDevices(StateSnapshot& state, const std::vector<ImportedCamera>& cameras, std::string (*newId)()) {
     ImportCounts counts;
     for (const ImportedCamera& imported : cameras) {
-        const ConfigCamera parsed = readCameraAttributes(imported.attributes);
-        if (parsed.host.empty() || !usableImportHost(parsed.host)) {
+        const MatchKey key = matchKeyOf(imported.attributes);
+        if (!usableImportHost(key.host)) {
             ++counts.skipped;
-            if (!parsed.host.empty()) ++counts.bad_hosts;
+            if (!key.host.empty()) ++counts.bad_hosts;
             continue;
         }
-        CameraRecord in{};
-        fillCameraRecord(parsed, in);
-        const int match = matchingCamera(state, in);
+        const int match = matchingCamera(state, key);
         if (match >= 0) {
-            updateCamera(state.cameras[match], in, imported.attributes);
+            readCameraAttributes(state.cameras[match], imported.attributes, false);
             ++counts.updated;
-        } else if (liveCount(state) >= MAX_CAMERAS || !addCamera(state, in, newId)) {
+        } else if (liveCount(state) >= MAX_CAMERAS || !addCamera(state, imported.attributes, key, newId)) {
             ++counts.skipped;
         } else {
             ++counts.added;

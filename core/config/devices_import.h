@@ -1,10 +1,10 @@
 #pragma once
 // Importing a devices file (or a whole configuration file): its Camera
-// elements are read exactly as the configuration reader reads them (comments
-// skipped, the same value rules and defaults) and merged into the state
-// record. A camera that matches a live one updates it, keeping every field
-// whose attribute the file leaves out; any other camera is added into the
-// folder "Imported".
+// elements are found as the configuration reader finds them (comments
+// skipped, entities decoded) and merged into the state record. A camera that
+// matches a live one is rewritten from the file's attributes, with the import's
+// own value rules (devices_import_attributes.h); any other camera is added into
+// the folder "Imported".
 
 #include <cstddef>
 #include <string>

@@ -2,6 +2,7 @@
 // into a fresh configuration.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -112,33 +113,10 @@ TEST(DevicesImport, HostileFilesGiveTheirStatusAndKeepTheCameras) {
              const CameraRecord* c = byHost(s, "10.0.0.51");
              ASSERT_NE(c, nullptr);
              EXPECT_STREQ(c->name, "A & B & C");  // decoded as the configuration reader decodes
-             EXPECT_STREQ(c->username, "admin");   // the reader's default
+             EXPECT_STREQ(c->username, "");        // absent: none
              EXPECT_EQ(s.folder_count, 1);
              EXPECT_STREQ(s.folders[0].name, IMPORTED_FOLDER_NAME);
              EXPECT_STREQ(c->folder, s.folders[0].id);
-         }},
-        {"bad ports and values",
-         fileWith(wrap("  <Camera host=\"10.0.0.60\" onvif_port=\"70000\" rtsp_port=\"-1\" web_port=\"70000\" "
-                       "az_pan_span=\"0x1p-2\" grid_profile=\"abc\" connect=\"YES\" ptz_protocol=\"Dahua\" />\n"
-                       "  <Camera host=\"10.0.0.61\" onvif_port=\"8_080\" rtsp_port=\"\" web_port=\"-5\" "
-                       "az_zoom_min=\"\" connect=\"2\" />\n")),
-         "Import: 2 added, 0 updated", 5,
-         [](const StateSnapshot& s) {
-             const CameraRecord* a = byHost(s, "10.0.0.60");
-             const CameraRecord* b = byHost(s, "10.0.0.61");
-             ASSERT_TRUE(a && b);
-             EXPECT_EQ(a->onvif_port, 80);
-             EXPECT_EQ(a->rtsp_port, 554);
-             EXPECT_EQ(a->web_port, 0);
-             EXPECT_EQ(a->az_pan_span, 0.25f);
-             EXPECT_EQ(a->grid_profile, -1);
-             EXPECT_EQ(a->connect, 1);
-             EXPECT_EQ(a->ptz_protocol, 2);
-             EXPECT_EQ(b->onvif_port, 8080);
-             EXPECT_EQ(b->rtsp_port, 554);
-             EXPECT_EQ(b->web_port, 0);
-             EXPECT_EQ(b->az_zoom_min, -1.0f);
-             EXPECT_EQ(b->connect, 0);
          }},
         {"bad hosts",
          fileWith(wrap("  <Camera host=\"cam/1\" />\n  <Camera host=\"a b\" />\n  <Camera host=\"x@y\" />\n"
@@ -146,20 +124,6 @@ TEST(DevicesImport, HostileFilesGiveTheirStatusAndKeepTheCameras) {
                        "  <Camera host=\"\" name=\"no host\" />\n  <Camera host=\"cam-ok.local\" />\n")),
          "Import: 1 added, 0 updated, 7 skipped (6 bad host names)", 4,
          [](const StateSnapshot& s) { EXPECT_NE(byHost(s, "cam-ok.local"), nullptr); }},
-        {"missing password on update",
-         fileWith(wrap("  <Camera id=\"a1\" host=\"10.0.0.1\" name=\"Renamed\" />\n"
-                       "  <Camera host=\"10.0.0.2\" onvif_port=\"80\" username=\"admin\" connect=\"0\" />\n")),
-         "Import: 0 added, 2 updated", 3,
-         [](const StateSnapshot& s) {
-             EXPECT_STREQ(s.cameras[0].name, "Renamed");
-             EXPECT_STREQ(s.cameras[0].password, "secret");
-             EXPECT_STREQ(s.cameras[0].username, "admin");
-             EXPECT_EQ(s.cameras[0].connect, 1);
-             EXPECT_STREQ(s.cameras[1].password, "other");
-             EXPECT_STREQ(s.cameras[1].name, "Cam 10.0.0.2");
-             EXPECT_EQ(s.cameras[1].connect, 0);
-             EXPECT_EQ(s.folder_count, 0);  // nothing added, no folder made
-         }},
         {"duplicate ids and a deleted camera's id",
          fileWith(wrap("  <Camera id=\"dup\" host=\"10.0.0.70\" password=\"p1\" />\n"
                        "  <Camera id=\"dup\" host=\"10.0.0.71\" />\n"
@@ -170,7 +134,7 @@ TEST(DevicesImport, HostileFilesGiveTheirStatusAndKeepTheCameras) {
              const CameraRecord* dup = byHost(s, "10.0.0.71");
              ASSERT_NE(dup, nullptr);
              EXPECT_STREQ(dup->id, "dup");
-             EXPECT_STREQ(dup->password, "p1");
+             EXPECT_STREQ(dup->password, "");  // moved to another host without credentials
              const CameraRecord* revived = byHost(s, "10.0.0.72");
              ASSERT_NE(revived, nullptr);
              EXPECT_STRNE(revived->id, "gone");
@@ -183,8 +147,150 @@ TEST(DevicesImport, HostileFilesGiveTheirStatusAndKeepTheCameras) {
         const std::string path = c.make(dir.path());
         EXPECT_EQ(runImport(path, *state), c.status);
         EXPECT_EQ(state->camera_count, c.cameraCount);
-        EXPECT_STREQ(state->cameras[0].password, "secret");
+        EXPECT_STREQ(state->cameras[0].password, "secret");  // none of these files names camera a1
         if (c.check) c.check(*state);
+    }
+}
+
+namespace {
+struct AttributeCase {
+    const char* tag;  // the attributes of one Camera element
+    bool updates;     // true: it matches camera a1 (10.0.0.1, admin, "secret")
+    std::function<void(const CameraRecord&)> check;
+};
+
+// Camera a1 with every optional value set, so an update shows what it keeps.
+std::unique_ptr<StateSnapshot> richState() {
+    auto s = existingState();
+    CameraRecord& a = s->cameras[0];
+    a.ptz_protocol = 2;
+    a.az_pan_span = 0.5f;
+    a.az_tilt_span = 0.25f;
+    a.az_zoom_min = 1;
+    a.az_zoom_max = 20;
+    a.web_port = 8081;
+    a.grid_profile = 1;
+    a.invert_pan = 1;
+    return s;
+}
+}  // namespace
+
+TEST(DevicesImport, AttributeRulesForNewAndUpdatedCameras) {
+    const std::vector<AttributeCase> cases = {
+        // connect: on when empty or absent, else only for "true" and "1".
+        {"host=\"10.9.0.1\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
+        {"host=\"10.9.0.1\" connect=\"\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
+        {"host=\"10.9.0.1\" connect=\"true\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
+        {"host=\"10.9.0.1\" connect=\"YES\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
+        {"host=\"10.9.0.1\" connect=\"2\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
+        {"id=\"a1\" host=\"10.0.0.1\" connect=\"0\"", true, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
+        // Credentials: absent means none, on an update too, and never the stored ones at a new address.
+        {"id=\"a1\" host=\"10.66.6.6\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_STREQ(c.host, "10.66.6.6");
+             EXPECT_STREQ(c.username, "");
+             EXPECT_STREQ(c.password, "");
+         }},
+        {"id=\"a1\" host=\"10.0.0.1\" onvif_port=\"8000\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.onvif_port, 8000);
+             EXPECT_STREQ(c.password, "");
+         }},
+        {"id=\"a1\" host=\"10.66.6.6\" username=\"admin\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_STREQ(c.username, "admin");
+             EXPECT_STREQ(c.password, "");
+         }},
+        {"id=\"a1\" host=\"10.0.0.1\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_STREQ(c.username, "");
+             EXPECT_STREQ(c.password, "");
+         }},
+        {"id=\"a1\" host=\"10.66.6.6\" username=\"u\" password=\"p&amp;q\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_STREQ(c.username, "u");
+             EXPECT_STREQ(c.password, "p&q");
+         }},
+        {"host=\"10.0.0.1\" username=\"admin\"", true,  // matched by address and user name
+         [](const CameraRecord& c) { EXPECT_STREQ(c.password, ""); }},
+        // Absent attributes on an update take their defaults, except the PTZ protocol, the
+        // area-zoom values and the web port, which stay.
+        {"id=\"a1\" host=\"10.0.0.7\"", true,
+         [](const CameraRecord& c) {
+             EXPECT_STREQ(c.name, "10.0.0.7");
+             EXPECT_EQ(c.onvif_port, 80);
+             EXPECT_EQ(c.rtsp_port, 554);
+             EXPECT_EQ(c.grid_profile, -1);
+             EXPECT_EQ(c.invert_pan, 0);
+             EXPECT_EQ(c.ptz_protocol, 2);
+             EXPECT_EQ(c.az_pan_span, 0.5f);
+             EXPECT_EQ(c.az_zoom_min, 1.0f);
+             EXPECT_EQ(c.web_port, 8081);
+             EXPECT_STREQ(c.id, "a1");
+             EXPECT_STREQ(c.folder, "");
+         }},
+        {"id=\"a1\" host=\"10.0.0.1\" ptz_protocol=\"\" az_pan_span=\"\" az_zoom_min=\"\" az_zoom_max=\"\" web_port=\"\"",
+         true,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.ptz_protocol, 2);
+             EXPECT_EQ(c.az_pan_span, 0.0f);
+             EXPECT_EQ(c.az_zoom_min, -1.0f);
+             EXPECT_EQ(c.az_zoom_max, 0.0f);
+             EXPECT_EQ(c.web_port, 0);
+             EXPECT_EQ(c.az_tilt_span, 0.25f);
+         }},
+        // Ports: read as far as the digits go, then clamped; the web port is not clamped.
+        {"host=\"10.9.0.2\" onvif_port=\"70000\" rtsp_port=\"-1\" web_port=\"70000\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.onvif_port, 65535);
+             EXPECT_EQ(c.rtsp_port, 0);
+             EXPECT_EQ(c.web_port, 70000);
+         }},
+        {"host=\"10.9.0.2\" onvif_port=\" 8080x\" rtsp_port=\"abc\" web_port=\"-5\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.onvif_port, 8080);
+             EXPECT_EQ(c.rtsp_port, 0);
+             EXPECT_EQ(c.web_port, -5);
+         }},
+        {"host=\"10.9.0.2\" onvif_port=\"99999999999\" rtsp_port=\"\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.onvif_port, 65535);
+             EXPECT_EQ(c.rtsp_port, 554);
+         }},
+        // The other values.
+        {"host=\"10.9.0.3\" grid_profile=\"2\" focus_profile=\"abc\" invert_pan=\"TRUE\" invert_tilt=\"1\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.grid_profile, 2);
+             EXPECT_EQ(c.focus_profile, 0);
+             EXPECT_EQ(c.invert_pan, 0);
+             EXPECT_EQ(c.invert_tilt, 1);
+             EXPECT_EQ(c.az_zoom_min, -1.0f);  // absent on a new camera
+         }},
+        {"host=\"10.9.0.3\" ptz_protocol=\"Dahua\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 0); }},
+        {"host=\"10.9.0.3\" ptz_protocol=\"dahua\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 2); }},
+        {"host=\"10.9.0.3\" ptz_protocol=\"1\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 1); }},
+        {"host=\"10.9.0.3\" ptz_protocol=\"7\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 0); }},
+        {"host=\"10.9.0.3\" az_pan_span=\"0x1p-2\" az_tilt_span=\"1.5abc\" az_zoom_max=\"1e99\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.az_pan_span, 0.25f);
+             EXPECT_EQ(c.az_tilt_span, 1.5f);
+             EXPECT_TRUE(std::isinf(c.az_zoom_max));
+         }},
+        {"host=\"10.9.0.3\" az_pan_span=\"--5\" az_tilt_span=\" -2.5e-99\" az_zoom_min=\"x\"", false,
+         [](const CameraRecord& c) {
+             EXPECT_EQ(c.az_pan_span, 0.0f);
+             EXPECT_EQ(c.az_tilt_span, 0.0f);
+             EXPECT_EQ(c.az_zoom_min, 0.0f);
+         }},
+    };
+    for (const AttributeCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        auto state = richState();
+        const ImportCounts counts = mergeDevices(*state, scanDevices(wrap(std::string("  <Camera ") + c.tag + " />\n")),
+                                                 countingId);
+        EXPECT_EQ(counts.updated, c.updates ? 1 : 0);
+        EXPECT_EQ(counts.added, c.updates ? 0 : 1);
+        c.check(state->cameras[c.updates ? 0 : 3]);
     }
 }
 

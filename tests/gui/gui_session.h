@@ -18,6 +18,9 @@ public:
     bool displayReady() const { return !display_.empty(); }
     const std::string& dataDir() const { return dataDir_; }
     const std::string& display() const { return display_; }
+    // The folder given to the program as APPDATA (dataDir() is below it).
+    const std::string& appData() const { return temp_.path(); }
+    pid_t programPid() const { return program_.pid(); }
     std::string configPath() const { return dataDir_ + "/halvorine-vivuvoz.xml"; }
     std::string logPath() const { return dataDir_ + "/halvorine-vivuvoz.log"; }
 
