@@ -39,6 +39,9 @@ void freeControlState(ControlState& control) {
     std::fill(control.password.begin(), control.password.end(), '\0');  // no secret left in freed memory
     std::string().swap(control.password);
     std::vector<std::string>().swap(control.ptz_profile_tokens);
+    std::string().swap(control.onvif_stop_address);
+    std::string().swap(control.onvif_stop_token);
+    control.onvif_stop_clock_offset = 0;
     control.ptz_token_index = 0;
     resetImagingState(control);
 }

@@ -3,8 +3,10 @@
 
 #include "core/core_main.h"
 #include "core/core_state.h"
+#include "platform/allocator.h"
 
 int main(int argc, char** argv) {
+    limitAllocatorArenas();
     int code = coreMain(argc, argv);
     if (coreState().quitting.load()) {
         // Worker threads may still be winding down: they must not meet

@@ -142,6 +142,12 @@ struct ControlState {
     bool dahua GUARDED_BY(lock) = false;
     std::vector<std::string> ptz_profile_tokens GUARDED_BY(lock);
     uint64_t ptz_token_index GUARDED_BY(lock) = 0;
+    // A camera on the Dahua back end whose ONVIF PTZ service answered at the
+    // probe: where (and with which profile token and clock offset) a stop the
+    // Dahua device refuses is sent as the ONVIF Stop. Empty when it did not.
+    std::string onvif_stop_address GUARDED_BY(lock);
+    std::string onvif_stop_token GUARDED_BY(lock);
+    int64_t onvif_stop_clock_offset GUARDED_BY(lock) = 0;
     PtzCapabilityRecord caps GUARDED_BY(lock);
     float az_pan_span GUARDED_BY(lock) = 0;
     float az_tilt_span GUARDED_BY(lock) = 0;

@@ -11,6 +11,7 @@
 #include "core/camera_manager.h"
 #include "core/connection/stream_switch.h"
 #include "core/core_log.h"
+#include "platform/allocator.h"
 
 namespace {
 
@@ -134,7 +135,12 @@ void destroyStreamState(StreamState* state) {
                 state->frames_in_flight.load());
         return;
     }
+    const int32_t camera = state->camera;
     delete state;
+    // The stream's decoder, scaler and frames were the largest blocks it had;
+    // their pages go back now rather than stay with the allocator.
+    returnFreeMemory();
+    coreLog("[core] camera %d: stream state freed", camera);
 }
 
 void retireStreamState(StreamState* state) {

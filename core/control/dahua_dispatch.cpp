@@ -80,6 +80,7 @@ Status ensureSession(int32_t camera, const PtzSession& s, DahuaState& st) {
         st.dahua_session = newDahuaClient(s.address, s.user_name, s.password);
         st.login_retry_at_ms = 0;
     }
+    st.onvif_stop = dahuaOnvifStopOf(s);
     if (st.session_open) return {};
     return login(camera, st);
 }
@@ -109,18 +110,31 @@ Status ptzCall(int32_t camera, DahuaState& st, const char* method, const DahuaDi
     return reply ? logDahuaResult(reply->result, method) : Status{reply.error()};
 }
 
-// Stops the direction running on one channel; on success forgets its axes.
-Status stopChannel(int32_t camera, DahuaState& st, int channel, const char* label) {
+void forgetChannel(DahuaState& st, int channel) {
+    const DahuaAxisMove none[3] = {};
+    setChannel(st, channel, none);
+}
+
+// Stops the direction running on one channel; on success forgets its axes. A
+// stop the device refuses goes out as the ONVIF Stop; at quit (`any_failure`)
+// so does one that failed in any way.
+Status stopChannel(int32_t camera, DahuaState& st, int channel, const char* label, bool any_failure = false) {
     DahuaDirection d = channelDirection(st.active_moves, channel);
     if (!d.code) return {};
     Status s = ptzCall(camera, st, "ptz.stop", d);
-    if (!s) return s;
+    if (!s) {
+        const bool refused = s.error() == CoreError::RpcFailed;
+        if (!refused && !any_failure) return s;
+        if (!dahuaStopByOnvif(camera, st.onvif_stop, channel == PAN_TILT, d.code, refused ? "refused" : "failed"))
+            return s;
+        forgetChannel(st, channel);
+        return {};
+    }
     if (label)
         coreLog("[ptz] camera %d: dahua %s stop %s", camera, label, d.code);
     else
         logDahuaStop(camera, d.code);
-    const DahuaAxisMove none[3] = {};
-    setChannel(st, channel, none);
+    forgetChannel(st, channel);
     return {};
 }
 
@@ -288,8 +302,17 @@ void dahuaIdleWork(int32_t camera, DahuaState& st, bool accepting) {
 void dahuaShutdown(int32_t camera, DahuaState& st, bool log_closed) {
     // A move recorded on a dropped session is still stopped when a login works.
     if (!st.session_open && st.anyActiveMove() && !st.dahua_session.address.empty()) (void)login(camera, st);
+    // Both ways are tried before the logout: the Dahua stop, and for a channel
+    // it did not stop (or could not be sent without a session) the ONVIF Stop.
+    for (int channel : {PAN_TILT, ZOOM}) {
+        if (st.session_open) {
+            (void)stopChannel(camera, st, channel, nullptr, true);
+            continue;
+        }
+        DahuaDirection d = channelDirection(st.active_moves, channel);
+        if (d.code) (void)dahuaStopByOnvif(camera, st.onvif_stop, channel == PAN_TILT, d.code, "not sent");
+    }
     if (st.session_open) {
-        for (int channel : {PAN_TILT, ZOOM}) (void)stopChannel(camera, st, channel, nullptr);
         dahuaLogout(st.dahua_session);
         if (log_closed) coreLog("[ptz] camera %d: Dahua RPC session closed", camera);
     }
@@ -300,4 +323,5 @@ void dahuaShutdown(int32_t camera, DahuaState& st, bool log_closed) {
     st.nudge_deadline_ms = 0;
     st.dahua_zoom_disabled = false;
     st.login_retry_at_ms = 0;
+    st.onvif_stop = DahuaOnvifStop{};
 }

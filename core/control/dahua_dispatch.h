@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/control/dahua_onvif_stop.h"
 #include "core/control/dahua_session.h"
 #include "core/control/ptz_session.h"
 #include "foundation/core_error.h"
@@ -31,6 +32,8 @@ struct DahuaState {
     // After a failed login no new login is tried before this time (monotonic).
     int64_t login_retry_at_ms = 0;
     CoreError last_login_error = CoreError::LoginFailed;
+    // Where a stop the device refuses goes instead (taken from each command's session).
+    DahuaOnvifStop onvif_stop;
 
     bool anyActiveMove() const {
         return active_moves[0].code || active_moves[1].code || active_moves[2].code;
@@ -41,7 +44,8 @@ struct DahuaState {
 Status runDahuaCommand(int32_t camera, const PtzSession& session, const PtzCommand& command, DahuaState& state);
 
 // Stops every recorded move (label "nudge" or "watchdog" in the log lines);
-// a move whose stop fails stays recorded. Logs in again first when the
+// a stop the device refuses is sent as the camera's ONVIF Stop when it has
+// one; a move whose stop fails both ways stays recorded. Logs in again first when the
 // session was dropped and a login is allowed.
 void dahuaStopActiveMoves(int32_t camera, DahuaState& state, const char* label);
 // Stops every recorded move now (a stop that arrives while the camera takes
@@ -57,5 +61,6 @@ std::optional<int64_t> dahuaNextDeadline(const DahuaState& state);
 // The work due at that time: the watchdog or nudge stop, the keep-alive, or
 // (when the camera takes no commands) the shutdown.
 void dahuaIdleWork(int32_t camera, DahuaState& state, bool accepting);
-// Stops every recorded move (best effort), logs out and forgets all Dahua state.
+// Stops every recorded move (best effort: the Dahua stop, and the ONVIF Stop
+// for what it did not stop), logs out and forgets all Dahua state.
 void dahuaShutdown(int32_t camera, DahuaState& state, bool log_closed);

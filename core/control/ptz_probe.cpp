@@ -42,6 +42,9 @@ void forgetPtz(ControlState& c) REQUIRES(c.lock) {
     c.caps = PtzCapabilityRecord{};
     c.dahua = false;
     c.clock_offset = 0;
+    c.onvif_stop_address.clear();
+    c.onvif_stop_token.clear();
+    c.onvif_stop_clock_offset = 0;
 }
 
 void storeCommon(ControlState& c, const ProbeArgs& a, bool dahua, std::string address) REQUIRES(c.lock) {
@@ -102,6 +105,12 @@ Status probeDahua(const ProbeArgs& a) {
             for (auto& p : *presets) {
                 if (parseNumberRule(p.token)) kept.push_back(std::move(p));
             }
+            // The camera answers ONVIF PTZ for this profile too: a stop the
+            // Dahua device refuses can still be sent there.
+            MutexLock guard(a.object->control.lock);
+            a.object->control.onvif_stop_address = onvif.service_url;
+            a.object->control.onvif_stop_token = token;
+            a.object->control.onvif_stop_clock_offset = a.clock_offset_s;
         }
     }
     PtzCaps caps = packPtzCaps(PtzCapabilityRecord{0, true, true, false, false, false, false, false});

@@ -13,6 +13,9 @@ PtzSession buildPtzSession(const ControlState& c) {
     s.ptz_profile_tokens = c.ptz_profile_tokens;
     s.ptz_token_index = c.ptz_token_index;
     s.clock_offset = c.clock_offset;
+    s.onvif_stop_address = c.onvif_stop_address;
+    s.onvif_stop_token = c.onvif_stop_token;
+    s.onvif_stop_clock_offset = c.onvif_stop_clock_offset;
     s.imaging_address = c.imaging_address;
     s.video_source_token = c.video_source_token;
     s.imaging_user_name = c.imaging_user_name;

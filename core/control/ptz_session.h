@@ -20,6 +20,9 @@ struct PtzSession {
     std::vector<std::string> ptz_profile_tokens;
     uint64_t ptz_token_index = 0;
     int64_t clock_offset = 0;
+    // Dahua back end: the ONVIF PTZ Stop a refused stop falls back to (empty: none).
+    std::string onvif_stop_address, onvif_stop_token;
+    int64_t onvif_stop_clock_offset = 0;
     std::string imaging_address;
     std::string video_source_token;
     std::string imaging_user_name, imaging_password;

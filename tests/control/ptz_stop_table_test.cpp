@@ -2,6 +2,9 @@
 // stop, the simulated camera's own motion state must be still within a second
 // of the stop. X is a pause, a disconnect, a reconnect, a quit (idle or busy
 // worker), a Stop the camera refuses once or always, or a zero-velocity move.
+// The Dahua camera answers ONVIF on the same port, as real ones do; a
+// ptz.stop it refuses must still end with the camera still (through its ONVIF
+// Stop, at once, at the next retry or at quit; without ONVIF PTZ at the retry).
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,6 +12,7 @@
 #include "core/camera_manager.h"
 #include "core/connection/onvif_connect.h"
 #include "core/control/command_worker.h"
+#include "core/control/dahua_dispatch.h"
 #include "foundation/monotonic_clock.h"
 #include "core/entry_points.h"
 #include "tests/connection/connect_fixture.h"
@@ -19,13 +23,20 @@ using nlohmann::json;
 
 namespace {
 enum class Between { pause, disconnect, reconnect, quit_idle, quit_busy, stop_faults_once, stop_always_faults,
-                     zero_velocity };
+                     zero_velocity, dahua_stop_refused, dahua_stop_refused_once, dahua_both_refuse_once,
+                     dahua_both_refuse_once_then_quit };
 
 struct Row {
     const char* name;
     Between between;
     bool dahua;
+    bool onvif_ptz = true;  // the Dahua camera answers ONVIF PTZ too
+    // How long after the stop the camera must be still: a second, or a second
+    // after the next retry of a stop that failed.
+    std::chrono::milliseconds settle = 1250ms;
 };
+
+constexpr auto kAfterRetry = 1250ms + std::chrono::milliseconds(MOVE_WATCHDOG_MS);
 
 const Row kRows[] = {
     {"onvif_pause", Between::pause, false},
@@ -42,6 +53,10 @@ const Row kRows[] = {
     {"dahua_quit_idle", Between::quit_idle, true},
     {"dahua_quit_busy", Between::quit_busy, true},
     {"dahua_zero_velocity", Between::zero_velocity, true},
+    {"dahua_stop_refused", Between::dahua_stop_refused, true},
+    {"dahua_stop_refused_once_no_onvif", Between::dahua_stop_refused_once, true, false, kAfterRetry},
+    {"dahua_stop_refused_onvif_faults_once", Between::dahua_both_refuse_once, true, true, kAfterRetry},
+    {"dahua_stop_refused_onvif_faults_once_quit", Between::dahua_both_refuse_once_then_quit, true},
 };
 
 class StopTable : public ConnectTest, public ::testing::WithParamInterface<Row> {
@@ -51,16 +66,29 @@ protected:
         return s.is_object() && s.value("ptz_moving", true) == false;
     }
     bool still() { return GetParam().dahua ? dahua.still() : onvifStill(); }
+    // A misbehaviour rule for the camera's ONVIF side (the Dahua camera's own).
+    bool addOnvifRule(const json& rule) {
+        if (!GetParam().dahua) return sim.addRule(rule);
+        return simControl(dahua.port(), "/_onvif/_control", {{"rules", json::array({rule})}}).value("ok", false);
+    }
+    int dahuaStopsRefused() {
+        int n = 0;
+        for (auto& call : dahua.calls("ptz.stop")) n += call.value("result", true) ? 0 : 1;
+        return n;
+    }
     bool accepting() {
         MutexLock guard(object_->control.lock);
         return object_->control.accepting;
     }
 
     void connect() {
-        CameraRecord r = simRecord(sim.port());
+        CameraRecord r = simRecord(GetParam().dahua ? dahua.port() : sim.port());
         if (GetParam().dahua) {
             r.ptz_protocol = 2;
             r.web_port = dahua.port();
+            if (!GetParam().onvif_ptz) {
+                ASSERT_TRUE(addOnvifRule({{"op", "GetPresets"}, {"mode", "fault500"}}));
+            }
         } else {
             r.ptz_protocol = 1;
         }
@@ -70,8 +98,9 @@ protected:
         ASSERT_TRUE(RecordingBridge::instance().ptz(camera_).has);
     }
 
-    SimCamera sim{{"--stream-uri", "rtsp://127.0.0.1:" + std::to_string(closedLocalPort()) + "/stream/{token}"}};
-    DahuaSim dahua;
+    const std::string stream_uri = "rtsp://127.0.0.1:" + std::to_string(closedLocalPort()) + "/stream/{token}";
+    SimCamera sim{{"--stream-uri", stream_uri}};
+    DahuaSim dahua{{"--onvif", "--stream-uri", stream_uri}};
     CoreCallbacks cb = makeCoreCallbacks();
 };
 
@@ -100,7 +129,7 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
         case Between::disconnect: cb.on_disconnect(nullptr, camera_); break;
         case Between::reconnect:
             // A slow reconnect: the stop arrives while the camera takes no commands.
-            ASSERT_TRUE(sim.addRule({{"op", "GetProfiles"}, {"mode", "delay"}, {"seconds", 1.5}, {"count", 1}}));
+            ASSERT_TRUE(addOnvifRule({{"op", "GetProfiles"}, {"mode", "delay"}, {"seconds", 1.5}, {"count", 1}}));
             reconnect = std::thread([this] { (void)connectCamera(object_, camera_); });
             ASSERT_TRUE(eventually([&] { return !accepting(); }, 3s));
             break;
@@ -115,6 +144,13 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
         case Between::stop_always_faults:
             ASSERT_TRUE(sim.addRule({{"op", "Stop"}, {"mode", "fault500"}, {"count", -1}}));
             break;
+        case Between::dahua_stop_refused:
+        case Between::dahua_stop_refused_once: ASSERT_TRUE(dahua.control({{"reject_stop", true}})); break;
+        case Between::dahua_both_refuse_once:
+        case Between::dahua_both_refuse_once_then_quit:
+            ASSERT_TRUE(dahua.control({{"reject_stop", true}}));
+            ASSERT_TRUE(addOnvifRule({{"op", "Stop"}, {"mode", "fault500"}, {"count", 1}}));
+            break;
         default: break;
     }
 
@@ -126,10 +162,19 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
             quitCore();
             break;
         case Between::zero_velocity: cb.on_ptz_move(nullptr, camera_, 0, 0, 0, 10); break;
+        case Between::dahua_stop_refused_once:
+            cb.on_ptz_stop(nullptr, camera_);
+            ASSERT_TRUE(eventually([&] { return dahuaStopsRefused() > 0; }, 3s));
+            ASSERT_TRUE(dahua.control({{"reject_stop", false}}));
+            break;
+        case Between::dahua_both_refuse_once_then_quit:
+            cb.on_ptz_stop(nullptr, camera_);
+            quitCore();
+            break;
         default: cb.on_ptz_stop(nullptr, camera_); break;
     }
     // The ONVIF camera reports its state every 250 ms.
-    EXPECT_TRUE(eventually([&] { return still(); }, 1250ms))
+    EXPECT_TRUE(eventually([&] { return still(); }, row.settle))
         << "still moving "
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count()
         << " ms after the stop";
@@ -143,7 +188,19 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
     if (row.between == Between::stop_faults_once) {
         EXPECT_TRUE(RecordingBridge::instance().waitForLog("; accepted with token", 2s));
     }
-    if (row.dahua && (row.between == Between::quit_idle || row.between == Between::quit_busy)) {
+    if (row.between == Between::dahua_stop_refused || row.between == Between::dahua_both_refuse_once ||
+        row.between == Between::dahua_both_refuse_once_then_quit) {
+        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; the ONVIF Stop stopped the camera", 2s));
+        EXPECT_GT(dahuaStopsRefused(), 0);
+    }
+    if (row.between == Between::dahua_both_refuse_once || row.between == Between::dahua_both_refuse_once_then_quit) {
+        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; the ONVIF Stop failed too", 2s));
+    }
+    if (row.between == Between::dahua_stop_refused_once) {
+        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; no ONVIF PTZ to fall back on", 2s));
+    }
+    if (row.dahua && (row.between == Between::quit_idle || row.between == Between::quit_busy ||
+                      row.between == Between::dahua_both_refuse_once_then_quit)) {
         EXPECT_EQ(dahua.state()["sessions"], 0) << "no logout at quit";
     }
 }

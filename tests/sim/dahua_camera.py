@@ -22,6 +22,12 @@ the stored preset number in arg1. The login answer gives keepAliveInterval
 (the session timeout); --numeric-session hands out session ids as JSON
 numbers and then expects them back as numbers.
 
+--onvif makes it a Dahua camera that answers ONVIF as well, as most do: every
+other path on the same port is the simulated ONVIF camera (onvif_camera.py,
+all its services; --stream-uri is passed on), steered through /_onvif/_control,
+/_onvif/_state and /_onvif/_log. It is one device: an ONVIF PTZ Stop that is
+answered with success also stops the Dahua moves of the axes it names.
+
 Control endpoints (any method, JSON; never logged):
     /_state    {"moving": {"pan": [code, speed] or null, ...} (a diagonal shows
                as its two axes), "sessions": n,
@@ -32,6 +38,8 @@ Control endpoints (any method, JSON; never logged):
     /_control  POST a JSON object with any of: "reboot": true (drops every
                session and stops every move), "reject_zoom": bool,
                "reject_all": bool (every ptz call answered result false),
+               "reject_stop": bool (every ptz.stop answered with an error
+               and the move left running),
                "encryption": text or null (challenge's "encryption"),
                "session_timeout": seconds, "malformed_login": bool (the login
                answer lacks its challenge), "clear_log": true.
@@ -48,6 +56,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import onvif_camera  # noqa: E402
+import onvif_common as oc  # noqa: E402
 import sim_common  # noqa: E402
 
 # code -> (pan code, tilt code); zoom codes are separate
@@ -78,6 +88,7 @@ class Device:
         self.presets_visited = []
         self.reject_zoom = args.reject_zoom
         self.reject_all = False
+        self.reject_stop = False
         self.malformed_login = False
         self.encryption = args.encryption
         self.session_timeout = args.session_timeout
@@ -160,6 +171,8 @@ class Device:
             return {"result": True, "params": None, "session": session}
         if method == "global.keepAlive":
             return {"result": True, "params": {"timeout": 300}, "session": session}
+        if method == "ptz.stop" and self.reject_stop:
+            return {"result": False, "error": {"code": 268959743, "message": "PTZ stop failed"}, "session": session}
         if method in ("ptz.start", "ptz.stop"):
             return {"result": self.ptz(method, params or {}), "params": None, "session": session}
         return {"result": False, "error": {"code": 268959743, "message": "Unknown method"}, "session": session}
@@ -188,8 +201,37 @@ class Device:
             self.pan_tilt = None
         return True
 
+    def onvif_stop(self, pan_tilt, zoom):
+        if pan_tilt:
+            self.pan_tilt = None
+        if zoom:
+            self.zoom = None
 
-class Handler(sim_common.QuietHandler):
+
+# Misbehaviour modes of the ONVIF face after which the client still has its
+# success answer.
+ANSWERED_MODES = ("", "delay", "chunked", "trickle")
+
+
+class Handler(onvif_camera.Handler):
+    # --- the ONVIF face (--onvif): a PTZ Stop the client got as success stops the device ---
+
+    def answer(self, sim, camera, req, entry):
+        reply = super().answer(sim, camera, req, entry)
+        self.ptz_stop = None
+        if req.operation == "Stop" and req.op_namespace == oc.NS["tptz"] and reply.status == 200:
+            self.ptz_stop = (req.element_text("PanTilt", "true") == "true", req.element_text("Zoom", "true") == "true")
+        return reply
+
+    def send(self, reply, rule):
+        if getattr(self, "ptz_stop", None) and (rule or {}).get("mode", "") in ANSWERED_MODES:
+            dev = self.server.device
+            with dev.lock:
+                dev.onvif_stop(*self.ptz_stop)
+        super().send(reply, rule)
+
+    # --- the Dahua face ---
+
     def reply(self, status, obj):
         data = json.dumps(obj).encode()
         self.close_connection = True
@@ -203,9 +245,13 @@ class Handler(sim_common.QuietHandler):
     def handle_any(self, raw):
         dev = self.server.device
         path = self.path.split("?")[0]
+        if self.server.sim is not None and path.startswith("/_onvif/"):
+            return onvif_camera.Handler.control(self, path[len("/_onvif"):], raw)
         if path.startswith("/_"):
-            return self.control(dev, path, raw)
+            return self.device_control(dev, path, raw)
         if path not in ("/RPC2_Login", "/RPC2"):
+            if self.server.sim is not None:
+                return super().handle_any(raw)
             return self.reply(404, {"error": "not found"})
         try:
             req = json.loads(raw.decode("utf-8"))
@@ -226,7 +272,7 @@ class Handler(sim_common.QuietHandler):
         print("RPC %s %s" % (req.get("method"), "true" if answer.get("result") else "false"), flush=True)
         self.reply(200, answer)
 
-    def control(self, dev, path, raw):
+    def device_control(self, dev, path, raw):
         with dev.lock:
             if path == "/_control":
                 try:
@@ -235,7 +281,7 @@ class Handler(sim_common.QuietHandler):
                     cmd = {}
                 if cmd.get("reboot"):
                     dev.reboot()
-                for key in ("reject_zoom", "reject_all", "session_timeout", "malformed_login"):
+                for key in ("reject_zoom", "reject_all", "reject_stop", "session_timeout", "malformed_login"):
                     if key in cmd:
                         setattr(dev, key, cmd[key])
                 if "encryption" in cmd:
@@ -262,11 +308,20 @@ def main(argv):
     p.add_argument("--encryption", default="Default", help="the challenge's encryption ('none' leaves it out)")
     p.add_argument("--reject-zoom", action="store_true")
     p.add_argument("--numeric-session", action="store_true", help="session ids as JSON numbers")
+    p.add_argument("--onvif", action="store_true", help="answer ONVIF on the same port as well")
+    p.add_argument("--stream-uri", default=None, help="the ONVIF face's stream address (see onvif_camera.py)")
     args = p.parse_args(argv)
     if args.encryption == "none":
         args.encryption = None
     server = sim_common.make_server(args.port, Handler)
     server.device = Device(args)
+    server.sim = None
+    if args.onvif:
+        onvif_argv = ["--user", args.user, "--password", args.password]
+        if args.stream_uri:
+            onvif_argv += ["--stream-uri", args.stream_uri]
+        server.sim = onvif_camera.make_simulator(onvif_camera.parse_args(onvif_argv))
+        server.sim.camera.address = sim_common.authority("127.0.0.1", server.server_address[1])
     sim_common.serve(server)
 
 

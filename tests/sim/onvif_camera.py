@@ -305,8 +305,8 @@ def parse_args(argv):
     return p.parse_args(argv)
 
 
-def main(argv):
-    args = parse_args(argv)
+def make_simulator(args):
+    """The camera with its state from the options and every service loaded."""
     camera = Camera(args)
     camera.state.update({
         "username": args.user, "password": args.password, "clock_offset": args.clock_offset,
@@ -319,6 +319,13 @@ def main(argv):
     camera.rules = [json.loads(r) for r in args.rule]
     sim = Simulator(camera)
     sim.load_services(os.path.join(os.path.dirname(os.path.abspath(__file__)), "onvif_services"))
+    return sim
+
+
+def main(argv):
+    args = parse_args(argv)
+    sim = make_simulator(args)
+    camera = sim.camera
     server = sim_common.make_server(args.port, Handler, args.host)
     server.sim = sim
     camera.address = sim_common.authority(args.host, server.server_address[1])
