@@ -112,13 +112,13 @@ TEST(FocusMemory, RoundTripsIntoFocusViewLeaveTheResidentSizeWhereItWas) {
         }
         return true;
     };
-    const long start = residentKiB(s.pid());
+    const long start = residentKiB(s.programPid());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(trip()) << "warm-up trip " << i << "\n" << s.log();
-    const long before = residentKiB(s.pid());
+    const long before = residentKiB(s.programPid());
     ASSERT_GT(start, 0);
     ASSERT_GT(before, 0);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(trip()) << "trip " << i << "\n" << s.log();
-    const long after = residentKiB(s.pid());
+    const long after = residentKiB(s.programPid());
     std::printf("resident KiB: %ld at the start, %ld after 5 trips, %ld after 25\n", start, before, after);
     EXPECT_LT(after - before, 8 * 1024) << "20 trips after the first five";
 

@@ -49,7 +49,6 @@ public:
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
     // The running program's process id (-1 before start).
-    pid_t pid() const { return program_.pid(); }
     // Runs xdotool with these arguments on the session's display; true when it succeeds.
     bool xdotool(const std::string& args) { return run("timeout 30 xdotool " + args + " >/dev/null 2>&1") == 0; }
 
