@@ -48,7 +48,6 @@ public:
     // Waits for the program to end after a close; false on time-out.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
-    // The running program's process id (-1 before start).
     // Runs xdotool with these arguments on the session's display; true when it succeeds.
     bool xdotool(const std::string& args) { return run("timeout 30 xdotool " + args + " >/dev/null 2>&1") == 0; }
 
