@@ -377,7 +377,7 @@ void printSlowestCells(const std::map<int, unsigned long long>& a, const std::ma
     while (static_cast<int>(rates.size()) < cameras) rates.push_back(0);
     if (rates.empty()) return;
     std::sort(rates.begin(), rates.end());
-    std::printf("  slowest cells frames/s:        %.2f, %.2f, %.2f (10th percentile %.2f)\n", rates[0],
+    std::printf("  slowest cells frames/s (to the cell): %.2f, %.2f, %.2f (10th percentile %.2f)\n", rates[0],
                 rates[std::min<size_t>(1, rates.size() - 1)], rates[std::min<size_t>(2, rates.size() - 1)],
                 rates[rates.size() / 10]);
 }
