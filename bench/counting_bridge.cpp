@@ -28,6 +28,7 @@ int gui_post_frame_cpu(int, StreamState* owner, FrameBuffer* buffer, const uint8
     releaseFrameBuffer(owner, buffer);
     return 0;
 }
+int gui_frame_wanted(int) { return 1; }
 void gui_audio_push(int, const float*, int) { audioBlocks.fetch_add(1, std::memory_order_relaxed); }
 void gui_stream_opening(int) {}
 void gui_set_recording(int, int, const char*) {}

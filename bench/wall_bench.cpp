@@ -6,10 +6,14 @@
 // so the cost of presenting shows as a ratio. It also tells how long after
 // the window appeared each cell showed its first frame, and the memory per
 // camera. With --peer mpv, mpv (when installed) plays the same streams in the
-// same kind of Xvfb for its CPU, memory and presented-frame figures.
+// same kind of Xvfb for its CPU, memory and presented-frame figures. With
+// --hog N the machine has other work: N busy loops in a session whose
+// autogroup gets nice --hog-nice K, for the whole scenario (mpv's turn too).
+// While it measures, it opens the File menu a few times from outside and
+// tells how long the menu took to appear.
 //
-//   wall_bench [--scenario sub16|sub64|main16|all] [--warmup S] [--seconds S]
-//              [--display N] [--port-base P] [--peer mpv]
+//   wall_bench [--scenario sub16|sub64|sub128|main16|all] [--warmup S] [--seconds S]
+//              [--display N] [--port-base P] [--peer mpv] [--hog N] [--hog-nice K]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+#include "bench/cpu_hog.h"
+#include "bench/menu_probe.h"
 #include "bench/mpv_ipc.h"
 #include "bench/wall_scenario.h"
 
@@ -41,6 +47,8 @@ struct Options {
     int display = -1;   // X display of the program's Xvfb; -1: the first free one
     int portBase = 0;   // RTSP server on portBase, camera i on portBase + 1 + i; 0: any free ports
     std::string peer;   // "mpv": also measure mpv on the same streams
+    int hog = 0;        // busy loops running beside the scenario
+    int hogNice = 0;    // the nice of their autogroup
 };
 
 Options parse(int argc, char** argv) {
@@ -52,6 +60,8 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--display")) o.display = std::max(0, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--port-base")) o.portBase = std::clamp(std::atoi(argv[i + 1]), 1024, 65000);
         if (!std::strcmp(argv[i], "--peer")) o.peer = argv[i + 1];
+        if (!std::strcmp(argv[i], "--hog")) o.hog = std::clamp(std::atoi(argv[i + 1]), 0, 256);
+        if (!std::strcmp(argv[i], "--hog-nice")) o.hogNice = std::clamp(std::atoi(argv[i + 1]), -20, 19);
     }
     return o;
 }
@@ -104,6 +114,8 @@ struct ProgramWatch {
     unsigned long long late = 0;  // presented frames older than 80 ms (total)
     double oldestMs = 0;          // oldest presented frame since the last sample
     std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
+    std::vector<unsigned long long> ages;       // presented frames by age bucket (latest totals)
+    std::map<int, unsigned long long> cellPresented;  // camera -> frames handed to its cell (latest total)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
@@ -135,6 +147,20 @@ struct ProgramWatch {
                 oldestMs = std::max(oldestMs, oldest);
             }
         }
+        at = line.find("[gui] stats ages:");
+        if (at != std::string::npos) {
+            ages.clear();
+            const char* p = line.c_str() + at + 17;
+            for (char* end = nullptr;; p = end) {
+                const unsigned long long n = std::strtoull(p, &end, 10);
+                if (end == p) break;
+                ages.push_back(n);
+            }
+        }
+        at = line.find("[gui] stats camera ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "[gui] stats camera %d: presented=%llu", &camera, &p) == 2)
+            cellPresented[camera] = p;
         at = line.find("[stream] stats: ");
         if (at != std::string::npos &&
             std::sscanf(line.c_str() + at, "[stream] stats: camera %d submitted=%llu refused=%llu", &camera, &sub, &r) == 3)
@@ -154,6 +180,8 @@ struct Sample {
     long rssKiB = 0;
     unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0, late = 0;
     double oldestMs = 0;  // since the previous sample
+    std::vector<unsigned long long> ages;
+    std::map<int, unsigned long long> cellPresented;
     ThreadCpu threads;
 };
 
@@ -205,6 +233,8 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.refused = w.refusedTotal();
     s.late = w.late;
     s.oldestMs = w.oldestMs;
+    s.ages = w.ages;
+    s.cellPresented = w.cellPresented;
     w.oldestMs = 0;
     return s;
 }
@@ -242,6 +272,7 @@ struct Wall {
     int firstFrames = 0;
     std::vector<double> firstFrameDelays;  // per streaming cell, s after the window appeared, sorted
     std::vector<std::pair<std::string, double>> stepMedians;  // s after the window appeared
+    std::vector<double> menuMs;  // File menu response, ms (-1: none)
 };
 
 // Starts an Xvfb of the benchmark's screen size; the display, -1 on failure.
@@ -285,8 +316,13 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     }
     sleepSeconds(o.warmup);
     w.a = sample(watch, program.pid());
+    // Five menu probes spread over the measured span.
+    std::thread probe([&] {
+        w.menuMs = probeMenuResponse(":" + std::to_string(display), "Halvorine Vivuvoz", 5, o.seconds / 6.0);
+    });
     sleepSeconds(o.seconds);
     w.b = sample(watch, program.pid());
+    probe.join();
     {
         std::lock_guard<std::mutex> g(watch.mu);
         w.firstFrames = watch.firstFrames;
@@ -303,6 +339,55 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     program.stop();
     std::filesystem::remove_all(appData);
     return w;
+}
+
+// The upper bound in ms of age bucket i (see gui/render/present_stats.h).
+double ageBucketTop(size_t i) {
+    if (i < 100) return 5.0 * static_cast<double>(i + 1);
+    if (i < 130) return 500.0 + 50.0 * static_cast<double>(i - 99);
+    return 2000.0 + 500.0 * static_cast<double>(i - 129);
+}
+
+// Percentiles of the age of the frames presented between two samples.
+void printAges(const std::vector<unsigned long long>& a, const std::vector<unsigned long long>& b, double oldest) {
+    std::vector<unsigned long long> span(b.size());
+    unsigned long long total = 0;
+    for (size_t i = 0; i < b.size(); ++i) total += span[i] = b[i] - (i < a.size() ? a[i] : 0);
+    if (total == 0) return;
+    auto percentile = [&](double q) {
+        unsigned long long seen = 0;
+        for (size_t i = 0; i < span.size(); ++i)
+            if ((seen += span[i]) >= q * static_cast<double>(total))
+                return i + 1 == span.size() ? oldest : ageBucketTop(i);
+        return oldest;
+    };
+    std::printf("  age when shown (post to swap): p50 <= %.0f ms, p99 <= %.0f ms, max %.0f ms\n", percentile(0.5),
+                percentile(0.99), oldest);
+}
+
+// Frames per second of the slowest cells between two samples.
+void printSlowestCells(const std::map<int, unsigned long long>& a, const std::map<int, unsigned long long>& b,
+                       double span, int cameras) {
+    std::vector<double> rates;
+    for (const auto& [camera, n] : b) {
+        const auto before = a.find(camera);
+        rates.push_back(static_cast<double>(n - (before != a.end() ? before->second : 0)) / span);
+    }
+    // A camera that never reached a cell counts as 0.
+    while (static_cast<int>(rates.size()) < cameras) rates.push_back(0);
+    if (rates.empty()) return;
+    std::sort(rates.begin(), rates.end());
+    std::printf("  slowest cells frames/s (to the cell): %.2f, %.2f, %.2f (10th percentile %.2f)\n", rates[0],
+                rates[std::min<size_t>(1, rates.size() - 1)], rates[std::min<size_t>(2, rates.size() - 1)],
+                rates[rates.size() / 10]);
+}
+
+void printMenuResponse(std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    std::printf("  File menu opened after (ms):  ");
+    for (double m : ms) m < 0 ? std::printf(" none;") : std::printf(" %.0f;", m);
+    std::printf("\n");
 }
 
 // Prints the figures; returns the program's CPU seconds per 1000 presented frames.
@@ -335,6 +420,9 @@ double report(const WallScenario& sc, const Wall& w, const Decode& d) {
     std::printf("  replaced in the mailbox:       %llu\n", w.b.replaced - w.a.replaced);
     std::printf("  older than 80 ms when shown:   %llu (oldest %.0f ms, from the post to the swap)\n",
                 w.b.late - w.a.late, w.b.oldestMs);
+    printAges(w.a.ages, w.b.ages, w.b.oldestMs);
+    printSlowestCells(w.a.cellPresented, w.b.cellPresented, statsSpan, sc.cameras);
+    printMenuResponse(w.menuMs);
     std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
@@ -413,7 +501,8 @@ void runMpvPeer(const WallScenario& sc, int rtspPort, const Options& o, double o
         sockets.push_back(runtime + "/mpv" + std::to_string(i) + ".sock");
         players.push_back(std::make_unique<BenchChild>());
         players.back()->start({"env", "DISPLAY=:" + std::to_string(display), "XDG_RUNTIME_DIR=" + runtime, "mpv",
-                               "--no-config", "--no-audio", "--really-quiet", "--no-border", "--hwdec=no",
+                               "--no-config", "--vo=gpu", "--gpu-sw", "--no-audio", "--really-quiet",
+                               "--no-border", "--hwdec=no",
                                "--geometry=" + geometry, "--rtsp-transport=tcp", "--profile=low-latency",
                                "--untimed=no", "--input-ipc-server=" + sockets.back(),
                                "rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam" + std::to_string(i)},
@@ -461,6 +550,8 @@ bool runScenario(const WallScenario& sc, const Options& o) {
         serverArgs.push_back("--mount");
         serverArgs.push_back("/cam" + std::to_string(i) + "=" + media);
     }
+    CpuHog hog;
+    if (o.hog > 0) std::printf("  %s\n", hog.start(o.hog, o.hogNice).c_str());
     ReadyChild server;
     server.start(serverArgs);
     const int rtspPort = server.wait(30);
@@ -512,6 +603,6 @@ int main(int argc, char** argv) {
         any = true;
         ok = runScenario(sc, o) && ok;
     }
-    if (!any) std::fprintf(stderr, "wall_bench: unknown scenario %s (sub16, sub64, main16, all)\n", o.scenario.c_str());
+    if (!any) std::fprintf(stderr, "wall_bench: unknown scenario %s (sub16, sub64, sub128, main16, all)\n", o.scenario.c_str());
     return ok && any ? 0 : 1;
 }

@@ -23,6 +23,7 @@ const std::vector<WallScenario>& wallScenarios() {
     static const std::vector<WallScenario> all{
         {"sub16", 16, 640, 360},
         {"sub64", 64, 640, 360},
+        {"sub128", 128, 640, 360},
         {"main16", 16, 1920, 1080},
     };
     return all;

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct WallScenario {
-    std::string name;   // "sub16", "sub64", "main16"
+    std::string name;   // "sub16", "sub64", "sub128", "main16"
     int cameras = 0;
     int width = 0;      // of the grid stream
     int height = 0;

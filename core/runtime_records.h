@@ -24,6 +24,20 @@ struct Recorder;  // the recording of a stream; see core/connection/recorder.h
 struct FrameBuffer {
     uint8_t* data = nullptr;
     std::size_t len = 0;
+    std::size_t capacity = 0;  // bytes of picture data allocates room for (len <= capacity)
+};
+
+// A stream's NV12 buffers handed back by the GUI, kept for its next frames:
+// the stream thread allocates them and frees them (or the teardown does), so
+// no thread waits on another's allocator arena on every frame.
+struct FramePool {
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+    ~FramePool();
+
+    Mutex mu;
+    std::vector<FrameBuffer*> spare GUARDED_BY(mu);
 };
 
 enum class StreamRunState : uint8_t { Idle = 0, Running = 1, Stopping = 2 };
@@ -56,6 +70,8 @@ struct StreamState {
     // Any thread (atomics).
     std::atomic<uint64_t> frames_submitted{0};
     std::atomic<uint64_t> frames_refused{0};  // decoded, not posted: every frame slot was out
+    std::atomic<uint64_t> frames_shed{0};     // decoded, not converted: the cell had not shown the last one
+    std::atomic<uint64_t> pool_misses{0};     // frame buffers allocated because none came back in time
     std::atomic<uint64_t> audio_frames{0};
     std::atomic<uint64_t> audio_send_errors{0};
     std::atomic<int64_t> packet_deadline_ms{0};  // monotonic clock
@@ -73,6 +89,8 @@ struct StreamState {
     // one; guards no field (frames_in_flight is atomic).
     std::mutex release_lock;
     std::condition_variable release_cond;
+
+    FramePool pool;
 
     explicit StreamState(int32_t cam) : camera(cam) {}
 };

@@ -158,6 +158,8 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     return postFrame(std::move(p));
 }
 
+int gui_frame_wanted(int camera) { return deliveryOpen() && !mailboxes().waiting(camera) ? 1 : 0; }
+
 void gui_audio_push(int camera, const float* samples, int frames) {
     pushAudio(static_cast<uint32_t>(camera), samples, frames);
 }

@@ -28,3 +28,9 @@ private:
     pthread_t thread_{};
     bool has_ = false;
 };
+
+// Gives the calling thread a name the system shows (ps, top, /proc/<pid>/task/<tid>/comm); at most 15 bytes.
+void nameCurrentThread(const char* name);
+// Lowers the calling thread's CPU priority to nice (0-19; on Linux nice is per
+// thread, and threads it starts later inherit it). False when refused.
+bool lowerCurrentThreadPriority(int nice);

@@ -1,6 +1,8 @@
 #include "platform/threads.h"
 
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/signal_stack.h"
 
@@ -55,4 +57,15 @@ void ThreadHandle::join() {
     if (!has_) return;
     has_ = false;
     pthread_join(thread_, nullptr);
+}
+
+void nameCurrentThread(const char* name) {
+    char cut[16] = {};
+    for (int i = 0; i < 15 && name[i]; ++i) cut[i] = name[i];
+    pthread_setname_np(pthread_self(), cut);
+}
+
+bool lowerCurrentThreadPriority(int nice) {
+    if (nice < 0 || nice > 19) return false;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) == 0;
 }

@@ -1,14 +1,30 @@
 #include "core/connection/stream_engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "boundary/bridge.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/connection/recorder.h"
 #include "core/connection/stream_attempt.h"
 #include "core/core_log.h"
+#include "platform/threads.h"
 
 namespace {
+
+// The nice of the stream threads (HV_STREAM_NICE=0-19; 0 keeps them at the
+// GUI thread's priority, for the benchmark's before figure).
+constexpr int STREAM_THREAD_NICE = 10;
+
+int streamThreadNice() {
+    static const int nice = [] {
+        const char* text = std::getenv("HV_STREAM_NICE");
+        if (!text || !*text) return STREAM_THREAD_NICE;
+        return std::clamp(std::atoi(text), 0, 19);
+    }();
+    return nice;
+}
 
 const char* decodeStatus(StreamState* s) {
     return s->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)";
@@ -171,6 +187,11 @@ Status playOnce(StreamState* s) {
 }
 
 void streamThread(StreamState* s) {
+    nameCurrentThread("hv-stream");
+    // What the user looks at comes first: on a machine short of CPU the GUI,
+    // render and audio threads win over decoding, so frames that are decoded
+    // get shown instead of piling up behind the decoders.
+    lowerCurrentThreadPriority(streamThreadNice());
     installFfmpegLogBridge();
     avformat_network_init();
     while (!isStopping(s)) {

@@ -31,6 +31,12 @@ void waitForFramesReturned(StreamState* s) {
     s->release_cond.wait(lock, [s] { return s->frames_in_flight.load() == 0; });
 }
 
+FramePool::~FramePool() {
+    MutexLock guard(mu);
+    for (FrameBuffer* buffer : spare) freeFrameBuffer(buffer);
+    spare.clear();
+}
+
 FrameBuffer* allocFrameBuffer(std::size_t len) {
     auto* buffer = new (std::nothrow) FrameBuffer;
     if (!buffer) return nullptr;
@@ -41,7 +47,26 @@ FrameBuffer* allocFrameBuffer(std::size_t len) {
         return nullptr;
     }
     buffer->len = len;
+    buffer->capacity = len;
     return buffer;
+}
+
+FrameBuffer* takeFrameBuffer(StreamState* s, std::size_t len) {
+    FrameBuffer* buffer = nullptr;
+    {
+        MutexLock guard(s->pool.mu);
+        if (!s->pool.spare.empty()) {
+            buffer = s->pool.spare.back();
+            s->pool.spare.pop_back();
+        }
+    }
+    if (buffer && buffer->capacity >= len) {
+        buffer->len = len;
+        return buffer;
+    }
+    freeFrameBuffer(buffer);  // too small: the picture grew
+    s->pool_misses.fetch_add(1);
+    return allocFrameBuffer(len);
 }
 
 void freeFrameBuffer(FrameBuffer* buffer) {
@@ -51,6 +76,13 @@ void freeFrameBuffer(FrameBuffer* buffer) {
 }
 
 void releaseFrameBuffer(StreamState* owner, FrameBuffer* buffer) {
+    if (owner && buffer) {
+        MutexLock guard(owner->pool.mu);
+        if (owner->pool.spare.size() < MAX_FRAMES_IN_FLIGHT) {
+            owner->pool.spare.push_back(buffer);
+            buffer = nullptr;
+        }
+    }
     freeFrameBuffer(buffer);
     notifyFrameReleased(owner);
 }

@@ -27,6 +27,11 @@ void waitForFramesReturned(StreamState* s);
 FrameBuffer* allocFrameBuffer(std::size_t len);
 void freeFrameBuffer(FrameBuffer* buffer);
 
-// The whole return of one frame: free it, then notifyFrameReleased.
+// A buffer for a picture of len bytes from the stream's pool, or a new one
+// (counted as a pool miss); null when out of memory. Stream thread.
+FrameBuffer* takeFrameBuffer(StreamState* s, std::size_t len);
+
+// The whole return of one frame: back to its stream's pool (or freed when the
+// pool is full), then notifyFrameReleased.
 void releaseFrameBuffer(StreamState* owner, FrameBuffer* buffer);
 void releaseHardwareFrame(StreamState* owner, AVFrame* frame);

@@ -24,7 +24,9 @@ void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs) {
     const int64_t now = monotonicMs();
     if (lastLogMs != 0 && now - lastLogMs < interval) return;
     lastLogMs = now;
-    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu", s->camera,
+    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu", s->camera,
             static_cast<unsigned long long>(s->frames_submitted.load()),
-            static_cast<unsigned long long>(s->frames_refused.load()));
+            static_cast<unsigned long long>(s->frames_refused.load()),
+            static_cast<unsigned long long>(s->frames_shed.load()),
+            static_cast<unsigned long long>(s->pool_misses.load()));
 }

@@ -32,10 +32,20 @@ int frameFlags(const ConversionKey& key, bool newStream) {
     return (newStream ? HV_FRAME_NEW_STREAM : 0) | (full ? HV_FRAME_FULL_SIZE : 0);
 }
 
+// True when the frame is not worth converting: the camera's cell still holds
+// the last one undrawn (a machine short of CPU). The first frame of a new
+// stream always goes, so the cell learns of the change.
+bool shedFrame(StreamState* s) {
+    if (s->new_stream.load() || gui_frame_wanted(s->camera)) return false;
+    s->frames_shed.fetch_add(1);
+    return true;
+}
+
 void submitNv12(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     const ConversionKey key = scaledKey(s, f);
     if (key.width < 2 || key.height < 2) return;
+    if (shedFrame(s)) return;
     if (!a.converter.prepare(key)) {
         coreLog("[stream] camera %d: no NV12 conversion for %dx%d %s; frame dropped", s->camera, key.width,
                 key.height, av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)));
@@ -48,7 +58,7 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
         if (ns) s->new_stream = true;  // the mark goes to the next frame that is posted
         return;
     }
-    FrameBuffer* buffer = allocFrameBuffer(nv12Bytes(key));
+    FrameBuffer* buffer = takeFrameBuffer(s, nv12Bytes(key));
     if (!buffer) {
         notifyFrameReleased(s);
         if (ns) s->new_stream = true;
@@ -67,6 +77,7 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
 
 // A VAAPI surface is copied to system memory and then posted like a software frame.
 Status submitHardwareFrame(StreamAttempt& a, const AVFrame* f) {
+    if (shedFrame(a.s)) return {};
     if (!a.transferFrame) a.transferFrame = av_frame_alloc();
     if (!a.transferFrame) return CoreError::OutOfMemory;
     av_frame_unref(a.transferFrame);

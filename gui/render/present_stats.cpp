@@ -1,11 +1,13 @@
 #include "gui/render/present_stats.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "gui/diag/gui_log.h"
@@ -15,6 +17,19 @@ using Clock = std::chrono::steady_clock;
 // A presented frame older than this counts as late.
 constexpr auto LATE = std::chrono::milliseconds(80);
 
+// Ages of presented frames, in buckets: 5 ms wide up to 500 ms, 50 ms wide up
+// to 2 s, 500 ms wide up to 10 s, then one for everything older. The bounds
+// stay fixed so a reader can subtract two lines and read percentiles of the
+// span between them.
+constexpr int AGE_FINE = 100, AGE_MEDIUM = 30, AGE_COARSE = 16, AGE_BUCKETS = AGE_FINE + AGE_MEDIUM + AGE_COARSE + 1;
+
+int ageBucket(double ms) {
+    if (ms < 500) return std::max(0, static_cast<int>(ms / 5));
+    if (ms < 2000) return AGE_FINE + static_cast<int>((ms - 500) / 50);
+    if (ms < 10000) return AGE_FINE + AGE_MEDIUM + static_cast<int>((ms - 2000) / 500);
+    return AGE_BUCKETS - 1;
+}
+
 // Counted on the GUI thread and on the render threads.
 struct PresentStats {
     std::mutex mu;
@@ -23,6 +38,7 @@ struct PresentStats {
     uint64_t dropped = 0;
     uint64_t late = 0;         // presented frames older than LATE
     double oldestMs = 0;       // since the previous line
+    std::array<uint64_t, AGE_BUCKETS> ages{};  // presented frames by age bucket, since start
     std::map<int, std::pair<unsigned long long, unsigned long long>> cameras;  // camera -> presented, replaced
     Clock::time_point lastLog = Clock::now();  // the fields below intervalSeconds: guarded by mu
 };
@@ -48,6 +64,9 @@ void logWhenDue(PresentStats& s) {
            static_cast<unsigned long long>(s.presented), static_cast<unsigned long long>(s.dropped), replaced,
            static_cast<unsigned long long>(s.late), s.oldestMs);
     s.oldestMs = 0;
+    std::string ages;
+    for (uint64_t n : s.ages) ages += " " + std::to_string(n);
+    guiLog("[gui] stats ages:%s\n", ages.c_str());
     for (const auto& [camera, counts] : s.cameras)
         guiLog("[gui] stats camera %d: presented=%llu replaced=%llu\n", camera, counts.first, counts.second);
 }
@@ -60,7 +79,9 @@ void presentStatsFramePresented(Clock::time_point posted) {
     std::lock_guard<std::mutex> lock(s.mu);
     ++s.presented;
     if (age > LATE) ++s.late;
-    s.oldestMs = std::max(s.oldestMs, std::chrono::duration<double, std::milli>(age).count());
+    const double ms = std::chrono::duration<double, std::milli>(age).count();
+    s.oldestMs = std::max(s.oldestMs, ms);
+    if (posted != Clock::time_point{}) ++s.ages[static_cast<size_t>(ageBucket(ms))];
     logWhenDue(s);
 }
 

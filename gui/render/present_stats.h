@@ -9,6 +9,9 @@
 // late counts presented frames older than 80 ms (from the moment the core
 // posted them to the swap that showed them) and oldest_ms is the oldest frame
 // presented since the previous line.
+// Then "[gui] stats ages: <n> <n> ..." counts the presented frames by age
+// since start, in buckets 5 ms wide below 500 ms, 50 ms wide below 2 s,
+// 500 ms wide below 10 s, and one last bucket for older ones.
 // After it, one line per camera seen:
 //   "[gui] stats camera <c>: presented=<n> replaced=<n>"
 // (presented here: frames handed to the cell's presenter).

@@ -236,6 +236,20 @@ TEST_F(StreamPlayTest, AtMostFourFramesInFlight) {
     EXPECT_EQ(run.state().frames_in_flight.load(), 0u);
 }
 
+// While the GUI has not taken the camera's last frame, newer ones are not
+// converted at all (counted as shed); the first frame of the stream always goes.
+TEST_F(StreamPlayTest, FramesTheCellCannotTakeAreNotConverted) {
+    EngineRun run(5);
+    RecordingBridge::instance().frameWanted = false;
+    ASSERT_TRUE(run.start(server->url("/red")));
+    ASSERT_TRUE(waitUntil([&] { return run.state().frames_shed.load() >= 10; }, 10s));
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(5), 1u);
+    RecordingBridge::instance().frameWanted = true;
+    EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(5) >= 10; }, 10s));
+    run.stop();
+    EXPECT_EQ(run.state().frames_in_flight.load(), 0u);
+}
+
 TEST_F(StreamPlayTest, CameraAddressesOnlyReachNetworkProtocols) {
     for (const std::string& url : std::vector<std::string>{"file:" + mediaFile("red_320x240.h264"), "http://127.0.0.1:1/x.h264"}) {
         SCOPED_TRACE(url);

@@ -1,5 +1,6 @@
 // Pieces of the stream engine that need no server: the FFmpeg log bridge,
 // the hardware format choice, frame slots and engine stops.
+#include <algorithm>
 #include <cstdarg>
 #include <thread>
 
@@ -122,6 +123,37 @@ TEST_F(StreamUnitTest, FrameSlotsStopAtFourAndNeverGoBelowZero) {
     EXPECT_EQ(s.frames_in_flight.load(), 4u);
     for (int i = 0; i < 6; ++i) notifyFrameReleased(&s);
     EXPECT_EQ(s.frames_in_flight.load(), 0u);
+}
+
+// Buffers handed back (on any thread) are kept for the stream's next frames;
+// only a larger picture or more buffers out than the pool keeps cost an
+// allocation.
+TEST_F(StreamUnitTest, ReturnedFrameBuffersServeTheNextFrames) {
+    StreamState s(0);
+    std::vector<FrameBuffer*> out;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(reserveFrameSlot(&s));
+        out.push_back(takeFrameBuffer(&s, 1000));
+    }
+    EXPECT_EQ(s.pool_misses.load(), 3u);
+    std::thread gui([&] {
+        for (FrameBuffer* b : out) releaseFrameBuffer(&s, b);
+    });
+    gui.join();
+    EXPECT_EQ(s.frames_in_flight.load(), 0u);
+    for (int round = 0; round < 10; ++round) {
+        FrameBuffer* b = takeFrameBuffer(&s, 900);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->len, 900u);
+        EXPECT_TRUE(std::find(out.begin(), out.end(), b) != out.end());
+        releaseFrameBuffer(&s, b);
+    }
+    EXPECT_EQ(s.pool_misses.load(), 3u);
+    FrameBuffer* larger = takeFrameBuffer(&s, 5000);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(larger->len, 5000u);
+    EXPECT_EQ(s.pool_misses.load(), 4u);
+    releaseFrameBuffer(&s, larger);  // the state's pool frees what it keeps
 }
 
 TEST_F(StreamUnitTest, TeardownWaitsForTheLastFrame) {

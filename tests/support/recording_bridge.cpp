@@ -11,6 +11,7 @@ RecordingBridge::RecordingBridge() : state_(new StateSnapshot{}) {}
 
 void RecordingBridge::reset() {
     std::lock_guard<std::mutex> g(mu_);
+    frameWanted = true;
     std::memset(state_, 0, sizeof *state_);
     layouts_.clear();
     log_.clear();
@@ -317,6 +318,7 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     return 1;
 }
 
+int gui_frame_wanted(int) { return RecordingBridge::instance().frameWanted.load() ? 1 : 0; }
 void gui_audio_push(int camera, const float* samples, int frames) {
     RecordingBridge::instance().onAudio(camera, samples, frames);
 }

@@ -98,6 +98,9 @@ public:
     void releaseFrame(const BridgeFrame& f);
     // Called on the stream thread for every audio push.
     std::function<void(int camera, const float* samples, int frames)> audioObserver;
+    // What gui_frame_wanted answers (the GUI says false while a cell has not
+    // taken its camera's last frame).
+    std::atomic<bool> frameWanted{true};
     // Returned by gui_d3d_hw_device (null = software decoding).
     std::function<struct AVBufferRef*()> hwDeviceHook;
 
