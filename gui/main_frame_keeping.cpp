@@ -241,7 +241,7 @@ void MainFrame::toggleRecording(int camera) {
     CoreLink::recordStart(camera, path, k.recordFormat);
 }
 
-void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path) {
+void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path, const std::string& detail) {
     CameraCell* cell = keepingCell(camera);
     if (!cell || !keeping) return;
     const wxString path = fromUtf8(utf8Path);
