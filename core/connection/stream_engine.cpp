@@ -8,11 +8,11 @@
 #include "core/connection/stream_attempt.h"
 #include "core/core_log.h"
 
-namespace {
-
 const char* decodeStatus(StreamState* s) {
     return s->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)";
 }
+
+namespace {
 
 void setStatusUnlessCandidate(StreamState* s, const char* text) {
     if (!s->seamless_candidate.load()) gui_set_status(s->camera, text);
