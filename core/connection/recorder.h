@@ -75,7 +75,6 @@ struct Recorder {
     int64_t last_sync_ms = 0;  // monotonic; 0 = never synced
     int consecutive_failures = 0;
     bool write_failed = false;
-    bool open_failed = false;  // the file could not be made: the recording ends at once
     bool wrote_something = false;
     std::string failure;       // the first failure's reason, for the user
     uint64_t out_of_order = 0;  // packets dropped because their time stamps could not be placed

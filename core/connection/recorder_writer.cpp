@@ -139,10 +139,7 @@ void dropOutOfOrder(Recorder* rec) {
 // GUI hears "started" only then.
 bool ensureOpen(Recorder* rec) {
     if (rec->output) return true;
-    if (!openRecordOutput(rec)) {
-        rec->open_failed = true;
-        return false;
-    }
+    if (!openRecordOutput(rec)) return false;
     if (rec->notify) rec->notify(rec->camera, RECORDING_STARTED, rec->path.c_str(), "");
     return true;
 }
@@ -269,8 +266,8 @@ AVPacket* nextPacket(Recorder* rec) {
     return pkt;
 }
 
-// A recording whose file could not be made ends at once: nothing more is
-// queued, and what waits is thrown away.
+// A recording that cannot write ends at once: nothing more is queued, and
+// what waits is thrown away.
 void endAtOnce(Recorder* rec) {
     MutexLock guard(rec->lock);
     rec->stop = true;
@@ -302,7 +299,9 @@ void recorderWriter(Recorder* rec) {
     while (AVPacket* pkt = nextPacket(rec)) {
         writeOne(rec, pkt);
         av_packet_free(&pkt);
-        if (rec->open_failed) {
+        // A file that could not be made, or a disk that keeps refusing
+        // writes, ends the recording now rather than at the user's stop.
+        if (rec->write_failed) {
             endAtOnce(rec);
             break;
         }

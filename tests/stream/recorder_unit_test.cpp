@@ -1,6 +1,9 @@
 // The recorder fed straight from a local file: time stamps with B-frames,
 // the first keyframe rule, packets without time stamps, failures and backlog.
+#include <csignal>
 #include <cstdlib>
+#include <map>
+#include <sys/resource.h>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,11 +225,24 @@ int packetsInFile(const std::string& path, const char* stream) {
                          .c_str());
 }
 
-// The latest presentation time of one stream in the file, in seconds.
-double streamEnd(const std::string& path, const char* stream) {
-    return std::atof(runCapture(std::string("ffprobe -v error -select_streams ") + stream +
-                                " -show_entries packet=pts_time -of csv=p=0 " + path + " | sort -g | tail -1")
-                         .c_str());
+// Per stream of the file: its packets and its latest presentation time (s).
+struct StreamPackets {
+    int count = 0;
+    double end = 0;
+};
+std::map<int, StreamPackets> packetsByStream(const std::string& path) {
+    std::map<int, StreamPackets> out;
+    std::istringstream lines(
+        runCapture("ffprobe -v error -show_entries packet=stream_index,pts_time -of csv=p=0 " + path));
+    for (std::string line; std::getline(lines, line);) {
+        int index = 0;
+        double pts = 0;
+        if (std::sscanf(line.c_str(), "%d,%lf", &index, &pts) != 2) continue;
+        StreamPackets& p = out[index];
+        ++p.count;
+        p.end = std::max(p.end, pts);
+    }
+    return out;
 }
 
 // A camera whose clock steps back, jumps ahead, or seesaws: every packet it
@@ -246,6 +262,7 @@ TEST_F(RecorderUnitTest, TimeStampsThatStepBackOrJumpKeepEveryPacket) {
         {"both seesaw by 30 s every 10 frames",
          [](double t, bool, int) { return static_cast<int>(t * 25) / 10 % 2 == 1 ? 30.0 : 0.0; }},
     };
+    ASSERT_EQ(video, 0);
     for (const Case& c : cases) {
         for (int format : {0, 1, 2}) {
             SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
@@ -270,15 +287,41 @@ TEST_F(RecorderUnitTest, TimeStampsThatStepBackOrJumpKeepEveryPacket) {
                 return true;
             });
             ASSERT_EQ(state, RECORDING_SAVED);
-            EXPECT_EQ(packetsInFile(path, "v:0"), videoSent);
-            EXPECT_EQ(packetsInFile(path, "a:0"), audioSent);
-            const double videoEnd = streamEnd(path, "v:0"), audioEnd = streamEnd(path, "a:0");
-            EXPECT_NEAR(videoEnd, 3.0, 0.5);
-            EXPECT_NEAR(audioEnd, videoEnd, 0.3) << "audio and video drifted apart";
+            // Output streams in input order: the source has video first.
+            std::map<int, StreamPackets> got = packetsByStream(path);
+            EXPECT_EQ(got[0].count, videoSent);
+            EXPECT_EQ(got[1].count, audioSent);
+            EXPECT_NEAR(got[0].end, 3.0, 0.5);
+            EXPECT_NEAR(got[1].end, got[0].end, 0.3) << "audio and video drifted apart";
             EXPECT_EQ(countLog("timestamps out of order"), 0);
             EXPECT_EQ(RecordingBridge::instance().recordings().back().detail, "");
         }
     }
+}
+
+// A disk that refuses every write (here: a file size limit) ends the
+// recording at once with the system's reason; what was written is finished.
+TEST_F(RecorderUnitTest, ADiskThatRefusesWritesEndsTheRecordingAtOnce) {
+    const std::string path = dir->path() + "/limited.mp4";
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 16384;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool reportedBeforeStop = false;
+    const int state = record(path, 1, nullptr, [&] {
+        reportedBeforeStop = RecordingBridge::instance().waitFor(
+            [] { return !RecordingBridge::instance().recordings().empty() &&
+                        RecordingBridge::instance().recordings().back().state != RECORDING_STARTED; },
+            20s);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(state, RECORDING_FAILED);
+    EXPECT_TRUE(reportedBeforeStop) << "the failure waited for the stop";
+    EXPECT_EQ(RecordingBridge::instance().recordings().back().detail, "File too large");
+    EXPECT_EQ(countLog("[record] camera 8: recording failed (File too large): " + path), 1);
 }
 
 // A packet that has to be dropped is counted, logged and told.
