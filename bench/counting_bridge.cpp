@@ -32,6 +32,7 @@ int gui_frame_wanted(int) { return 1; }
 void gui_audio_push(int, const float*, int) { audioBlocks.fetch_add(1, std::memory_order_relaxed); }
 void gui_stream_opening(int) {}
 void gui_set_recording(int, int, const char*) {}
+void gui_set_recording_detail(int, int, const char*, const char*) {}
 void gui_connect_failed(int) {}
 void gui_show_error(const char*, const char*) {}
 void gui_request_quit(void) {}

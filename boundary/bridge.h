@@ -35,6 +35,8 @@ int gui_frame_wanted(int camera);
 void gui_audio_push(int camera, const float* samples, int frames);
 void gui_stream_opening(int camera);
 void gui_set_recording(int camera, int state, const char* path);
+/* The same with a note for the user: why a recording failed, or what a saved one lost. */
+void gui_set_recording_detail(int camera, int state, const char* path, const char* detail);
 void gui_connect_failed(int camera);
 void gui_show_error(const char* title, const char* text);
 void gui_request_quit(void);

@@ -170,9 +170,11 @@ void gui_stream_opening(int camera) {
     });
 }
 
-void gui_set_recording(int camera, int state, const char* path) {
-    queueToGui([camera, state, p = copyText(path)] {
-        if (MainFrame* frame = mainFrame.load()) frame->setRecordingState(camera, state, p);
+void gui_set_recording(int camera, int state, const char* path) { gui_set_recording_detail(camera, state, path, nullptr); }
+
+void gui_set_recording_detail(int camera, int state, const char* path, const char* detail) {
+    queueToGui([camera, state, p = copyText(path), d = copyText(detail)] {
+        if (MainFrame* frame = mainFrame.load()) frame->setRecordingState(camera, state, p, d);
     });
 }
 

@@ -143,9 +143,13 @@ void CameraCell::updateOverlayControls() {
 
 void CameraCell::setRecording(bool on) {
     recording = on;
-    recordButton->setActive(on);
-    recordButton->SetToolTip(on ? "Stop recording" : "Record this camera to a video file");
+    setRecordButton(on);
     updateOverlayControls();
+}
+
+void CameraCell::setRecordButton(bool active) {
+    recordButton->setActive(active);
+    recordButton->SetToolTip(active ? "Stop recording" : "Record this camera to a video file");
 }
 
 void CameraCell::setInLayoutSelection(bool on) {

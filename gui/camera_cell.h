@@ -48,6 +48,8 @@ public:
     void setAudioActive(bool on) { audioButton->setActive(on); }
     // Record button (square while recording, its tooltip) and badge follow the flag.
     void setRecording(bool on);
+    // The record button alone: a start that waits for its file can be stopped.
+    void setRecordButton(bool active);
     RecBadge* recordingBadge() const { return badge; }
     // Layout editing and camera drags: a bar on top, or four edges.
     bool inLayoutSelection = false;

@@ -53,7 +53,7 @@ public:
     void setProfiles(int camera, std::vector<std::string> names);
     void setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair<std::string, std::string>> presets);
     void setImaging(int camera, bool has, ImagingCaps caps);
-    void setRecordingState(int camera, int state, const std::string& path);
+    void setRecordingState(int camera, int state, const std::string& path, const std::string& detail = {});
 
     // Start-up steps run by the application object.
     bool bindPresenters(int firstCell);

@@ -19,6 +19,7 @@
 #include "gui/main_frame.h"
 #include "gui/recording_badge.h"
 #include "gui/status_panel.h"
+#include "platform/error_names.h"
 #include "platform/file_manager.h"
 
 namespace {
@@ -162,10 +163,12 @@ void MainFrame::saveSnapshot(int camera, const std::string& folder, const std::s
                              const std::vector<uint8_t>& rgb, int width, int height) {
     std::string path = numberedPath(folder, stem, "png", 0);
     const std::vector<uint8_t> png = encodePngRgb(rgb.data(), rgb.size(), width, height);
-    const bool saved = !png.empty() && writeNewFile(folder, stem, "png", png, &path).ok();
+    const Status saved = png.empty() ? Status(CoreError::Unexpected) : writeNewFile(folder, stem, "png", png, &path);
     if (!saved) {
-        guiLog("[gui] snapshot FAILED: camera %d -> %s\n", camera, path.c_str());
-        SetStatusText("Snapshot save failed: " + fromUtf8(path), 1);
+        const std::string reason = png.empty() ? std::string("the picture could not be encoded")
+                                               : errorReason(saved.error());
+        guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", camera, path.c_str(), reason.c_str());
+        SetStatusText("Snapshot save failed: " + fromUtf8(path) + " (" + fromUtf8(reason) + ")", 1);
         return;
     }
     guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", camera, width, height, path.c_str());
@@ -225,10 +228,13 @@ void MainFrame::showInFileManager(const std::string& target) {
 
 // ---- Recording control ----
 
+// A click while recording, or while a start waits for its file, stops it;
+// the button and badge then wait for the core's report of the real state.
 void MainFrame::toggleRecording(int camera) {
     CameraCell* cell = keepingCell(camera);
-    if (!cell) return;
-    if (cell->recording) {
+    if (!cell || !keeping) return;
+    if (cell->recording || keeping->starting.count(camera) != 0) {
+        guiLog("[gui] camera %d: record button: stop (%s)\n", camera, cell->recording ? "recording" : "start waiting");
         CoreLink::recordStop(camera);
         return;
     }
@@ -238,13 +244,26 @@ void MainFrame::toggleRecording(int camera) {
     const std::string path = freePath(folder, stem, k.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4",
                                       [this](const std::string& p) { return keeping->handedOut.count(p) != 0; });
     keeping->handedOut.insert(path);
+    keeping->starting.insert(camera);
+    cell->setRecordButton(true);
+    guiLog("[gui] camera %d: record button: start, waiting for the file %s\n", camera, path.c_str());
     CoreLink::recordStart(camera, path, k.recordFormat);
 }
 
-void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path) {
+namespace {
+// The path with the core's note for the user, when it has one.
+wxString withDetail(const wxString& path, const std::string& detail) {
+    return detail.empty() ? path : path + " (" + fromUtf8(detail) + ")";
+}
+}  // namespace
+
+void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path, const std::string& detail) {
     CameraCell* cell = keepingCell(camera);
     if (!cell || !keeping) return;
     const wxString path = fromUtf8(utf8Path);
+    keeping->starting.erase(camera);
+    guiLog("[gui] camera %d: recording state %d: %s%s%s\n", camera, state, utf8Path.c_str(), detail.empty() ? "" : " - ",
+           detail.c_str());
     if (recordingBadgeShown(state)) {
         keeping->paths[camera] = utf8Path;
         updateRecordButton(cell, true);
@@ -263,11 +282,11 @@ void MainFrame::setRecordingState(int camera, int state, const std::string& utf8
                   "interval need a few seconds of recording.",
                   utf8Path);
     } else if (state == RECORDING_SAVED) {
-        SetStatusText("Recording saved: " + path, 1);
-        showToast("Recording saved", path, utf8Path);
+        SetStatusText("Recording saved: " + withDetail(path, detail), 1);
+        showToast("Recording saved", withDetail(path, detail), utf8Path);
     } else {
-        SetStatusText("Recording failed: " + path, 1);
-        showToast("Recording failed", path, utf8Path);
+        SetStatusText("Recording failed: " + withDetail(path, detail), 1);
+        showToast("Recording failed", withDetail(path, detail), utf8Path);
     }
 }
 

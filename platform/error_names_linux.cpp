@@ -1,6 +1,7 @@
 #include "platform/error_names.h"
 
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 
 CoreError errorFromErrno(int err) {
@@ -29,4 +30,26 @@ CoreError errorFromResolver(int eai) {
     if (eai == EAI_MEMORY) return CoreError::OutOfMemory;
     if (eai == EAI_SYSTEM) return errorFromErrno(errno);
     return CoreError::NameResolutionFailed;
+}
+
+std::string osErrorText(int err) {
+    char buffer[128];
+    // GNU strerror_r: the returned text may be a static string or the buffer.
+    const char* text = ::strerror_r(err, buffer, sizeof buffer);
+    return text && *text ? std::string(text) : "error " + std::to_string(err);
+}
+
+std::string errorReason(CoreError e) {
+    switch (e) {
+        case CoreError::FileNotFound: return osErrorText(ENOENT);
+        case CoreError::AccessDenied: return osErrorText(EACCES);
+        case CoreError::OutOfMemory: return osErrorText(ENOMEM);
+        case CoreError::NoSpaceLeft: return osErrorText(ENOSPC);
+        case CoreError::InputOutput: return osErrorText(EIO);
+        case CoreError::IsDir: return osErrorText(EISDIR);
+        case CoreError::NotDir: return osErrorText(ENOTDIR);
+        case CoreError::StreamTooLong: return osErrorText(EFBIG);
+        case CoreError::SystemResources: return osErrorText(EAGAIN);
+        default: return coreErrorName(e);
+    }
 }

@@ -7,6 +7,7 @@
 #include "boundary/coded_values.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/core_log.h"
+#include "platform/error_names.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +15,9 @@ extern "C" {
 
 namespace {
 
-void notifyRecording(int camera, int state, const char* path) { gui_set_recording(camera, state, path); }
+void notifyRecording(int camera, int state, const char* path, const char* detail) {
+    gui_set_recording_detail(camera, state, path, detail);
+}
 
 bool muxerTakes(const char* container, AVCodecID codec) {
     const AVOutputFormat* muxer = av_guess_format(container, nullptr, nullptr);
@@ -83,8 +86,8 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
         delete rec;
         return st.error();
     }
+    // The GUI hears "started" from the writer once the file is open.
     coreLog("[record] camera %d: recording -> %s (file appears at first keyframe)", camera, rec->path.c_str());
-    gui_set_recording(camera, RECORDING_STARTED, rec->path.c_str());
     if (!rec->writer.start([rec] { recorderWriter(rec); })) {
         delete rec;
         return CoreError::Unexpected;
@@ -105,10 +108,11 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
         format = s->record_format;
     }
     s->stop_record_requested = false;
+    stopRecorder(s);  // one that ended by itself (its file could not be made)
     Result<Recorder*> rec = startRecorder(s->camera, input, video_index, audio_index, path, format);
     if (!rec) {
         coreLog("[record] camera %d: recorder setup failed (%s)", s->camera, coreErrorName(rec.error()));
-        gui_set_recording(s->camera, RECORDING_FAILED, path.c_str());
+        gui_set_recording_detail(s->camera, RECORDING_FAILED, path.c_str(), errorReason(rec.error()).c_str());
         return;
     }
     MutexLock guard(s->lock);
@@ -157,5 +161,10 @@ void stopRecorder(StreamState* s) {
 
 bool recordingActive(StreamState* s) {
     MutexLock guard(s->lock);
-    return s->recorder != nullptr;
+    return s->recorder != nullptr && !recorderEnded(s->recorder);
+}
+
+bool recorderEnded(Recorder* rec) {
+    MutexLock guard(rec->lock);
+    return rec->ended;
 }

@@ -27,15 +27,27 @@ struct RecordStream {
     int output_index = -1;  // -1 = not recorded
     AVCodecParameters* params = nullptr;
     AVRational time_base{0, 1};
-    int64_t base = AV_NOPTS_VALUE;  // dts of the stream's first written packet
-    AVPacket* held = nullptr;       // the last packet, written once the next one differs
+    // Added to the camera's time stamps: minus the first packet's dts, so the
+    // stream starts at 0, and moved at every step back or jump of the camera's
+    // clock so the file's time stamps keep going forward.
+    int64_t offset = 0;
+    int64_t last_dts = AV_NOPTS_VALUE;  // the last placed packet's dts (file time)
+    int64_t step = 0;                   // the last regular dts step, for placing a packet after a jump
+    AVPacket* held = nullptr;           // the last packet, written once the next one differs
 };
+
+// Places a packet's time stamps on the stream's file time line (pts and dts
+// moved alike). A dts that goes back, or forward by more than jump_limit, is
+// moved to just after the last one. False when the packet cannot be placed.
+enum class Placement { Placed, Moved, Unplaceable };
+Placement placeTimestamps(RecordStream& st, AVPacket* pkt, int64_t jump_limit);
 
 // Fields grouped by who may touch them; the clang build checks the GUARDED_BY ones.
 struct Recorder {
     ~Recorder();
     // Set before the writer thread starts, read-only after.
-    void (*notify)(int camera, int state, const char* path) = nullptr;
+    // detail: why it failed, or what a saved file lost; may be empty.
+    void (*notify)(int camera, int state, const char* path, const char* detail) = nullptr;
     std::string path;
     const char* container = "mp4";
     std::vector<RecordStream> streams;  // output_index and params; base and held: writer thread
@@ -50,6 +62,9 @@ struct Recorder {
     uint64_t dropped GUARDED_BY(lock) = 0;
     bool stop GUARDED_BY(lock) = false;
     bool started GUARDED_BY(lock) = false;
+    // The writer has reported the recording's end; the stream thread only
+    // has to join and free it.
+    bool ended GUARDED_BY(lock) = false;
 
     // The stream thread that started it (it starts and joins the writer).
     ThreadHandle writer;
@@ -61,6 +76,9 @@ struct Recorder {
     int consecutive_failures = 0;
     bool write_failed = false;
     bool wrote_something = false;
+    std::string failure;       // the first failure's reason, for the user
+    uint64_t out_of_order = 0;  // packets dropped because their time stamps could not be placed
+    uint64_t moved = 0;         // steps of the camera's clock the file's time line bridged
 };
 
 // Stream thread: takes a waiting record request of the state and starts a recorder.
@@ -75,8 +93,11 @@ void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
 // Stream thread: stops, drains, finishes and frees the active recorder.
 void stopRecorder(StreamState* s);
 
-// True while the state has an active recorder.
+// True while the state has an active recorder (one whose writer has not ended).
 bool recordingActive(StreamState* s);
+
+// True once the writer has reported the recording's end (any thread).
+bool recorderEnded(Recorder* rec);
 
 // Internals shared by the recorder's files.
 void recorderWriter(Recorder* rec);

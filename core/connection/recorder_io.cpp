@@ -5,6 +5,7 @@
 
 #include "core/connection/recorder.h"
 #include "core/core_log.h"
+#include "platform/error_names.h"
 
 int recorderAvioWrite(void* opaque, uint8_t* buffer, int size) {
     auto* rec = static_cast<Recorder*>(opaque);
@@ -13,7 +14,10 @@ int recorderAvioWrite(void* opaque, uint8_t* buffer, int size) {
     while (done < size) {
         ssize_t n = ::write(rec->fd, buffer + done, static_cast<std::size_t>(size - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        // The system's reason goes up to the muxer (and to the user): a full
+        // disk is ENOSPC, not a generic failure.
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR(ENOSPC);
         done += static_cast<int>(n);
     }
     return size;
@@ -46,6 +50,6 @@ void syncRecording(Recorder* rec) {
     if (rec->fd < 0 || ::fdatasync(rec->fd) == 0) return;
     int err = errno;
     if (err == 0 || err == EINVAL) return;  // EINVAL: a file that cannot be synced (a pipe)
-    coreLog("[record] camera %d: sync to disk failed (%s)", rec->camera,
-            err == EACCES || err == EPERM ? "AccessDenied" : "InputOutput");
+    coreLog("[record] camera %d: sync to disk failed (%s: %s)", rec->camera, coreErrorName(errorFromErrno(err)),
+            osErrorText(err).c_str());
 }

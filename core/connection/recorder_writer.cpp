@@ -10,18 +10,12 @@
 #include "core/connection/recorder.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
+#include "platform/error_names.h"
 
 namespace {
 
-// One time base per stream: its first packet's dts, taken from pts and dts
-// alike so B-frames keep pts >= dts and each stream starts at 0.
-bool rebaseTimestamps(RecordStream& st, AVPacket* pkt) {
-    if (st.base == AV_NOPTS_VALUE) st.base = pkt->dts;
-    if (pkt->dts < st.base) return false;  // older than the stream's start
-    pkt->pts -= st.base;
-    pkt->dts -= st.base;
-    if (pkt->pts < pkt->dts) pkt->pts = pkt->dts;
-    return true;
+void noteFailure(Recorder* rec, const std::string& reason) {
+    if (rec->failure.empty()) rec->failure = reason;
 }
 
 Status createOutputStreams(Recorder* rec) {
@@ -43,7 +37,10 @@ Status attachFileIo(Recorder* rec) {
     struct stat st{};
     if (rec->fd < 0 && errno == EEXIST && ::lstat(rec->path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
         rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (rec->fd < 0) return CoreError::OpenFile;
+    if (rec->fd < 0) {
+        noteFailure(rec, osErrorText(errno));
+        return CoreError::OpenFile;
+    }
     auto* buffer = static_cast<unsigned char*>(av_malloc(RECORD_AVIO_BUFFER));
     if (!buffer) return CoreError::OutOfMemory;
     AVIOContext* io =
@@ -81,6 +78,7 @@ Status writeHeader(Recorder* rec) {
     if (rc >= 0) return {};
     char text[64];
     coreLog("[record] camera %d: header write failed (%s)", rec->camera, avErrorText(rc, text, sizeof text));
+    noteFailure(rec, text);
     return CoreError::WriteHeader;
 }
 
@@ -131,15 +129,51 @@ bool joinSlice(AVPacket* held, AVPacket* pkt) {
     return true;
 }
 
+// Counts a packet whose time stamps cannot go into the file.
+void dropOutOfOrder(Recorder* rec) {
+    if (rec->out_of_order++ == 0)
+        coreLog("[record] camera %d: a packet without usable time stamps was dropped", rec->camera);
+}
+
+// The first packet (a video keyframe with time stamps) opens the file; the
+// GUI hears "started" only then.
+bool ensureOpen(Recorder* rec) {
+    if (rec->output) return true;
+    if (!openRecordOutput(rec)) return false;
+    if (rec->notify) rec->notify(rec->camera, RECORDING_STARTED, rec->path.c_str(), "");
+    return true;
+}
+
+// Places the packet on its stream's time line; false when it is dropped.
+bool place(Recorder* rec, RecordStream& st, AVPacket* pkt) {
+    // Within one stream no real gap is longer than the packet deadline.
+    const int64_t jumpLimit = av_rescale_q(PACKET_TIMEOUT_MS, AVRational{1, 1000}, st.time_base);
+    switch (placeTimestamps(st, pkt, jumpLimit)) {
+        case Placement::Placed: return true;
+        case Placement::Moved:
+            if (rec->moved++ == 0)
+                coreLog("[record] camera %d: the camera's time stamps stepped back or jumped; the file goes on "
+                        "after the last packet",
+                        rec->camera);
+            return true;
+        case Placement::Unplaceable: break;
+    }
+    dropOutOfOrder(rec);
+    return false;
+}
+
 void writeOne(Recorder* rec, AVPacket* pkt) {
     if (rec->write_failed) return;
-    if (pkt->pts == AV_NOPTS_VALUE || pkt->dts == AV_NOPTS_VALUE) return;  // never opens nor counts
-    if (!rec->output && !openRecordOutput(rec)) return;
+    if (pkt->pts == AV_NOPTS_VALUE || pkt->dts == AV_NOPTS_VALUE) {
+        if (rec->output) dropOutOfOrder(rec);  // the first queued packet always has them
+        return;
+    }
+    if (!ensureOpen(rec)) return;
     RecordStream& st = rec->streams[pkt->stream_index];
-    if (!rebaseTimestamps(st, pkt)) return;
-    if (st.held && pkt->dts <= st.held->dts) {
-        if (pkt->dts == st.held->dts) joinSlice(st.held, pkt);
-        return;  // an older packet would break the muxer's order
+    if (!place(rec, st, pkt)) return;
+    if (st.held && pkt->dts == st.held->dts) {
+        joinSlice(st.held, pkt);
+        return;
     }
     writeHeld(rec, st);
     st.held = av_packet_alloc();
@@ -163,6 +197,7 @@ int finish(Recorder* rec) {
             char text[64];
             coreLog("[record] camera %d: trailer write failed (%s): %s", rec->camera,
                     avErrorText(rc, text, sizeof text), rec->path.c_str());
+            noteFailure(rec, text);
         }
         syncRecording(rec);
         freeOutput(rec);
@@ -171,7 +206,6 @@ int finish(Recorder* rec) {
             coreLog("[record] camera %d: %llu packets were dropped (disk backlog)", rec->camera,
                     static_cast<unsigned long long>(dropped));
         if (rc < 0 || rec->write_failed) return RECORDING_FAILED;
-        coreLog("[record] camera %d: saved %s", rec->camera, rec->path.c_str());
         return RECORDING_SAVED;
     }
     bool opened = rec->output != nullptr;
@@ -197,7 +231,9 @@ Status openRecordOutput(Recorder* rec) {
     bool fileCreated = rec->fd >= 0;
     closeFile(rec);
     freeOutput(rec);
-    coreLog("[record] camera %d: open failed (%s): %s", rec->camera, coreErrorName(st.error()), rec->path.c_str());
+    noteFailure(rec, errorReason(st.error()));
+    coreLog("[record] camera %d: open failed (%s: %s): %s", rec->camera, coreErrorName(st.error()),
+            rec->failure.c_str(), rec->path.c_str());
     if (fileCreated) ::unlink(rec->path.c_str());
     rec->write_failed = true;
     return st;
@@ -214,22 +250,68 @@ Status writeRecordPacket(Recorder* rec, AVPacket* pkt) {
     char text[64];
     coreLog("[record] camera %d: dropping a packet (write failed: %s)", rec->camera,
             avErrorText(rc, text, sizeof text));
+    noteFailure(rec, text);
     return CoreError::WriteFrame;
 }
 
+namespace {
+
+// The next queued packet; null at a stop, with every queued packet written.
+AVPacket* nextPacket(Recorder* rec) {
+    UniqueLock lock(rec->lock);
+    rec->cond.wait(lock.native(), [rec]() REQUIRES(rec->lock) { return !rec->queue.empty() || rec->stop; });
+    if (rec->queue.empty()) return nullptr;
+    AVPacket* pkt = rec->queue.front();
+    rec->queue.pop_front();
+    return pkt;
+}
+
+// A recording that cannot write ends at once: nothing more is queued, and
+// what waits is thrown away.
+void endAtOnce(Recorder* rec) {
+    MutexLock guard(rec->lock);
+    rec->stop = true;
+    for (AVPacket* p : rec->queue) av_packet_free(&p);
+    rec->queue.clear();
+}
+
+// The final state's note for the user and its log line.
+std::string finalNote(Recorder* rec, int state) {
+    std::string note;
+    if (state == RECORDING_FAILED) {
+        note = rec->failure;
+        coreLog("[record] camera %d: recording failed (%s): %s", rec->camera,
+                note.empty() ? "unknown reason" : note.c_str(), rec->path.c_str());
+    } else if (state == RECORDING_SAVED) {
+        if (rec->out_of_order > 0)
+            note = "dropped " + std::to_string(rec->out_of_order) + " packets with timestamps out of order";
+        if (note.empty())
+            coreLog("[record] camera %d: saved %s", rec->camera, rec->path.c_str());
+        else
+            coreLog("[record] camera %d: saved %s (%s)", rec->camera, rec->path.c_str(), note.c_str());
+    }
+    return note;
+}
+
+}  // namespace
+
 void recorderWriter(Recorder* rec) {
-    for (;;) {
-        AVPacket* pkt = nullptr;
-        {
-            UniqueLock lock(rec->lock);
-            rec->cond.wait(lock.native(), [rec]() REQUIRES(rec->lock) { return !rec->queue.empty() || rec->stop; });
-            if (rec->queue.empty()) break;  // stop, with every queued packet written
-            pkt = rec->queue.front();
-            rec->queue.pop_front();
-        }
+    while (AVPacket* pkt = nextPacket(rec)) {
         writeOne(rec, pkt);
         av_packet_free(&pkt);
+        // A file that could not be made, or a disk that keeps refusing
+        // writes, ends the recording now rather than at the user's stop.
+        if (rec->write_failed) {
+            endAtOnce(rec);
+            break;
+        }
     }
-    int state = finish(rec);
-    if (rec->notify) rec->notify(rec->camera, state, rec->path.c_str());
+    const int state = finish(rec);
+    if (rec->moved > 0)
+        coreLog("[record] camera %d: the file's time line bridged %llu steps of the camera's clock", rec->camera,
+                static_cast<unsigned long long>(rec->moved));
+    const std::string note = finalNote(rec, state);
+    if (rec->notify) rec->notify(rec->camera, state, rec->path.c_str(), note.c_str());
+    MutexLock guard(rec->lock);
+    rec->ended = true;
 }

@@ -39,6 +39,9 @@ struct StreamAttempt {
     int recordAudioIndex = -1;  // audio stream a recording takes
     int64_t lastVideoMs = 0;
     int64_t lastStatsMs = 0;  // last "[stream] stats" line (monotonic ms)
+    // A picture too small to show is told once per attempt; the status goes
+    // back to streaming once, at the first picture that can be shown.
+    enum class TooSmall { NotSeen, Told, Recovered } tooSmall = TooSmall::NotSeen;
     // Set by get_format when the decoder does not offer the hardware format.
     bool hardwareRefused = false;
     // The input (stream thread only): the context while avformat_open_input

@@ -26,9 +26,13 @@ int streamThreadNice() {
     return nice;
 }
 
+}  // namespace
+
 const char* decodeStatus(StreamState* s) {
     return s->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)";
 }
+
+namespace {
 
 void setStatusUnlessCandidate(StreamState* s, const char* text) {
     if (!s->seamless_candidate.load()) gui_set_status(s->camera, text);

@@ -32,6 +32,8 @@ Status playOnce(StreamState* s);
 int interruptCallback(void* opaque);
 void resetPacketDeadline(StreamState* s);
 bool isStopping(StreamState* s);
+// The cell's status while frames are shown: "Streaming (VAAPI)" or "Streaming (software)".
+const char* decodeStatus(StreamState* s);
 
 // "ffmpeg camera <n>: <operation> failed: <text>"; nothing while stopping.
 void logFfmpegError(StreamState* s, const char* operation, int code);

@@ -1,6 +1,8 @@
 // The video path of an attempt: decode, the first-frame hook of a switch
 // candidate, NV12 conversion (scaled down to the camera's cell) and the
 // hand-off to the GUI.
+#include <cstdio>
+
 #include "boundary/bridge.h"
 #include "core/connection/stream_attempt.h"
 #include "core/connection/stream_engine.h"
@@ -41,10 +43,35 @@ bool shedFrame(StreamState* s) {
     return true;
 }
 
+// NV12 needs at least 2 x 2 pixels: a smaller picture cannot be shown. The
+// user hears of it once per attempt, in the log and in the cell's status,
+// instead of a black cell that says "Streaming".
+// key: the even size converted; f: the picture as the camera sent it.
+bool showable(StreamAttempt& a, const ConversionKey& key, const AVFrame* f) {
+    StreamState* s = a.s;
+    const bool candidate = s->seamless_candidate.load();
+    if (key.width >= 2 && key.height >= 2) {
+        if (a.tooSmall == StreamAttempt::TooSmall::Told) {
+            a.tooSmall = StreamAttempt::TooSmall::Recovered;
+            if (!candidate) gui_set_status(s->camera, decodeStatus(s));
+        }
+        return true;
+    }
+    if (a.tooSmall != StreamAttempt::TooSmall::NotSeen) return false;
+    a.tooSmall = StreamAttempt::TooSmall::Told;
+    coreLog("[stream] camera %d: picture %dx%d is too small to show", s->camera, f->width, f->height);
+    if (!candidate) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Picture %dx%d is too small to show", f->width, f->height);
+        gui_set_status(s->camera, text);
+    }
+    return false;
+}
+
 void submitNv12(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     const ConversionKey key = scaledKey(s, f);
-    if (key.width < 2 || key.height < 2) return;
+    if (!showable(a, key, f)) return;
     if (shedFrame(s)) return;
     if (!a.converter.prepare(key)) {
         coreLog("[stream] camera %d: no NV12 conversion for %dx%d %s; frame dropped", s->camera, key.width,

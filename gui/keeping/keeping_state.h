@@ -26,6 +26,10 @@ struct KeepingState {
     // the badges; one clock ticks every badge while any camera records.
     std::map<int, Clock::time_point> since;
     std::map<int, std::string> paths;  // the file each recording camera writes
+    // Cameras whose start was asked for and whose file is not open yet (the
+    // core opens it at the first keyframe): their button stops the start,
+    // and no badge shows until the core reports the file open.
+    std::set<int> starting;
     wxTimer badgeClock;
 
     // Recording paths handed to the core whose recordings have not ended: a

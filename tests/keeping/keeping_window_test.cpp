@@ -293,6 +293,7 @@ TEST_F(KeepingWindow, WithoutAFileManagerAndWithAnUnwritableFolder) {
     startProgram("snapshots_dir=\"" + blocker + "/shots\"");
     clickOverlay(0);
     ASSERT_TRUE(s.waitForLog("[gui] snapshot FAILED: camera 0 -> " + blocker + "/shots/Gate_1-", 20s)) << s.log();
+    EXPECT_NE(s.log().find(".png (Not a directory)"), std::string::npos) << "the failure does not say why\n" << s.log();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(s.log().find("[gui] toast:"), std::string::npos) << "a failed snapshot shows no toast";
 
@@ -371,23 +372,69 @@ TEST_F(KeepingWindow, TheTimeLimitEndsARecording) {
     quit();
 }
 
-// A recording whose file cannot be created: started, failing at the first
-// keyframe (the engine reports it when the recording ends); once the failure
-// is reported the badge is gone and the button is ready again.
+// A recording whose file cannot be created: it never shows as started; it
+// fails at the first keyframe, at once and with the system's reason, and
+// leaves no badge and a button ready to start again.
 TEST_F(KeepingWindow, ARecordingThatFailsLeavesNoBadge) {
     startBus({});
     const std::string blocker = s.dataDir() + "/not-a-folder";
     ASSERT_TRUE(writeWholeFile(blocker, "file"));
     startProgram("recordings_dir=\"" + blocker + "/rec\"");
     clickOverlay(1);
-    ASSERT_TRUE(s.waitForLog("[record] camera 0: open failed (OpenFile): " + blocker + "/rec/Gate_1-", 30s)) << s.log();
-    clickOverlay(1);
     ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording failed\" at", 30s)) << s.log();
+    EXPECT_NE(s.log().find("[record] camera 0: open failed (OpenFile: Not a directory): " + blocker + "/rec/Gate_1-"),
+              std::string::npos)
+        << s.log();
+    EXPECT_NE(s.log().find("[gui] camera 0: recording state -1: " + blocker + "/rec/Gate_1-"), std::string::npos);
+    EXPECT_NE(s.log().find(".mp4 - Not a directory"), std::string::npos) << s.log();
+    EXPECT_EQ(s.log().find("\"Recording started\""), std::string::npos) << "a recording without a file showed as started";
     ASSERT_TRUE(s.moveTo(video.x + video.w / 2, video.y + video.h - 10));
     std::this_thread::sleep_for(1500ms);
     const std::string shot = s.dataDir() + "/failed.png";
     ASSERT_TRUE(s.screenshot(shot));
     EXPECT_TRUE(isColour(at(screenRgb(shot), video.x + 8 + 140, video.y + 8 + 11), RED)) << "a badge is left";
+    // The button starts again (and fails again): it was not left stopping.
+    clickOverlay(1);
+    ASSERT_TRUE(waitForCount("[gui] toast: \"Recording failed\" at", 2, 30s)) << s.log();
+    quit();
+}
+
+// Two quick clicks on the record button, while the camera holds its packets
+// (the start waits) and while it streams: the second click stops what the
+// first started, and in the end nothing records and no badge shows.
+TEST_F(KeepingWindow, ADoubleClickOnRecordEndsIdle) {
+    startBus({});
+    const std::string folder = s.dataDir() + "/rec";
+    startProgram("recordings_dir=\"" + folder + "\"");
+    for (const bool serverHeld : {true, false}) {
+        SCOPED_TRACE(serverHeld ? "server held" : "server streaming");
+        const size_t ended = count("[gui] toast: \"Recording saved\"") + count("[gui] toast: \"Nothing recorded\"");
+        if (serverHeld) {
+            ASSERT_EQ(kill(rtsp.pid(), SIGSTOP), 0);
+        }
+        clickOverlay(1);
+        clickOverlay(1);
+        if (serverHeld) {
+            std::this_thread::sleep_for(1s);
+            ASSERT_EQ(kill(rtsp.pid(), SIGCONT), 0);
+        }
+        const auto endedNow = [&] {
+            return count("[gui] toast: \"Recording saved\"") + count("[gui] toast: \"Nothing recorded\"") > ended;
+        };
+        const auto deadline = Clock::now() + 30s;
+        while (!endedNow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(endedNow()) << "the second click did not stop the recording\n" << s.log();
+        // Whatever was written is finished: no file grows any more.
+        std::this_thread::sleep_for(2s);
+        std::string sizes = capture("ls -l '" + folder + "' 2>/dev/null");
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(capture("ls -l '" + folder + "' 2>/dev/null"), sizes) << "a recording is still running";
+        ASSERT_TRUE(s.moveTo(video.x + video.w / 2, video.y + video.h - 10));
+        std::this_thread::sleep_for(500ms);
+        const std::string shot = s.dataDir() + "/double.png";
+        ASSERT_TRUE(s.screenshot(shot));
+        EXPECT_TRUE(isColour(at(screenRgb(shot), video.x + 8 + 140, video.y + 8 + 11), RED)) << "a badge is left";
+    }
     quit();
 }
 

@@ -16,6 +16,11 @@ TEST_F(RecordEntryTest, NotStreamingAsksToConnectFirst) {
     object(cam)->connecting = true;  // connecting is not streaming
     cb.on_record_start(nullptr, cam, "/tmp/rec.mp4", 0);
     EXPECT_EQ(bridge().lastStatus(cam), "Not streaming - connect the camera first");
+    // The GUI waits for every start's outcome: the refusal is one.
+    const std::vector<BridgeRecording> told = bridge().recordings();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].state, -1);
+    EXPECT_EQ(told[0].path, "/tmp/rec.mp4");
     MutexLock guard(current(cam)->lock);
     EXPECT_FALSE(current(cam)->record_requested);
 }
@@ -38,7 +43,11 @@ TEST_F(RecordEntryTest, RequestWaitsAndASecondStartDoesNothing) {
     }
     EXPECT_TRUE(statusesOf(cam).empty());
 
-    cb.on_record_stop(nullptr, cam);  // the waiting request is dropped
+    cb.on_record_stop(nullptr, cam);  // the waiting request is dropped, and told as nothing recorded
+    const std::vector<BridgeRecording> told = bridge().recordings();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].state, -2);
+    EXPECT_EQ(told[0].path, "/tmp/first.mp4");
     MutexLock guard(current(cam)->lock);
     EXPECT_FALSE(current(cam)->record_requested);
     EXPECT_TRUE(current(cam)->record_path.empty());

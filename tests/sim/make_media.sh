@@ -24,6 +24,8 @@ ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 10 -c:v libx264 -preset 
 ff -f lavfi -i color=c=0xFF0000:size=320x240:rate=25 -t 2 $x264 -pix_fmt yuvj420p -f h264 red_full_320x240.h264
 # Tiny 6x24 in full range: libswscale writes past lines this short.
 ff -f lavfi -i color=c=0xFF0000:size=6x24:rate=25 -t 2 $x264 -pix_fmt yuvj420p -f h264 red_full_6x24.h264
+# Red 1x1 (4:4:4: 4:2:0 needs 2x2), a picture too small to show.
+ff -f lavfi -i color=c=0xFF0000:size=2x2:rate=25 -t 2 -vf scale=1:1 $x264 -pix_fmt yuv444p -f h264 red_1x1.h264
 # Odd size 321x241, 4:4:4 so the encoder takes it.
 ff -f lavfi -i color=c=0xFF0000:size=321x241:rate=25 -t 2 $x264 -pix_fmt yuv444p -f h264 red_321x241.h264
 # H.265, red.

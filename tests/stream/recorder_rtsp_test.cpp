@@ -184,16 +184,14 @@ TEST_F(RecorderRtspTest, StopBeforeTheFirstKeyframeLeavesNoFile) {
     std::string path = out->path() + "/early.mp4";
     ASSERT_TRUE(waitUntil([] { return RecordingBridge::instance().framesPosted(31) >= 5; }, 10s));
     run.requestRecording(path, 0);
-    ASSERT_TRUE(waitUntil(
-        [] {
-            for (const BridgeRecording& r : RecordingBridge::instance().recordings())
-                if (r.camera == 31 && r.state == 1) return true;
-            return false;
-        },
-        5s));
+    ASSERT_TRUE(RecordingBridge::instance().waitForLog("[record] camera 31: recording -> " + path, 5s));
     std::this_thread::sleep_for(500ms);
     run.stop();
-    EXPECT_EQ(finalState(31), -2);
+    // Never reported as started: no file was ever open.
+    std::vector<int> states;
+    for (const BridgeRecording& r : RecordingBridge::instance().recordings())
+        if (r.camera == 31) states.push_back(r.state);
+    EXPECT_EQ(states, std::vector<int>{-2});
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(countLog("[record] camera 31: stopped before the first keyframe; nothing recorded (no file): " + path), 1);
 }

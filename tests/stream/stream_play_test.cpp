@@ -17,7 +17,7 @@ protected:
     static void SetUpTestSuite() {
         server = new RtspTestServer;
         ASSERT_TRUE(server->start({"/red=red_320x240.h264,tone_44k.aac", "/full=red_full_320x240.h264",
-                                   "/tiny=red_full_6x24.h264",
+                                   "/tiny=red_full_6x24.h264", "/dot=red_1x1.h264",
                                    "/odd=red_321x241.h264", "/hevc=red_320x240.h265,tone.alaw",
                                    "/pcmu=red_320x240.h264,tone.ulaw"}));
     }
@@ -120,6 +120,22 @@ TEST_F(StreamPlayTest, FramesAreNv12OfTheSourceColour) {
 // The GUI tells the core the cell's size: frames come at the cell's size until
 // a snapshot asks for full-size frames, which come from then on (marked) until
 // the GUI ends the request.
+// A 1 x 1 picture cannot be shown: one log line with its size, and the
+// cell's status says so instead of "Streaming"; no frame reaches the cell.
+TEST_F(StreamPlayTest, APictureTooSmallToShowIsToldOnce) {
+    {
+        EngineRun run(5);
+        ASSERT_TRUE(run.start(server->url("/dot")));
+        ASSERT_TRUE(RecordingBridge::instance().waitForStatus(5, "Picture 1x1 is too small to show", 20s));
+        std::this_thread::sleep_for(3s);  // more pictures come meanwhile (25 a second)
+    }
+    EXPECT_EQ(countLog("[stream] camera 5: picture 1x1 is too small to show"), 1);
+    EXPECT_EQ(RecordingBridge::instance().framesPosted(5), 0u);
+    const std::vector<std::string> statuses = statusesOf(5);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Picture 1x1 is too small to show");
+}
+
 TEST_F(StreamPlayTest, FramesComeAtTheCellSizeAndAtFullSizeWhileAsked) {
     constexpr int CAMERA = 12;
     const CoreCallbacks cb = makeCoreCallbacks();

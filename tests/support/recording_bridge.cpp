@@ -213,10 +213,10 @@ void RecordingBridge::onStreamOpening(int camera) {
     notify();
 }
 
-void RecordingBridge::onRecording(int camera, int state, const char* path) {
+void RecordingBridge::onRecording(int camera, int state, const char* path, const char* detail) {
     {
         std::lock_guard<std::mutex> g(mu_);
-        recordings_.push_back({camera, state, path ? path : ""});
+        recordings_.push_back({camera, state, path ? path : "", detail ? detail : ""});
     }
     notify();
 }
@@ -324,7 +324,10 @@ void gui_audio_push(int camera, const float* samples, int frames) {
 }
 void gui_stream_opening(int camera) { RecordingBridge::instance().onStreamOpening(camera); }
 void gui_set_recording(int camera, int state, const char* path) {
-    RecordingBridge::instance().onRecording(camera, state, path);
+    RecordingBridge::instance().onRecording(camera, state, path, nullptr);
+}
+void gui_set_recording_detail(int camera, int state, const char* path, const char* detail) {
+    RecordingBridge::instance().onRecording(camera, state, path, detail);
 }
 void gui_connect_failed(int camera) { RecordingBridge::instance().onConnectFailed(camera); }
 void gui_show_error(const char*, const char*) {}

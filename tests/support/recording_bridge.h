@@ -34,6 +34,7 @@ struct BridgeRecording {
     int camera;
     int state;
     std::string path;
+    std::string detail;
 };
 
 // One frame as it reaches the bridge; the bridge returns it to the core after
@@ -110,7 +111,7 @@ public:
     void onFrame(const BridgeFrame& f);
     void onAudio(int camera, const float* samples, int frames);
     void onStreamOpening(int camera);
-    void onRecording(int camera, int state, const char* path);
+    void onRecording(int camera, int state, const char* path, const char* detail);
     void onConnectFailed(int camera);
     void onProfiles(int camera, const char* const* names, int count);
     void onPtz(int camera, const PtzCaps* caps, const char* const* names, const char* const* tokens, int count);
