@@ -57,6 +57,8 @@ public:
     // The shown frame (or, on a render thread, the newest frame handed over)
     // as packed top-down RGB triples.
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height);
+    // The size readbackRgb would give, without reading anything back.
+    bool shownSize(int& width, int& height) const;
     // Releases every object (cell destroyed). Also done by the destructor.
     void destroy();
 

@@ -383,6 +383,16 @@ bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& heig
     return true;
 }
 
+bool CellPresenter::shownSize(int& width, int& height) const {
+    if (!s_->owner) return false;
+    if (s_->threaded && !s_->threaded->failed()) return s_->threaded->shownSize(width, height);
+    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (!s_->hasFrame || s_->frameWidth <= 0 || s_->frameHeight <= 0) return false;
+    width = s_->frameWidth;
+    height = s_->frameHeight;
+    return true;
+}
+
 void CellPresenter::destroy() {
     if (!s_->owner) return;
     if (s_->threaded) {

@@ -77,6 +77,7 @@ public:
     void dropFrame() override;
     bool hasFrame() const override;
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height) override;
+    bool shownSize(int& width, int& height) const override;
     void close() override;
     bool failed() const override;
 
@@ -126,6 +127,7 @@ public:
 
 private:
     void queue(std::unique_lock<std::mutex>& lock);
+    const std::vector<uint8_t>* newest(int& width, int& height) const;
 };
 
 class Worker {
@@ -492,27 +494,41 @@ bool Cell::hasFrame() const {
     return hasPending || inFlight || hasShown;
 }
 
+// The newest picture: waiting, being drawn, or drawn (caller holds mu).
+const std::vector<uint8_t>* Cell::newest(int& width, int& height) const {
+    if (hasPending) {
+        width = pendingWidth;
+        height = pendingHeight;
+        return &pending;
+    }
+    if (inFlight) {
+        width = inFlightWidth;
+        height = inFlightHeight;
+        return &work;
+    }
+    width = shownWidth;
+    height = shownHeight;
+    return hasShown ? &shown : nullptr;
+}
+
 bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     std::lock_guard<std::mutex> lock(mu);
-    // The newest picture: waiting, being drawn, or drawn.
-    const std::vector<uint8_t>* picture = &shown;
-    int w = shownWidth;
-    int h = shownHeight;
-    if (hasPending) {
-        picture = &pending;
-        w = pendingWidth;
-        h = pendingHeight;
-    } else if (inFlight) {
-        picture = &work;
-        w = inFlightWidth;
-        h = inFlightHeight;
-    } else if (!hasShown) {
-        return false;
-    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t>* picture = newest(w, h);
+    if (!picture) return false;
     nv12ToRgb(picture->data(), w, w, h, out);
     width = w;
     height = h;
     guiLog("[d3d] snapshot: %dx%d readback ok, pitch=%u\n", w, h, static_cast<unsigned>(w));
+    return true;
+}
+
+bool Cell::shownSize(int& width, int& height) const {
+    std::lock_guard<std::mutex> lock(mu);
+    int w = 0, h = 0;
+    if (!newest(w, h)) return false;
+    width = w;
+    height = h;
     return true;
 }
 

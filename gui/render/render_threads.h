@@ -45,6 +45,8 @@ public:
     virtual bool hasFrame() const = 0;
     // The newest picture handed to the cell as packed RGB (no GL involved).
     virtual bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height) = 0;
+    // That picture's size.
+    virtual bool shownSize(int& width, int& height) const = 0;
     // The cell's window goes away: nothing draws into it after this returns.
     virtual void close() = 0;
     // The cell's thread could not set up or stopped: present on the GUI thread.
