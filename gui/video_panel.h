@@ -29,6 +29,8 @@ public:
     // The area-zoom rectangle over the picture, in client pixels.
     void setRubberBand(int x0, int y0, int x1, int y1) { presenter.setRubberBand(x0, y0, x1, y1); }
     void clearRubberBand() { presenter.clearRubberBand(); }
+    void setDimmed(bool on) { presenter.setDimmed(on); }
+    bool hasFrame() const { return presenter.hasFrame(); }
 
 private:
     CellPresenter presenter;

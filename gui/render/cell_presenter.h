@@ -54,6 +54,8 @@ public:
     // Area-zoom rectangle in client pixels, any corner order.
     void setRubberBand(int x0, int y0, int x1, int y1);
     void clearRubberBand();
+    // Draws the picture darker (its stream was lost) or normally again.
+    void setDimmed(bool on);
     // The shown frame (or, on a render thread, the newest frame handed over)
     // as packed top-down RGB triples.
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height);

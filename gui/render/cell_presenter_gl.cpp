@@ -70,6 +70,7 @@ struct CellPresenter::State {
     int lastHeight = 0;
     bool bandShown = false;
     PixelRect band;                  // client pixels
+    bool dimmed = false;
     int blankLoggedWidth = 0;        // size of the last blank present logged
     int blankLoggedHeight = 0;
     // Set when the cell draws on a render thread; null: on the GUI thread.
@@ -225,6 +226,7 @@ void CellPresenter::State::render() {
     d.stretch = videoStretch();
     d.bandShown = bandShown;
     d.band = band;
+    d.dimmed = dimmed;
     drawCell(owner->shared().video, owner->shared().rect, d);
     const bool drewFrame = d.drawFrame;
     if (!hasFrame) logBlankPresent(width, height);
@@ -354,6 +356,20 @@ void CellPresenter::clearRubberBand() {
         CellTarget t;
         s_->target(t);
         s_->threaded->setBand(t, false, s_->band);
+        return;
+    }
+    if (s_->checkGeneration()) s_->render();
+}
+
+void CellPresenter::setDimmed(bool on) {
+    if (!s_->owner) return;
+    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (s_->dimmed == on) return;
+    s_->dimmed = on;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        s_->target(t);
+        s_->threaded->setDimmed(t, on);
         return;
     }
     if (s_->checkGeneration()) s_->render();

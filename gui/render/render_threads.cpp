@@ -74,6 +74,7 @@ public:
                  std::chrono::steady_clock::time_point posted) override;
     void redraw(const CellTarget& target) override;
     void setBand(const CellTarget& target, bool shown, const PixelRect& band) override;
+    void setDimmed(const CellTarget& target, bool on) override;
     void dropFrame() override;
     bool hasFrame() const override;
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height) override;
@@ -102,6 +103,7 @@ public:
     bool dropRequested = false;
     bool bandShown = false;
     PixelRect band;
+    bool dimmed = false;
     bool queued = false;
     bool drawing = false;
     bool closed = false;
@@ -362,6 +364,7 @@ void Worker::draw(Cell& c) {
         epoch = c.dropEpoch;
         d.bandShown = c.bandShown;
         d.band = c.band;
+        d.dimmed = c.dimmed;
         c.drawing = true;
     }
     const bool fresh = t.window != c.lastWindow || t.width != c.lastWidth || t.height != c.lastHeight;
@@ -475,6 +478,14 @@ void Cell::setBand(const CellTarget& t, bool on, const PixelRect& r) {
     if (closed) return;
     bandShown = on;
     band = r;
+    target = t;
+    queue(lock);
+}
+
+void Cell::setDimmed(const CellTarget& t, bool on) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (closed || dimmed == on) return;
+    dimmed = on;
     target = t;
     queue(lock);
 }

@@ -40,6 +40,7 @@ public:
     // Has the cell drawn again with what it holds (paint, resize).
     virtual void redraw(const CellTarget& target) = 0;
     virtual void setBand(const CellTarget& target, bool shown, const PixelRect& band) = 0;
+    virtual void setDimmed(const CellTarget& target, bool on) = 0;
     // Forgets the picture (a new stream starts on the cell).
     virtual void dropFrame() = 0;
     virtual bool hasFrame() const = 0;
