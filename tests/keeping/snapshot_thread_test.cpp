@@ -189,12 +189,7 @@ CoreCallbacks callbacks() {
 void runOnce() {
     TempDir temp;
     ChildProcess xvfb;
-    std::string number;
-    ASSERT_TRUE(xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
-    ASSERT_TRUE(xvfb.waitForLine("", &number, 15s) && !number.empty());
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("APPDATA", temp.path().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
     rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
     rec.shots = temp.path() + "/shots";
 
