@@ -72,7 +72,6 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     badge = new RecBadge(videoPanel);
     badge->Hide();
     lostNotice = new LostNotice(videoPanel);
-    keepNative(lostNotice);
     for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar)})
         keepNative(w);
     keepNative(layoutSelectionBar);

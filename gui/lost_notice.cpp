@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 
@@ -11,6 +13,21 @@ const wxColour BOX_TEXT(240, 240, 240);
 constexpr int PAD_X = 12;
 constexpr int PAD_Y = 6;
 constexpr int MARGIN = 6;  // kept free between the box and the cell's edges
+
+// A native window of its own (or the video's next buffer swap paints over the
+// box) that takes no input: clicks, wheel and double-clicks on the box reach
+// the video under it as anywhere else on the cell.
+void nativeAndInputTransparent(wxWindow* w) {
+    GtkWidget* widget = w->GetHandle();
+    GdkWindow* gw = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gw) return;
+    gdk_window_ensure_native(gw);
+    cairo_region_t* none = cairo_region_create();
+    gdk_window_input_shape_combine_region(gw, none, 0, 0);
+    if (GtkWidget* inner = w->GetConnectWidget(); inner && inner != widget && gtk_widget_get_window(inner))
+        gdk_window_input_shape_combine_region(gtk_widget_get_window(inner), none, 0, 0);
+    cairo_region_destroy(none);
+}
 }  // namespace
 
 LostNotice::LostNotice(wxWindow* video) : wxPanel(video, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE) {
@@ -28,6 +45,8 @@ void LostNotice::showText(const wxString& text) {
     }
     place();
     Show();
+    // Realised only once shown.
+    nativeAndInputTransparent(this);
     Raise();
     Refresh();
 }

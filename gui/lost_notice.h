@@ -1,6 +1,7 @@
 #pragma once
 // The text drawn on a cell whose stream was lost: a dark box in the middle of
-// the video with the status text in it, cut with an ellipsis to the cell.
+// the video with the status text in it, cut with an ellipsis to the cell. It
+// takes no input: the video under it gets the clicks.
 #include <wx/panel.h>
 
 class LostNotice : public wxPanel {

@@ -54,6 +54,7 @@ struct Recorder {
     Shot live, lost, current;
     bool markedAfterStreamingStatus = false;  // guarded by mu
     bool markedAfterNewFrame = true;          // guarded by mu
+    bool focusAfterClick = false;             // guarded by mu: a double-click on the text entered focus view
 } rec;
 
 std::thread driver, pourer;
@@ -121,40 +122,6 @@ void readMark(bool Recorder::*slot) {
     ran.wait_for(20s);
 }
 
-void drive() {
-    for (int c = 0; c < CAMERAS; ++c) post(c, true);
-    pourer = std::thread(pour);
-    std::this_thread::sleep_for(2s);
-    rec.live = screenshot("lost_cell_live");
-
-    // Camera 0's stream is lost: no more frames, and the core says so.
-    rec.camera0Streams = false;
-    std::this_thread::sleep_for(200ms);
-    gui_set_status(0, LOST);
-    waitLog(std::string("[gui] cell 0: picture marked old (") + LOST + ")");
-    rec.lost = screenshot("lost_cell_lost");
-
-    // Reconnected, but no frame yet: the picture is still the old one.
-    gui_set_status(0, "Streaming (software)");
-    std::this_thread::sleep_for(300ms);
-    readMark(&Recorder::markedAfterStreamingStatus);
-
-    // The new stream's first frame clears the mark.
-    rec.generation.fetch_add(1);
-    post(0, true);
-    rec.camera0Streams = true;
-    waitLog("[gui] cell 0: picture current again");
-    readMark(&Recorder::markedAfterNewFrame);
-    rec.current = screenshot("lost_cell_current");
-    gui_request_quit();
-}
-
-CoreCallbacks callbacks() {
-    CoreCallbacks cb{};
-    cb.on_ready = [](void*) { driver = std::thread(drive); };
-    return cb;
-}
-
 bool near(const Rgb& c, const Rgb& want, int tolerance) {
     return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
            std::abs(c.b - want.b) <= tolerance;
@@ -193,6 +160,67 @@ int lightPixels(const Shot& s, int cx, int cy, int halfW, int halfH) {
         }
     return n;
 }
+
+void readFocus() {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    queueToGui([done] {
+        MainFrame* f = mainFrame.load();
+        {
+            std::lock_guard<std::mutex> lock(rec.mu);
+            rec.focusAfterClick = f && f->view().inFocusView();
+        }
+        done->set_value();
+    });
+    ran.wait_for(20s);
+}
+
+void drive() {
+    for (int c = 0; c < CAMERAS; ++c) post(c, true);
+    pourer = std::thread(pour);
+    std::this_thread::sleep_for(2s);
+    rec.live = screenshot("lost_cell_live");
+
+    // Camera 0's stream is lost: no more frames, and the core says so.
+    rec.camera0Streams = false;
+    std::this_thread::sleep_for(200ms);
+    gui_set_status(0, LOST);
+    waitLog(std::string("[gui] cell 0: picture marked old (") + LOST + ")");
+    rec.lost = screenshot("lost_cell_lost");
+
+    // The text takes no clicks: a double-click on it reaches the video (focus view), and back.
+    const Box video = colourBox(rec.live, {255, 0, 0});
+    const std::string at = std::to_string(video.x + video.w / 2) + " " + std::to_string(video.y + video.h / 2);
+    if (std::system(("xdotool mousemove " + at + " click --repeat 2 --delay 80 1 >/dev/null 2>&1").c_str()) == 0) {
+        std::this_thread::sleep_for(800ms);
+        readFocus();
+        queueToGui([] {
+            if (MainFrame* f = mainFrame.load(); f && f->view().inFocusView()) f->view().toggleFocusFullScreen();
+        });
+        std::this_thread::sleep_for(800ms);
+    }
+
+    // Reconnected, but no frame yet: the picture is still the old one.
+    gui_set_status(0, "Streaming (software)");
+    std::this_thread::sleep_for(300ms);
+    readMark(&Recorder::markedAfterStreamingStatus);
+
+    // The new stream's first frame clears the mark.
+    rec.generation.fetch_add(1);
+    post(0, true);
+    rec.camera0Streams = true;
+    waitLog("[gui] cell 0: picture current again");
+    readMark(&Recorder::markedAfterNewFrame);
+    rec.current = screenshot("lost_cell_current");
+    gui_request_quit();
+}
+
+CoreCallbacks callbacks() {
+    CoreCallbacks cb{};
+    cb.on_ready = [](void*) { driver = std::thread(drive); };
+    return cb;
+}
+
 }  // namespace
 
 TEST(GuiLostCell, ALostStreamsPictureIsDimmedAndSaysSoUntilTheNextFrame) {
@@ -236,6 +264,7 @@ TEST(GuiLostCell, ALostStreamsPictureIsDimmedAndSaysSoUntilTheNextFrame) {
     std::lock_guard<std::mutex> lock(rec.mu);
     EXPECT_TRUE(rec.markedAfterStreamingStatus) << "a status alone cleared the mark before any new frame";
     EXPECT_FALSE(rec.markedAfterNewFrame);
+    EXPECT_TRUE(rec.focusAfterClick) << "a double-click on the text did not reach the video";
 
     // The first new frame: the picture at full brightness, no text.
     EXPECT_TRUE(near(rec.current.at(sideX, sideY), red, 40)) << text(rec.current.at(sideX, sideY));
