@@ -10,6 +10,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/frame_delivery.h"
 #include "gui/gui_queue.h"
+#include "gui/keeping/snapshot_writer.h"
 #include "gui/main_frame.h"
 #include "gui/outside_requests.h"
 #include "gui/render_link.h"
@@ -24,6 +25,7 @@ void logAssert(const wxString& file, int line, const wxString& func, const wxStr
 }
 
 bool renderUp = false;
+constexpr auto SNAPSHOT_FINISH_WAIT = std::chrono::seconds(2);
 }  // namespace
 
 App::App() {
@@ -84,6 +86,8 @@ bool App::OnInit() {
 int App::OnExit() {
     stopWatchingOutsideRequests();
     stopAudio();
+    // The window is gone: snapshots still being written get a moment to finish.
+    finishSnapshots(SNAPSHOT_FINISH_WAIT);
     if (renderUp) renderRelease();
     renderUp = false;
     return wxApp::OnExit();

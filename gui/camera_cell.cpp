@@ -4,6 +4,7 @@
 #include <wx/wx.h>
 
 #include "gui/diag/gui_log.h"
+#include "gui/lost_notice.h"
 #include "gui/ui_text.h"
 
 namespace {
@@ -70,6 +71,7 @@ CameraCell::CameraCell(wxWindow* parent, int index)
     for (wxPanel*& edge : dropEdges) edge = makeBar(videoPanel);
     badge = new RecBadge(videoPanel);
     badge->Hide();
+    lostNotice = new LostNotice(videoPanel);
     for (wxWindow* w : {static_cast<wxWindow*>(overlay), static_cast<wxWindow*>(badge), static_cast<wxWindow*>(selectionBar)})
         keepNative(w);
     keepNative(layoutSelectionBar);
@@ -176,6 +178,24 @@ void CameraCell::layoutOverlay() {
     dropEdges[2]->SetSize(0, 2, 2, side);
     dropEdges[3]->SetSize(w < 3 ? 0 : w - 2, 2, 2, side);
     badge->SetSize(8, 8, 150, 22);
+    lostNotice->place();
+}
+
+void CameraCell::streamStatus(const std::string& text, bool streaming) {
+    if (lost.status(text, streaming, videoPanel->hasFrame(), LostMark::Clock::now())) showLostMark();
+}
+
+void CameraCell::framePresented(LostMark::Clock::time_point posted) {
+    if (lost.frame(posted)) showLostMark();
+}
+
+void CameraCell::showLostMark() {
+    if (lost.shown)
+        guiLog("[gui] cell %d: picture marked old (%s)\n", camera, plainCaptionText(lost.text).c_str());
+    else
+        guiLog("[gui] cell %d: picture current again\n", camera);
+    videoPanel->setDimmed(lost.shown);
+    lostNotice->showText(lost.shown ? wxString::FromUTF8(plainCaptionText(lost.text)) : wxString());
 }
 
 void CameraCell::showOverlay(bool on) {

@@ -10,9 +10,12 @@
 #include <wx/timer.h>
 
 #include "boundary/core_callbacks.h"
+#include "gui/lost_mark.h"
 #include "gui/overlay_button.h"
 #include "gui/present_pacing.h"
 #include "gui/video_panel.h"
+
+class LostNotice;
 
 class CameraCell : public wxPanel {
 public:
@@ -56,9 +59,17 @@ public:
     bool dropTarget = false;
     void setInLayoutSelection(bool on);
     void setDropTarget(bool on);
+    // The camera's status text changed (streaming: a streaming status). A
+    // status that is not a streaming one marks the picture on show as old.
+    void streamStatus(const std::string& text, bool streaming);
+    // A frame was shown (posted: when the core posted it); one posted after
+    // the picture was marked old clears the mark.
+    void framePresented(LostMark::Clock::time_point posted);
+    bool pictureMarkedOld() const { return lost.shown; }
 
 private:
     void onHideTimer(wxTimerEvent&);
+    void showLostMark();
 
     VideoPanel* videoPanel;
     wxStaticText* caption;
@@ -71,5 +82,7 @@ private:
     wxPanel* layoutSelectionBar;
     wxPanel* dropEdges[4];  // top, bottom, left, right
     RecBadge* badge;
+    LostNotice* lostNotice;
+    LostMark lost;
     wxTimer hideTimer;
 };

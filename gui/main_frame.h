@@ -34,6 +34,7 @@ class TabStrip;
 class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
+struct SnapshotOutcome;
 
 class MainFrame : public wxFrame {
 public:
@@ -68,6 +69,8 @@ public:
 
     // Snapshots, toasts and recording control (main_frame_keeping.cpp).
     void snapshotCell(int camera);
+    // A snapshot's file is complete or failed (queued by the snapshot writer).
+    void snapshotWritten(const SnapshotOutcome& outcome);
     void toggleRecording(int camera);
     // target: the file the toast's click shows in the file manager.
     void showToast(const wxString& title, const wxString& line, const std::string& target);
@@ -157,8 +160,8 @@ private:
     void endKeeping();
     CameraCell* keepingCell(int camera);
     void tickSnapshots();
-    void saveSnapshot(int camera, const std::string& folder, const std::string& stem, const std::vector<uint8_t>& rgb,
-                      int width, int height);
+    void saveSnapshot(int camera, const std::string& folder, const std::string& stem);
+    bool refuseOversizedSnapshot(int camera, int width, int height);
     // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
     void endPendingSnapshot(int camera, const char* reason, bool failed);
     void updateRecordButton(CameraCell* cell, bool recording);

@@ -93,6 +93,7 @@ void MainFrame::onFrame(FramePayload& p) {
     if (ok) {
         markPresented(cell->pacing, PresentClock::now());
         cell->fullSizeShown = p.fullSize;
+        cell->framePresented(p.posted);
     }
     CameraView& view = cameras[p.camera];
     if (view.framesPresented++ == 0)
@@ -123,6 +124,7 @@ void MainFrame::onFrame(FramePayload& p) {
 void MainFrame::onStatus(const StatusPayload& p) {
     if (p.camera < 0 || p.camera >= cellCount()) return;
     cameras[p.camera].statusText = p.text;
+    cells[static_cast<size_t>(p.camera)]->streamStatus(p.text, isStreamingStatus(p.text));
     controller->updateCellCaption(p.camera);
     updateTreeItem(p.camera);
     controller->updateStatusBar();

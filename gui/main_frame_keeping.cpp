@@ -12,9 +12,11 @@
 #include "gui/camera_cell.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/gui_queue.h"
 #include "gui/keeping/keep_files.h"
 #include "gui/keeping/keeping_state.h"
 #include "gui/keeping/png_encoder.h"
+#include "gui/keeping/snapshot_writer.h"
 #include "gui/keeping/toast_popup.h"
 #include "gui/main_frame.h"
 #include "gui/recording_badge.h"
@@ -61,6 +63,22 @@ std::string folderOf(const std::string& path) {
 }
 
 wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+// On the writer's thread: the log line at once (the window may be gone by
+// now), the status text and toast when the window takes them.
+void snapshotDone(const SnapshotOutcome& o) {
+    if (o.abandoned)
+        guiLog("[gui] snapshot abandoned: camera %d -> %s (the program ended first)\n", o.camera, o.path.c_str());
+    else if (o.status)
+        guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", o.camera, o.width, o.height, o.path.c_str());
+    else
+        guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", o.camera, o.path.c_str(),
+               errorReason(o.status.error()).c_str());
+    if (o.abandoned) return;
+    queueToGui([o] {
+        if (MainFrame* frame = mainFrame.load(); frame && !closing.load()) frame->snapshotWritten(o);
+    });
+}
 }  // namespace
 
 void MainFrame::initKeeping() {
@@ -95,25 +113,37 @@ void MainFrame::snapshotCell(int camera) {
         guiLog("[gui] snapshot: camera %d already waits for a full-size frame; click ignored\n", camera);
         return;
     }
-    std::vector<uint8_t> rgb;
     int width = 0, height = 0;
-    const bool shown = cell->video()->readbackRgb(rgb, width, height);
+    const bool shown = cell->video()->shownSize(width, height);
     const KeepSettings k = readKeepSettings(camera, Kind::Snapshots);
     if (!shown) {
         SetStatusText(fromUtf8(k.name) + ": no decoded frame to snapshot yet", 1);
         return;
     }
+    if (cell->fullSizeShown && refuseOversizedSnapshot(camera, width, height)) return;
     // The file's name takes the time of the click.
     const std::string folder = resolveOutputFolder(k.folder, "snapshots", k.configPath);
     const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
     if (cell->fullSizeShown) {
-        saveSnapshot(camera, folder, stem, rgb, width, height);
+        saveSnapshot(camera, folder, stem);
         return;
     }
     guiLog("[gui] snapshot: camera %d shows %dx%d scaled down; waiting for a full-size frame\n", camera, width, height);
     CoreLink::requestFullSizeFrame(camera);
     keeping->pendingShots[camera] = {KeepingState::Clock::now() + SHOT_WAIT, folder, stem};
     if (!keeping->shotClock.IsRunning()) keeping->shotClock.Start(SHOT_TICK_MS);
+}
+
+// A picture larger than the PNG writer takes is refused before it is read back.
+bool MainFrame::refuseOversizedSnapshot(int camera, int width, int height) {
+    if (pngSizeAccepted(width, height)) return false;
+    guiLog("[gui] snapshot refused: camera %d picture %dx%d is larger than %dx%d\n", camera, width, height,
+           PNG_MAX_SIDE, PNG_MAX_SIDE);
+    const std::string name = readKeepSettings(camera, Kind::Snapshots).name;
+    SetStatusText(wxString::Format("%s: picture %dx%d is too large for a snapshot (at most %dx%d)", fromUtf8(name),
+                                   width, height, PNG_MAX_SIDE, PNG_MAX_SIDE),
+                  1);
+    return true;
 }
 
 void MainFrame::tickSnapshots() {
@@ -128,12 +158,11 @@ void MainFrame::tickSnapshots() {
             endPendingSnapshot(camera, "camera deleted or disconnected", false);
             continue;
         }
-        std::vector<uint8_t> rgb;
         int width = 0, height = 0;
-        if (cell->fullSizeShown && cell->video()->readbackRgb(rgb, width, height)) {
+        if (cell->fullSizeShown && cell->video()->shownSize(width, height)) {
             const KeepingState::PendingSnapshot shot = it->second;
             keeping->pendingShots.erase(it);
-            saveSnapshot(camera, shot.folder, shot.stem, rgb, width, height);
+            if (!refuseOversizedSnapshot(camera, width, height)) saveSnapshot(camera, shot.folder, shot.stem);
             CoreLink::endFullSizeFrames(camera);
         } else if (KeepingState::Clock::now() >= it->second.deadline) {
             endPendingSnapshot(camera, "no full-size frame in time", true);
@@ -159,21 +188,32 @@ void MainFrame::endPendingSnapshot(int camera, const char* reason, bool failed) 
     SetStatusText("Snapshot save failed: " + fromUtf8(path), 1);
 }
 
-void MainFrame::saveSnapshot(int camera, const std::string& folder, const std::string& stem,
-                             const std::vector<uint8_t>& rgb, int width, int height) {
-    std::string path = numberedPath(folder, stem, "png", 0);
-    const std::vector<uint8_t> png = encodePngRgb(rgb.data(), rgb.size(), width, height);
-    const Status saved = png.empty() ? Status(CoreError::Unexpected) : writeNewFile(folder, stem, "png", png, &path);
-    if (!saved) {
-        const std::string reason = png.empty() ? std::string("the picture could not be encoded")
-                                               : errorReason(saved.error());
-        guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", camera, path.c_str(), reason.c_str());
-        SetStatusText("Snapshot save failed: " + fromUtf8(path) + " (" + fromUtf8(reason) + ")", 1);
+// The picture is read back here; encoding and writing go to the snapshot
+// writer's thread, and the status text and toast come when the file is complete.
+void MainFrame::saveSnapshot(int camera, const std::string& folder, const std::string& stem) {
+    SnapshotJob job;
+    job.camera = camera;
+    job.folder = folder;
+    job.stem = stem;
+    if (!keepingCell(camera)->video()->readbackRgb(job.rgb, job.width, job.height)) {
+        SnapshotOutcome failed;
+        failed.camera = camera;
+        failed.path = numberedPath(folder, stem, "png", 0);
+        failed.status = CoreError::Unexpected;
+        snapshotDone(failed);
         return;
     }
-    guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", camera, width, height, path.c_str());
-    SetStatusText("Snapshot saved: " + fromUtf8(path), 1);
-    showToast("Snapshot saved", fromUtf8(path), path);
+    writeSnapshot(std::move(job), snapshotDone);
+}
+
+void MainFrame::snapshotWritten(const SnapshotOutcome& o) {
+    const wxString path = fromUtf8(o.path);
+    if (!o.status) {
+        SetStatusText("Snapshot save failed: " + path + " (" + fromUtf8(errorReason(o.status.error())) + ")", 1);
+        return;
+    }
+    SetStatusText("Snapshot saved: " + path, 1);
+    showToast("Snapshot saved", path, o.path);
 }
 
 // ---- Toasts ----

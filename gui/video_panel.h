@@ -25,9 +25,12 @@ public:
     void dropFrame();
     // The picture on show as packed top-down RGB (snapshots).
     bool readbackRgb(std::vector<uint8_t>& rgb, int& width, int& height);
+    bool shownSize(int& width, int& height) const { return presenter.shownSize(width, height); }
     // The area-zoom rectangle over the picture, in client pixels.
     void setRubberBand(int x0, int y0, int x1, int y1) { presenter.setRubberBand(x0, y0, x1, y1); }
     void clearRubberBand() { presenter.clearRubberBand(); }
+    void setDimmed(bool on) { presenter.setDimmed(on); }
+    bool hasFrame() const { return presenter.hasFrame(); }
 
 private:
     CellPresenter presenter;

@@ -82,10 +82,10 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-Status writeAll(int fd, const std::vector<uint8_t>& bytes) {
+Status writeAll(int fd, const uint8_t* data, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errorFromErrno(errno) : CoreError::NoSpaceLeft;
         done += static_cast<size_t>(n);
@@ -152,6 +152,12 @@ std::string freePath(const std::string& folder, const std::string& stem, const s
 
 Status writeNewFile(const std::string& folder, const std::string& stem, const std::string& ext,
                     const std::vector<uint8_t>& bytes, std::string* path) {
+    return writeNewFileFrom(
+        folder, stem, ext, [&bytes](const ByteSink& sink) { return sink(bytes.data(), bytes.size()); }, path);
+}
+
+Status writeNewFileFrom(const std::string& folder, const std::string& stem, const std::string& ext,
+                        const std::function<bool(const ByteSink&)>& produce, std::string* path) {
     *path = numberedPath(folder, stem, ext, 0);
     for (int n = 0; n <= MAX_NUMBER; ++n) {
         const std::string candidate = numberedPath(folder, stem, ext, n);
@@ -159,7 +165,13 @@ Status writeNewFile(const std::string& folder, const std::string& stem, const st
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return errorFromErrno(errno);
         *path = candidate;
-        Status written = writeAll(fd, bytes);
+        Status written;
+        const bool produced = produce([fd, &written](const uint8_t* data, size_t size) {
+            written = writeAll(fd, data, size);
+            return written.ok();
+        });
+        // Stopped by the producer itself: its caller knows why.
+        if (!produced && written.ok()) written = CoreError::Unexpected;
         if (::close(fd) != 0 && written) written = errorFromErrno(errno);
         if (!written) ::unlink(candidate.c_str());
         return written;

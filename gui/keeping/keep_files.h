@@ -33,3 +33,10 @@ std::string freePath(const std::string& folder, const std::string& stem, const s
 // first one tried, on failure) is stored in *path.
 Status writeNewFile(const std::string& folder, const std::string& stem, const std::string& ext,
                     const std::vector<uint8_t>& bytes, std::string* path);
+// The same for content made while it is written: produce hands every piece to
+// the sink it gets (which writes it and returns false on a failed write) and
+// returns false when it stopped early; the partial file is then removed and
+// the result is the write's error, or Unexpected when produce stopped by itself.
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+Status writeNewFileFrom(const std::string& folder, const std::string& stem, const std::string& ext,
+                        const std::function<bool(const ByteSink&)>& produce, std::string* path);

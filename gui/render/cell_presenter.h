@@ -54,9 +54,13 @@ public:
     // Area-zoom rectangle in client pixels, any corner order.
     void setRubberBand(int x0, int y0, int x1, int y1);
     void clearRubberBand();
+    // Draws the picture darker (its stream was lost) or normally again.
+    void setDimmed(bool on);
     // The shown frame (or, on a render thread, the newest frame handed over)
     // as packed top-down RGB triples.
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height);
+    // The size readbackRgb would give, without reading anything back.
+    bool shownSize(int& width, int& height) const;
     // Releases every object (cell destroyed). Also done by the destructor.
     void destroy();
 

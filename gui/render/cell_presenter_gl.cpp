@@ -70,6 +70,7 @@ struct CellPresenter::State {
     int lastHeight = 0;
     bool bandShown = false;
     PixelRect band;                  // client pixels
+    bool dimmed = false;
     int blankLoggedWidth = 0;        // size of the last blank present logged
     int blankLoggedHeight = 0;
     // Set when the cell draws on a render thread; null: on the GUI thread.
@@ -225,6 +226,7 @@ void CellPresenter::State::render() {
     d.stretch = videoStretch();
     d.bandShown = bandShown;
     d.band = band;
+    d.dimmed = dimmed;
     drawCell(owner->shared().video, owner->shared().rect, d);
     const bool drewFrame = d.drawFrame;
     if (!hasFrame) logBlankPresent(width, height);
@@ -359,6 +361,20 @@ void CellPresenter::clearRubberBand() {
     if (s_->checkGeneration()) s_->render();
 }
 
+void CellPresenter::setDimmed(bool on) {
+    if (!s_->owner) return;
+    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (s_->dimmed == on) return;
+    s_->dimmed = on;
+    if (s_->onRenderThread()) {
+        CellTarget t;
+        s_->target(t);
+        s_->threaded->setDimmed(t, on);
+        return;
+    }
+    if (s_->checkGeneration()) s_->render();
+}
+
 bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     if (!s_->owner) return false;
     if (s_->onRenderThread()) return s_->threaded->readbackRgb(out, width, height);
@@ -380,6 +396,16 @@ bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& heig
     width = w;
     height = h;
     guiLog("[d3d] snapshot: %dx%d readback ok, pitch=%u\n", w, h, static_cast<unsigned>(w));
+    return true;
+}
+
+bool CellPresenter::shownSize(int& width, int& height) const {
+    if (!s_->owner) return false;
+    if (s_->threaded && !s_->threaded->failed()) return s_->threaded->shownSize(width, height);
+    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    if (!s_->hasFrame || s_->frameWidth <= 0 || s_->frameHeight <= 0) return false;
+    width = s_->frameWidth;
+    height = s_->frameHeight;
     return true;
 }
 

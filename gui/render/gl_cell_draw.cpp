@@ -11,6 +11,8 @@ namespace {
 constexpr float BAND_RGB[3] = {0.16f, 0.55f, 0.87f};
 constexpr float BAND_ALPHA = 0.90f;
 constexpr float BAND_INNER_ALPHA = 0.28f;
+// A dimmed picture keeps this share of its brightness.
+constexpr float DIM_KEEP = 0.35f;
 
 void drawVideo(const VideoProgram& p, const CellDrawing& d) {
     PixelRect r = letterboxRect(static_cast<float>(d.width), static_cast<float>(d.height), d.frameWidth,
@@ -37,6 +39,19 @@ void drawBandQuad(const PixelRect& r, int width, int height, float alpha) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+// Black over the whole cell at the opacity that leaves DIM_KEEP of the picture.
+void drawDim(const RectProgram& p, const CellDrawing& d) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(p.id);
+    const NdcRect ndc = toNdc({0, 0, static_cast<float>(d.width), static_cast<float>(d.height)},
+                              static_cast<float>(d.width), static_cast<float>(d.height));
+    glVertexAttrib4f(ATTRIB_RECT, ndc.x0, ndc.y0, ndc.x1, ndc.y1);
+    glVertexAttrib4f(ATTRIB_COLOR, 0.0f, 0.0f, 0.0f, 1.0f - DIM_KEEP);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+}
+
 void drawBand(const RectProgram& p, const CellDrawing& d) {
     const float s = static_cast<float>(d.scale);
     const PixelRect& band = d.band;
@@ -60,6 +75,7 @@ void drawCell(const VideoProgram& video, const RectProgram& rect, const CellDraw
     glClear(GL_COLOR_BUFFER_BIT);
     glBindVertexArray(d.vao);
     if (d.drawFrame) drawVideo(video, d);
+    if (d.drawFrame && d.dimmed) drawDim(rect, d);
     if (d.bandShown) drawBand(rect, d);
     glBindVertexArray(0);
     glUseProgram(0);

@@ -20,9 +20,11 @@ struct CellDrawing {
     bool stretch = false;
     bool bandShown = false;
     PixelRect band;  // client pixels
+    bool dimmed = false;  // the picture is old (its stream was lost): drawn darker
 };
 
-// Clears the viewport to black and draws the picture and the band (no swap).
+// Clears the viewport to black and draws the picture, darkened when dimmed,
+// and the band (no swap).
 void drawCell(const VideoProgram& video, const RectProgram& rect, const CellDrawing& d);
 
 // A linear GL_R8 or GL_RG8 plane texture of the given size.

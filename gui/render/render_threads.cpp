@@ -74,9 +74,11 @@ public:
                  std::chrono::steady_clock::time_point posted) override;
     void redraw(const CellTarget& target) override;
     void setBand(const CellTarget& target, bool shown, const PixelRect& band) override;
+    void setDimmed(const CellTarget& target, bool on) override;
     void dropFrame() override;
     bool hasFrame() const override;
     bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height) override;
+    bool shownSize(int& width, int& height) const override;
     void close() override;
     bool failed() const override;
 
@@ -101,6 +103,7 @@ public:
     bool dropRequested = false;
     bool bandShown = false;
     PixelRect band;
+    bool dimmed = false;
     bool queued = false;
     bool drawing = false;
     bool closed = false;
@@ -126,6 +129,7 @@ public:
 
 private:
     void queue(std::unique_lock<std::mutex>& lock);
+    const std::vector<uint8_t>* newest(int& width, int& height) const;
 };
 
 class Worker {
@@ -360,6 +364,7 @@ void Worker::draw(Cell& c) {
         epoch = c.dropEpoch;
         d.bandShown = c.bandShown;
         d.band = c.band;
+        d.dimmed = c.dimmed;
         c.drawing = true;
     }
     const bool fresh = t.window != c.lastWindow || t.width != c.lastWidth || t.height != c.lastHeight;
@@ -477,6 +482,14 @@ void Cell::setBand(const CellTarget& t, bool on, const PixelRect& r) {
     queue(lock);
 }
 
+void Cell::setDimmed(const CellTarget& t, bool on) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (closed || dimmed == on) return;
+    dimmed = on;
+    target = t;
+    queue(lock);
+}
+
 void Cell::dropFrame() {
     std::lock_guard<std::mutex> lock(mu);
     if (hasPending) presentStatsFrameDropped();
@@ -492,27 +505,41 @@ bool Cell::hasFrame() const {
     return hasPending || inFlight || hasShown;
 }
 
+// The newest picture: waiting, being drawn, or drawn (caller holds mu).
+const std::vector<uint8_t>* Cell::newest(int& width, int& height) const {
+    if (hasPending) {
+        width = pendingWidth;
+        height = pendingHeight;
+        return &pending;
+    }
+    if (inFlight) {
+        width = inFlightWidth;
+        height = inFlightHeight;
+        return &work;
+    }
+    width = shownWidth;
+    height = shownHeight;
+    return hasShown ? &shown : nullptr;
+}
+
 bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     std::lock_guard<std::mutex> lock(mu);
-    // The newest picture: waiting, being drawn, or drawn.
-    const std::vector<uint8_t>* picture = &shown;
-    int w = shownWidth;
-    int h = shownHeight;
-    if (hasPending) {
-        picture = &pending;
-        w = pendingWidth;
-        h = pendingHeight;
-    } else if (inFlight) {
-        picture = &work;
-        w = inFlightWidth;
-        h = inFlightHeight;
-    } else if (!hasShown) {
-        return false;
-    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t>* picture = newest(w, h);
+    if (!picture) return false;
     nv12ToRgb(picture->data(), w, w, h, out);
     width = w;
     height = h;
     guiLog("[d3d] snapshot: %dx%d readback ok, pitch=%u\n", w, h, static_cast<unsigned>(w));
+    return true;
+}
+
+bool Cell::shownSize(int& width, int& height) const {
+    std::lock_guard<std::mutex> lock(mu);
+    int w = 0, h = 0;
+    if (!newest(w, h)) return false;
+    width = w;
+    height = h;
     return true;
 }
 

@@ -40,11 +40,14 @@ public:
     // Has the cell drawn again with what it holds (paint, resize).
     virtual void redraw(const CellTarget& target) = 0;
     virtual void setBand(const CellTarget& target, bool shown, const PixelRect& band) = 0;
+    virtual void setDimmed(const CellTarget& target, bool on) = 0;
     // Forgets the picture (a new stream starts on the cell).
     virtual void dropFrame() = 0;
     virtual bool hasFrame() const = 0;
     // The newest picture handed to the cell as packed RGB (no GL involved).
     virtual bool readbackRgb(std::vector<uint8_t>& out, int& width, int& height) = 0;
+    // That picture's size.
+    virtual bool shownSize(int& width, int& height) const = 0;
     // The cell's window goes away: nothing draws into it after this returns.
     virtual void close() = 0;
     // The cell's thread could not set up or stopped: present on the GUI thread.

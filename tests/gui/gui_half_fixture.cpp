@@ -1,6 +1,8 @@
 #include "tests/gui/gui_half_fixture.h"
 
 #include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 StateSnapshot loopbackCameras(int count, int notConnected) {
@@ -42,4 +44,15 @@ const std::vector<uint8_t>& cameraPicture(int i) {
         solidNv12(235, 128, 128),  // white
     };
     return pictures[i & 3];
+}
+
+bool startPrivateDisplay(ChildProcess& xvfb, const std::string& dataDir) {
+    std::string number;
+    if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) ||
+        !xvfb.waitForLine("", &number, std::chrono::seconds(15)) || number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("APPDATA", dataDir.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    return true;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "boundary/bridge.h"
+#include "tests/support/child_process.h"
 
 // Every test picture is this size.
 constexpr int FRAME_W = 320, FRAME_H = 180;
@@ -18,3 +21,8 @@ std::vector<uint8_t> solidNv12(uint8_t y, uint8_t u, uint8_t v);
 
 // Camera i's picture: red, green, blue, white for i = 0..3.
 const std::vector<uint8_t>& cameraPicture(int i);
+
+// A private 1280 x 800 Xvfb for the window the GUI half opens in this process:
+// DISPLAY names it, APPDATA is dataDir (the log goes to
+// dataDir/HalvorineVivuvoz). False when the server did not start.
+bool startPrivateDisplay(ChildProcess& xvfb, const std::string& dataDir);

@@ -178,12 +178,7 @@ TEST(GuiRender, CellsActedOnWhileTheirThreadsDrawEndInOrder) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
     TempDir temp;
     ChildProcess xvfb;
-    std::string number;
-    ASSERT_TRUE(xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}));
-    ASSERT_TRUE(xvfb.waitForLine("", &number, 15s) && !number.empty());
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("APPDATA", temp.path().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
     setenv("HV_RENDER_THREADS", "2", 1);
     rec.shotPath = temp.path() + "/grid.png";
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/command_output.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -111,6 +113,92 @@ TEST(GuiStreams, ACameraThatCannotBeReachedIsRetriedAfterThirtySeconds) {
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] camera 0: connect retry in 30s", 30s)) << s.log();
     EXPECT_EQ(s.log().find("[gui] camera 1: connect retry"), std::string::npos) << "camera 1 is not meant to connect";
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+namespace {
+// The session's screen (1600 x 1000) as raw RGB, read once.
+struct Screen {
+    static constexpr int W = 1600, H = 1000;
+    std::string bytes;
+    explicit Screen(const std::string& png) : bytes(commandOutput("convert '" + png + "' -depth 8 rgb:- 2>/dev/null")) {}
+    Rgb at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 3;
+        if (x < 0 || y < 0 || i + 2 >= bytes.size()) return {};
+        return {static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(bytes[i + 1]), static_cast<uint8_t>(bytes[i + 2])};
+    }
+    // Pixels near a colour inside the rectangle.
+    int count(int x0, int y0, int x1, int y1, bool (*match)(const Rgb&)) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += match(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool isRed(const Rgb& c) { return near(c, {255, 0, 0}); }
+bool isDimRed(const Rgb& c) { return c.r > 60 && c.r < 120 && c.g < 30 && c.b < 30; }
+bool isLight(const Rgb& c) { return c.r > 180 && c.g > 180 && c.b > 180; }
+}  // namespace
+
+// The RTSP server goes away under a camera shown with captions off: its cell
+// keeps the last picture dimmed with the status text in the middle; once the
+// server is back the first new frame shows at full brightness, without text.
+TEST(GuiStreams, ALostCameraIsDimmedAndSaysSoUntilItsStreamReturns) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    const std::string clip = s.dataDir() + "/red.h264";
+    ASSERT_TRUE(makeColourClip(clip, "0xFF0000"));
+    ChildProcess rtsp;
+    const int rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/red=" + clip});
+    ASSERT_GT(rtspPort, 0);
+    ChildProcess cam;
+    const int port = cam.startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
+                                            "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/red"});
+    ASSERT_GT(port, 0);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"0\" "
+                  "video_stretch=\"1\" open_tabs=\"all\"",
+                  camera(0, port, rtspPort, 1));
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
+    std::this_thread::sleep_for(1500ms);
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshots for a human to look at
+    const std::string dir = keep && *keep ? std::string(keep) : s.dataDir();
+    ASSERT_TRUE(s.screenshot(dir + "/lost_live.png"));
+    const Screen live(dir + "/lost_live.png");
+    // The red picture fills the only cell: find it.
+    int x0 = Screen::W, y0 = Screen::H, x1 = -1, y1 = -1;
+    for (int y = 0; y < Screen::H; y += 2)
+        for (int x = 0; x < Screen::W; x += 2)
+            if (isRed(live.at(x, y))) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 300) << "no red picture on the screen";
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    EXPECT_EQ(live.count(cx - 150, cy - 15, cx + 150, cy + 15, isLight), 0);
+
+    rtsp.stop();
+    ASSERT_TRUE(s.waitForLog("[gui] cell 0: picture marked old (", 60s)) << s.log();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(s.screenshot(dir + "/lost_lost.png"));
+    const Screen lost(dir + "/lost_lost.png");
+    EXPECT_TRUE(isDimRed(lost.at(x0 + 20, y0 + 20))) << "not dimmed: " << lost.at(x0 + 20, y0 + 20).r;
+    EXPECT_GT(lost.count(cx - 150, cy - 15, cx + 150, cy + 15, isLight), 30) << "no text in the middle of the cell";
+    EXPECT_EQ(lost.count(x0, y0, x1, y1, isRed), 0) << "part of the picture still at full brightness";
+
+    // The server comes back on the same port; the stream reconnects by itself.
+    ChildProcess again;
+    ASSERT_EQ(again.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--port", std::to_string(rtspPort),
+                                       "--mount", "/red=" + clip}),
+              rtspPort);
+    ASSERT_TRUE(s.waitForLog("[gui] cell 0: picture current again", 90s)) << s.log();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(s.screenshot(dir + "/lost_back.png"));
+    const Screen back(dir + "/lost_back.png");
+    EXPECT_TRUE(isRed(back.at(x0 + 20, y0 + 20)));
+    EXPECT_TRUE(isRed(back.at(cx, cy))) << "the text stayed";
+    EXPECT_EQ(back.count(cx - 150, cy - 15, cx + 150, cy + 15, isLight), 0);
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }

@@ -109,3 +109,29 @@ TEST(KeepFiles, AShortWriteLeavesNoPartialFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(isFile(dir.path() + "/big.png"));
 }
+
+// Content made while it is written: a producer that stops half way (the
+// writing abandoned) leaves no file, and its name is free again.
+TEST(KeepFiles, AProducerThatStopsLeavesNoPartialFile) {
+    TempDir dir;
+    std::string path;
+    const Status stopped = writeNewFileFrom(
+        dir.path(), "cam", "png",
+        [](const ByteSink& sink) {
+            const uint8_t piece[4] = {1, 2, 3, 4};
+            return sink(piece, sizeof piece) && false;
+        },
+        &path);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(path, dir.path() + "/cam.png");
+    EXPECT_FALSE(isFile(dir.path() + "/cam.png"));
+    ASSERT_TRUE(writeNewFileFrom(
+        dir.path(), "cam", "png",
+        [](const ByteSink& sink) {
+            const uint8_t piece[2] = {7, 8};
+            return sink(piece, 2) && sink(piece, 1);
+        },
+        &path));
+    EXPECT_EQ(path, dir.path() + "/cam.png");
+    EXPECT_EQ(readWholeFile(path), std::string("\x07\x08\x07"));
+}

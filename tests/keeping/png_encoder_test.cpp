@@ -19,6 +19,34 @@ std::string pngRead(const std::string& path) {
     return capture(systemPython() + " " + HV_KEEPING_TEST_DIR "/png_read.py '" + path + "' 2>&1");
 }
 
+// The whole file put together from its parts in memory, as the writer made it
+// before it streamed: the streamed file must equal it byte for byte.
+Bytes assembled(const uint8_t* rgb, int width, int height) {
+    static const uint8_t SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    const Bytes header{static_cast<uint8_t>(width >> 24), static_cast<uint8_t>(width >> 16),
+                       static_cast<uint8_t>(width >> 8),  static_cast<uint8_t>(width),
+                       static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
+                       static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                       8, 2, 0, 0, 0};
+    const Bytes idat = zlibStored(filterRowsNone(rgb, width, height));
+    Bytes file(SIGNATURE, SIGNATURE + 8);
+    for (const Bytes& chunk : {pngChunk("IHDR", header.data(), header.size()), pngChunk("IDAT", idat.data(), idat.size()),
+                               pngChunk("IEND", nullptr, 0)})
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    return file;
+}
+
+// The streamed file, gathered; pieces records the size of each piece handed over.
+Bytes encodePngRgb(const uint8_t* rgb, size_t size, int width, int height, std::vector<size_t>* pieces = nullptr) {
+    Bytes file;
+    const bool ok = writePngRgb(rgb, size, width, height, [&](const uint8_t* data, size_t n) {
+        file.insert(file.end(), data, data + n);
+        if (pieces) pieces->push_back(n);
+        return true;
+    });
+    return ok ? file : Bytes{};
+}
+
 Bytes pattern(size_t n) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 131 + i / 7) & 0xFF);
@@ -32,6 +60,15 @@ TEST(PngEncoder, ChecksumsOfKnownTexts) {
     const std::string wiki = "Wikipedia";
     EXPECT_EQ(adler32Of(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size()), 0x11E60398u);
     EXPECT_EQ(adler32Of(nullptr, 0), 1u);
+    // Long runs reduce their sums in steps: the same value as byte-by-byte modular sums.
+    const Bytes ones(200000, 0xFF);
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : ones) {
+        a = (a + v) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    EXPECT_EQ(adler32Of(ones.data(), ones.size()), (b << 16) | a);
+    EXPECT_EQ(adler32Update(adler32Of(ones.data(), 7000), ones.data() + 7000, ones.size() - 7000), (b << 16) | a);
     EXPECT_EQ(pngChunk("IEND", nullptr, 0), (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
 }
 
@@ -108,6 +145,35 @@ TEST(PngEncoder, PictureWhoseDataFillsExactlyOneBlock) {
     EXPECT_EQ(readWholeFile(raw), std::string(rgb.begin(), rgb.end()));
 }
 
+// The file streamed in pieces is the file assembled in memory, for pictures
+// whose rows and stored blocks meet in different ways, up to one larger than a piece.
+TEST(PngEncoder, StreamedFileEqualsTheAssembledFile) {
+    struct Case {
+        int w, h;
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {28, 771}, {8192, 1}, {8192, 3}, {640, 480}, {1000, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Bytes rgb = pattern(static_cast<size_t>(c.w) * c.h * 3);
+        std::vector<size_t> pieces;
+        const Bytes streamed = encodePngRgb(rgb.data(), rgb.size(), c.w, c.h, &pieces);
+        EXPECT_EQ(streamed, assembled(rgb.data(), c.w, c.h));
+        EXPECT_EQ(streamed.size(), pngFileSize(c.w, c.h));
+        for (size_t n : pieces) EXPECT_LE(n, size_t{1} << 20);
+    }
+}
+
+// A sink that refuses stops the writing at once.
+TEST(PngEncoder, ARefusingSinkStopsTheWriting) {
+    const Bytes rgb = pattern(1000 * 1000 * 3);
+    int calls = 0;
+    EXPECT_FALSE(writePngRgb(rgb.data(), rgb.size(), 1000, 1000, [&](const uint8_t*, size_t) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(PngEncoder, RefusesPicturesItCannotWrite) {
     const uint8_t rgb[12] = {};
     EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 0, 1).empty());
@@ -116,4 +182,12 @@ TEST(PngEncoder, RefusesPicturesItCannotWrite) {
     EXPECT_TRUE(encodePngRgb(nullptr, 0, 1, 1).empty());
     EXPECT_TRUE(encodePngRgb(rgb, sizeof rgb, 40000, 1).empty());
     EXPECT_FALSE(encodePngRgb(rgb, sizeof rgb, 2, 2).empty());
+    // The largest picture taken in one go, and one pixel past it either way.
+    EXPECT_TRUE(pngSizeAccepted(8192, 8192));
+    EXPECT_FALSE(pngSizeAccepted(8193, 1));
+    EXPECT_FALSE(pngSizeAccepted(1, 8193));
+    EXPECT_FALSE(pngSizeAccepted(16384, 8192));
+    const Bytes wide(8193 * 3, 0);
+    EXPECT_TRUE(encodePngRgb(wide.data(), wide.size(), 8193, 1).empty());
+    EXPECT_FALSE(encodePngRgb(wide.data(), wide.size(), 8192, 1).empty());
 }

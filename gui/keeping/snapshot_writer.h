@@ -1,0 +1,42 @@
+#pragma once
+// Snapshots are encoded and written on a thread of their own, one after the
+// other, so the window never waits for a file: a large picture takes a good
+// part of a second to write, and the window must keep answering meanwhile.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/core_error.h"
+
+struct SnapshotJob {
+    int camera = -1;
+    std::string folder;  // the file is folder/stem.png, or the first free numbered name
+    std::string stem;
+    std::vector<uint8_t> rgb;  // packed top-down RGB, width x height x 3 bytes
+    int width = 0;
+    int height = 0;
+};
+
+struct SnapshotOutcome {
+    int camera = -1;
+    int width = 0;
+    int height = 0;
+    std::string path;  // the file written, or the first name tried
+    Status status;
+    bool abandoned = false;  // the program ended first: no file is left
+};
+
+// Called once per job on the writer's thread, after the file is complete,
+// failed (the partial file removed) or abandoned.
+using SnapshotDone = std::function<void(const SnapshotOutcome&)>;
+
+// Queues the job and returns at once (any thread).
+void writeSnapshot(SnapshotJob job, SnapshotDone done);
+
+// At exit, with the window gone: the jobs left get until the deadline to
+// finish; then the one being written is abandoned (its partial file removed)
+// and the rest are dropped. Waits at most allowed plus a short grace for that;
+// later jobs are abandoned at once.
+void finishSnapshots(std::chrono::milliseconds allowed);
