@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (normal build, then
-# AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer for the
-# concurrency tests, a clang build checking the lock annotations, and the
-# fuzzers for a bounded time). Exits non-zero on any failure.
+# AddressSanitizer + UndefinedBehaviorSanitizer, with the window tests labelled
+# gui_san in the real window, ThreadSanitizer for the concurrency tests, the
+# whole tree built with clang checking the lock annotations, its program
+# installed into a temporary prefix and started and closed from there, and the
+# fuzzers for a bounded time). Each configuration is built once. Exits non-zero
+# on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh --test
@@ -29,27 +32,43 @@ phase "address + undefined behaviour sanitizers"
 # several runs (one picture off after the server's loop) and never when run alone; such a test gets one
 # more run (a real fault fails both).
 cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
-  -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/asan -j"$JOBS"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat until-pass:2 \
+  -DHV_BUILD_GUI=ON -DHV_BUILD_BENCH=OFF >/dev/null
+# The programs of the tests run here (the GUI is built for the program the gui_san tests start).
+# Names of other tests (a second run of a program) are no build targets and are left out.
+build_targets_of() {
+  local dir=$1; shift
+  comm -12 <(ctest --test-dir "$dir" -N "$@" | awk '/Test +#/ {print $3}' | sort -u) \
+    <(ninja -C "$dir" -t targets all | sed 's/:.*//' | sort -u)
+}
+cmake --build build/asan -j"$JOBS" --target halvorine-vivuvoz $(build_targets_of build/asan -LE nosan) $(build_targets_of build/asan -L gui_san)
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat until-pass:2 \
   | tee -a build/test/ctest-summary.log
+# The real window under the sanitizers: cameras, snapshots, recordings, layout editing, and the
+# close both ways (Alt+F4, File > Exit); two at a time like the window tests above. The cells are
+# drawn on the GUI thread here: with the render threads in this build the cells stayed black on the
+# screen (an open fault, to be mended in the render threads; the normal phase runs them).
+HV_RENDER_THREADS=0 ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pass:2 \
+  | tee -a build/test/ctest-summary.log
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 phase "thread sanitizer (concurrency tests)"
 cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 # Only the programs labelled for it are built here.
-tsan_targets=$(ctest --test-dir build/tsan -N -L tsan | awk '/Test +#/ {print $3}')
-cmake --build build/tsan -j"$JOBS" --target $tsan_targets
+cmake --build build/tsan -j"$JOBS" --target $(build_targets_of build/tsan -L tsan)
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
   | tee -a build/test/ctest-summary.log
 
-phase "clang lock analysis (-Wthread-safety)"
-# The core and the GUI built with clang, whose -Wthread-safety checks the lock
+phase "clang: the whole tree, lock analysis (-Wthread-safety), install, start and close"
+# Everything (program, tests, benchmarks) built with clang, whose -Wthread-safety checks the lock
 # annotations on the shared records (see platform/thread_annotations.h).
 CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/clang -j"$JOBS" --target halvorine_core hv_gui
+  -DHV_BUILD_GUI=ON -DHV_BUILD_TESTS=ON -DHV_BUILD_BENCH=ON >/dev/null
+cmake --build build/clang -j"$JOBS"
+# Installed into a temporary prefix: desktop entry, icons and AppStream file checked, and the
+# clang-built program started and closed from there (it must end by itself with status 0).
+./scripts/check-install.sh build/clang
 
 if [ -d tests/fuzz ]; then
   phase "fuzzers"

@@ -35,7 +35,8 @@ std::size_t utf8CutLength(std::string_view text, std::size_t limit) {
 std::size_t copyToFixed(char* dst, std::size_t cap, std::string_view text) {
     if (cap == 0) return 0;
     std::size_t n = utf8CutLength(text, cap - 1);
-    std::memcpy(dst, text.data(), n);
+    // An empty view may have no storage at all (data() null), which memcpy must not be given.
+    if (n > 0) std::memcpy(dst, text.data(), n);
     std::memset(dst + n, 0, cap - n);
     return n;
 }

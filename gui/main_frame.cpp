@@ -86,6 +86,12 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
 
 MainFrame::~MainFrame() {
     if (mainFrame.load() == this) mainFrame.store(nullptr);
+    // The child windows' handlers call into this frame (focus moves as each child goes): the
+    // children go while the members they reach are still here, and the frame's own handlers
+    // take no event once its members start to go.
+    closing.store(true);
+    DestroyChildren();
+    SetEvtHandlerEnabled(false);
 }
 
 // One row per menu command. Rows without a handler belong to dialogs, panels

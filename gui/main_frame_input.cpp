@@ -7,6 +7,7 @@
 
 #include "boundary/caps_records.h"
 #include "foundation/monotonic_clock.h"
+#include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
@@ -85,7 +86,7 @@ void MainFrame::bindInputEvents() {
         TIMER_WHEEL_STOP);
     // A key held while the window loses the keyboard never sees its key-up.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-        if (!e.GetActive()) runKeyStep(keyPtz.focusLost(monotonicMs()));
+        if (!e.GetActive() && !closing.load()) runKeyStep(keyPtz.focusLost(monotonicMs()));
         e.Skip();
     });
     Bind(wxEVT_MOUSEWHEEL, &MainFrame::onWindowWheel, this);
@@ -100,6 +101,12 @@ void MainFrame::bindVideoInput(VideoPanel* video) {
     relayKeyUps(video);
     relayKeyUps(video->GetParent());  // its cell
     video->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        // While the frame closes its parts go one by one: nothing of it is read then (the
+        // quit stops every move anyway).
+        if (closing.load()) {
+            e.Skip();
+            return;
+        }
         // The keyboard went to a window outside this frame: its key-ups will not come here.
         wxWindow* next = e.GetWindow();
         if (!next || !(next == this || IsDescendant(next))) runKeyStep(keyPtz.focusLost(monotonicMs()));

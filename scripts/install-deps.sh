@@ -15,6 +15,7 @@ TEST_PKGS=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xvfb xauth libgl1-mesa-dri imagemagick xdotool dbus x11-utils
+  desktop-file-utils appstream file
 )
 
 want=("${BUILD_PKGS[@]}")

@@ -39,3 +39,11 @@ TEST(FixedText, LongUserNameKeepsFirst63Bytes) {
     EXPECT_EQ(copyToFixed(user, longName), 63u);
     EXPECT_EQ(fixedText(user), std::string(63, 'u'));
 }
+
+TEST(FixedText, AnEmptyViewWithoutStorageClearsTheField) {
+    // A default string_view (an absent name) has no bytes behind it at all.
+    char name[8];
+    std::memset(name, 'Z', sizeof name);
+    EXPECT_EQ(copyToFixed(name, std::string_view{}), 0u);
+    EXPECT_EQ(std::string(name, sizeof name), std::string(sizeof name, '\0'));
+}

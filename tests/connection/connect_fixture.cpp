@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <utility>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,12 +55,15 @@ void ConnectTest::TearDown() {
 }
 
 void endCommandWorker(CameraObject* object) {
+    // The handle is taken under the lock and joined outside it, as the core's teardown does.
+    ThreadHandle worker;
     {
         MutexLock guard(object->control.lock);
         object->control.exit_requested = true;
-        object->control.cond.notify_all();
+        worker = std::move(object->control.worker);
     }
-    object->control.worker.join();
+    object->control.cond.notify_all();
+    worker.join();
 }
 
 int32_t ConnectTest::addCameraWith(const CameraRecord& record) {

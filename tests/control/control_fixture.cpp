@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <thread>
 
 #include "core/command_queue.h"
@@ -53,12 +54,15 @@ TestCamera::TestCamera() { object_.wanted = true; }  // as a connected camera in
 TestCamera::~TestCamera() { endWorker(); }
 
 void TestCamera::endWorker() {
+    // The handle is taken under the lock and joined outside it, as the core's teardown does.
+    ThreadHandle worker;
     {
         MutexLock guard(object_.control.lock);
         object_.control.exit_requested = true;
-        object_.control.cond.notify_all();
+        worker = std::move(object_.control.worker);
     }
-    object_.control.worker.join();
+    object_.control.cond.notify_all();
+    worker.join();
 }
 
 void TestCamera::push(const PtzCommand& c) { pushPtzCommand(object_.control, c); }

@@ -63,6 +63,7 @@ TEST_F(Imaging, ProbePublishesFocusAutoFocusAndIris) {
     EXPECT_NE(img.caps.auto_focus, 0u);
     EXPECT_TRUE(bridge().hasLog(
         "[imaging] camera 0: focus_move=true relative=true auto_focus=true iris=false level=0.50"));
+    MutexLock guard(cam.control().lock);
     EXPECT_TRUE(cam.control().worker.running());
 }
 

@@ -86,7 +86,10 @@ TEST_F(OnvifPtz, CameraWithoutPtzConfigurationGetsNoPtz) {
     probe(1);
     EXPECT_FALSE(bridge().ptz(0).has);
     EXPECT_FALSE(bridge().hasLog("trying the Dahua RPC backend"));
-    EXPECT_FALSE(cam.control().worker.running());
+    {
+        MutexLock guard(cam.control().lock);
+        EXPECT_FALSE(cam.control().worker.running());
+    }
     probe(0);  // automatic: the Dahua back end is tried next (and fails here)
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: no ONVIF PTZ; trying the Dahua RPC backend"));
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: Dahua RPC login failed ("));

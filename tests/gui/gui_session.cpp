@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 std::string capture(const std::string& command) {
@@ -111,9 +112,12 @@ bool GuiSession::screenshot(const std::string& path) { return run("import -windo
 Rgb GuiSession::pixel(const std::string& png, int x, int y) { return pngPixel(png, x, y); }
 
 bool GuiSession::waitForExit(std::chrono::milliseconds timeout) {
-    const bool ended = waitForLog("[gui] gui_run: wxEntry returned", timeout);
+    // A close ends with the program leaving by itself, through the end of its main loop, with
+    // status 0: a crash or a sanitizer report while the window and the core are torn down fails here.
+    const int status = program_.waitForEnd(timeout);
     program_.stop();
-    return ended;
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           log().find("[gui] gui_run: wxEntry returned") != std::string::npos;
 }
 
 std::string attributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {

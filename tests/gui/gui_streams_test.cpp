@@ -101,7 +101,10 @@ TEST(GuiStreams, FourCamerasStreamTheirColoursIntoTheirCells) {
         const Rgb got = GuiSession::pixel(shot, colX[i % 2], rowY[i / 2]);
         EXPECT_TRUE(near(got, expect[i])) << "camera " << i << " shows " << got.r << "," << got.g << "," << got.b;
     }
-    ASSERT_TRUE(s.key("alt+F4"));
+    // Closed through File > Exit (the other window tests close with Alt+F4).
+    ASSERT_TRUE(s.key("alt+f"));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(s.xdotool("key x"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }
 

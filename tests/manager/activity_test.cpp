@@ -140,7 +140,7 @@ TEST_F(ActivityTest, RefreshAndFocusViewDoNothingWhileConnecting) {
     cb.on_refresh(nullptr, cam, 7);
     cb.on_focus_view(nullptr, cam, 1);
     EXPECT_TRUE(object(cam)->focus_view.load());
-    EXPECT_FALSE(object(cam)->connect_worker.running());
+    EXPECT_FALSE(connectWorkerRunning(cam));
     EXPECT_TRUE(statusesOf(cam).empty());
 }
 
@@ -196,11 +196,11 @@ TEST_F(ActivityTest, SpawningNeverStartsASecondWorker) {
     object(cam)->wanted = true;
     object(cam)->connecting = true;
     spawnConnectWorker(object(cam), cam);
-    EXPECT_FALSE(object(cam)->connect_worker.running());
+    EXPECT_FALSE(connectWorkerRunning(cam));
     object(cam)->connecting = false;
     spawnConnectWorker(object(cam), cam);
     EXPECT_TRUE(object(cam)->connecting.load());
-    EXPECT_TRUE(object(cam)->connect_worker.running());
+    EXPECT_TRUE(connectWorkerRunning(cam));
 }
 
 TEST_F(ActivityTest, EndedAttemptStartsAgainOnlyWhenStillWantedAndShown) {

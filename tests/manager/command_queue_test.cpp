@@ -172,7 +172,7 @@ TEST_F(CommandQueueTest, PushingWakesTheWorker) {
     ControlState& control = object(cam)->control;
     UniqueLock lock(control.lock);
     std::thread pusher([&] { cb.on_ptz_home(nullptr, cam); });
-    const bool woke = control.cond.wait_for(lock.native(), std::chrono::seconds(5), [&] { return !control.queue.empty(); });
+    const bool woke = control.cond.wait_for(lock.native(), std::chrono::seconds(5), [&]() REQUIRES(control.lock) { return !control.queue.empty(); });
     lock.unlock();
     pusher.join();
     EXPECT_TRUE(woke);

@@ -37,7 +37,8 @@ void releaseHangingResolver() {
     hang().cond.notify_all();
 }
 
-extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) noexcept {
+// Declared as glibc declares it: not noexcept, since the lookup is a cancellation point.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
     if (node && std::strcmp(node, HANGING_HOST) == 0) {
         Hang& h = hang();
         std::unique_lock<std::mutex> guard(h.lock);

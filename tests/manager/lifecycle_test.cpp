@@ -48,8 +48,11 @@ TEST_F(LifecycleTest, CameraAddedBeforeAnyActiveViewStartsInView) {
     EXPECT_TRUE(object(cam)->in_view.load());
     StreamState* first = object(cam)->current.load();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->state, StreamRunState::Idle);
-    EXPECT_TRUE(first->url.empty());
+    {
+        MutexLock guard(first->lock);
+        EXPECT_EQ(first->state, StreamRunState::Idle);
+        EXPECT_TRUE(first->url.empty());
+    }
     EXPECT_EQ(first->frames_in_flight.load(), 0u);
     EXPECT_EQ(first->camera, cam);
     EXPECT_EQ(object(cam)->stream_override.load(), -1);
@@ -62,7 +65,7 @@ TEST_F(LifecycleTest, QuitStopsEveryStreamAndTellsCommandWorkersToExit) {
     cb.on_quit(nullptr);
     EXPECT_TRUE(coreState().quitting.load());
     EXPECT_FALSE(streamRunning(cam));
-    EXPECT_FALSE(object(cam)->current.load()->thread.running());
+    EXPECT_FALSE(streamThreadRunning(cam));
     for (int32_t i = 0; i < cameraObjectCount(); ++i) {
         EXPECT_TRUE(object(i)->stop_requested.load()) << i;
         MutexLock guard(object(i)->control.lock);

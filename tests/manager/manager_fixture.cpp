@@ -89,7 +89,7 @@ void ManagerTest::startFakeStream(int32_t camera) {
     s->state = StreamRunState::Running;
     ASSERT_TRUE(s->thread.start([s] {
         UniqueLock lock(s->lock);
-        s->cond.wait(lock.native(), [s] { return s->state != StreamRunState::Running; });
+        s->cond.wait(lock.native(), [s]() REQUIRES(s->lock) { return s->state != StreamRunState::Running; });
     }));
 }
 
@@ -97,6 +97,18 @@ bool ManagerTest::streamRunning(int32_t camera) {
     StreamState* s = object(camera)->current.load();
     MutexLock guard(s->lock);
     return s->state == StreamRunState::Running;
+}
+
+bool ManagerTest::connectWorkerRunning(int32_t camera) {
+    CameraObject* o = object(camera);
+    MutexLock guard(o->lock);
+    return o->connect_worker.running();
+}
+
+bool ManagerTest::streamThreadRunning(int32_t camera) {
+    StreamState* s = object(camera)->current.load();
+    MutexLock guard(s->lock);
+    return s->thread.running();
 }
 
 void ManagerTest::rememberConnect(int32_t camera) {

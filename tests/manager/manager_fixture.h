@@ -40,6 +40,9 @@ protected:
     // Marks the current stream running with a thread that waits to be stopped.
     void startFakeStream(int32_t camera);
     bool streamRunning(int32_t camera);
+    // The camera's connect worker and its current stream's thread, read under their locks.
+    bool connectWorkerRunning(int32_t camera);
+    bool streamThreadRunning(int32_t camera);
     // Stores the camera's present record as the one its last connect used.
     void rememberConnect(int32_t camera);
     std::vector<std::string> statusesOf(int32_t camera) { return bridge().statusesOf(camera); }

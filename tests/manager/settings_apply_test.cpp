@@ -122,7 +122,7 @@ TEST_F(SettingsApplyTest, StreamingCameraReconnectsOnConnectionFieldsOnly) {
         const FieldEdit& e = FIELD_EDITS[i];
         EXPECT_EQ(bridge().hasLog(reconnectLog(c)), e.reconnects) << e.field;
         // A worker was started (some edits point it at nothing, so it may be over already).
-        EXPECT_EQ(object(c)->connect_worker.running(), e.reconnects) << e.field;
+        EXPECT_EQ(connectWorkerRunning(c), e.reconnects) << e.field;
         EXPECT_EQ(streamRunning(c), !e.reconnects || e.seamless) << e.field;
         EXPECT_FALSE(hasStatus(c, RECONNECT_STATUS)) << e.field;
     }

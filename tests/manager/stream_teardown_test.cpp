@@ -17,12 +17,12 @@ protected:
     // A running state whose thread counts itself out in `ended` when stopped.
     StreamState* runningState(int32_t cam, std::shared_ptr<std::atomic<int>> ended) {
         auto* s = new StreamState(cam);
-        s->url = "rtsp://127.0.0.1:1/x";
         MutexLock guard(s->lock);
+        s->url = "rtsp://127.0.0.1:1/x";
         s->state = StreamRunState::Running;
         EXPECT_TRUE(s->thread.start([s, ended] {
             UniqueLock lock(s->lock);
-            s->cond.wait(lock.native(), [s] { return s->state != StreamRunState::Running; });
+            s->cond.wait(lock.native(), [s]() REQUIRES(s->lock) { return s->state != StreamRunState::Running; });
             ++*ended;
         }));
         return s;
@@ -42,7 +42,7 @@ TEST_F(StreamTeardownTest, StopStreamDiscardsPendingAndRetiredStates) {
     startFakeStream(cam);
     stopStream(o);
     EXPECT_FALSE(streamRunning(cam));
-    EXPECT_FALSE(o->current.load()->thread.running());
+    EXPECT_FALSE(streamThreadRunning(cam));
     {
         MutexLock guard(o->lock);
         EXPECT_EQ(o->pending, nullptr);

@@ -40,7 +40,7 @@ struct Yuv {
 };
 // Limited-range BT.709 codes.
 constexpr Yuv RED{63, 102, 240}, GREEN{173, 42, 26}, BLUE{32, 240, 118}, WHITE{235, 128, 128},
-    YELLOW{219, 16, 138}, BLACK{16, 128, 128};
+    YELLOW{219, 16, 138};
 
 std::vector<uint8_t> solidNv12(int w, int h, Yuv c) {
     std::vector<uint8_t> buf(static_cast<size_t>(w) * h * 3 / 2);

@@ -61,7 +61,10 @@ protected:
         av_packet_free(&pkt);
         if (beforeStop) beforeStop();
         StreamState s(8);
-        s.recorder = *rec;
+        {
+            MutexLock guard(s.lock);
+            s.recorder = *rec;
+        }
         stopRecorder(&s);
         std::vector<BridgeRecording> r = RecordingBridge::instance().recordings();
         return r.empty() ? 98 : r.back().state;
@@ -207,7 +210,10 @@ TEST_F(RecorderUnitTest, ASlowDiskDropsPacketsBeyondTheQueueLimit) {
         if (fd >= 0) ::close(fd);
     });
     StreamState s(8);
-    s.recorder = *rec;
+    {
+        MutexLock guard(s.lock);
+        s.recorder = *rec;
+    }
     stopRecorder(&s);
     reader.join();
     int dropped = -1;

@@ -112,6 +112,21 @@ void ChildProcess::stop() {
     if (reader_.joinable()) reader_.join();
 }
 
+int ChildProcess::waitForEnd(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (reader_.joinable()) reader_.join();
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
 std::string systemPython() { return "/usr/bin/python3"; }
 
 std::string simScript(const std::string& name) { return std::string(HV_TEST_SIM_DIR) + "/" + name; }

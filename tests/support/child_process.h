@@ -27,6 +27,8 @@ public:
     void pause();   // SIGSTOP
     void resume();  // SIGCONT
     void stop();    // SIGTERM, then SIGKILL after 3 s; reaps the child
+    // Waits for the child to end by itself and reaps it: its wait status, or -1 when it still runs.
+    int waitForEnd(std::chrono::milliseconds timeout);
     pid_t pid() const { return pid_; }
 
 private:
