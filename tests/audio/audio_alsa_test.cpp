@@ -154,7 +154,8 @@ TEST(AudioAlsa, TheDefaultDeviceGetsTheToneAt48kHzStereoFloatPacedByTheClock) {
 // Real time on a machine that may be starved: the device gets full-scale
 // stereo float frames of the tone. A late stream thread or render thread
 // leaves gaps of silence; they are counted and reported, and only a capture
-// that is mostly gaps fails.
+// that is mostly gaps fails. Rate and pacing are checked on the test's clock
+// above.
 TEST(AudioAlsa, TheToneReachesTheDefaultDeviceInRealTime) {
     TempDir dir;
     const std::string capture = dir.path() + "/capture.raw";
@@ -180,7 +181,9 @@ TEST(AudioAlsa, TheToneReachesTheDefaultDeviceInRealTime) {
         ASSERT_EQ(x[i], -right[i]) << "frame " << i << ": stereo, the right channel the left one inverted";
         if (x[i] != 0.0f) ++sound, energy += static_cast<double>(x[i]) * x[i];
     }
-    EXPECT_GE(sound, static_cast<size_t>(BLOCKS * BLOCK_FRAMES / 4)) << "most of the tone was lost";
+    // A starved render thread may also lose tone to the ring's 250 ms limit
+    // (latency stays bounded); gaps beyond half the capture are a fault.
+    EXPECT_LT(gapFrames, (x.size() - first) / 2) << "mostly gaps";
     // Full scale of float samples: a 0.5 tone is 0.354 RMS.
     EXPECT_NEAR(std::sqrt(energy / static_cast<double>(sound)), 0.5 / std::sqrt(2.0), 0.02);
 }

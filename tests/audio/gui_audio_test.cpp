@@ -131,7 +131,7 @@ void reportGaps(const std::vector<float>& x, size_t from, size_t to, const char*
     for (const SilentRun& r : silentRuns(x, 2)) gaps += r.start >= from && r.start < to;
     const size_t frames = silentFrames(x, from, to);
     std::cout << "[ gaps     ] " << what << ": " << gaps << " gaps, " << frames << " of " << to - from << " frames\n";
-    EXPECT_LT(frames, (to - from) / 4) << what << ": mostly gaps";
+    EXPECT_LT(frames, (to - from) / 2) << what << ": mostly gaps";
 }
 }  // namespace
 
