@@ -194,6 +194,7 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
     // Frames in the capture just before each choice was made.
     long chosenAt[3];
     double clickSeconds[3];  // how long the click took to be made (a loaded machine is slow to start xdotool)
+    long switchedBy[3];      // frames in the capture once the program had logged the choice
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(s.moveTo(bx[i], by[i]));  // the cell's overlay shows under the pointer
         std::this_thread::sleep_for(500ms);
@@ -202,6 +203,7 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
         ASSERT_TRUE(s.click(bx[i], by[i]));
         clickSeconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
         ASSERT_TRUE(s.waitForLog("[gui] audio: active camera " + std::to_string(i), 10s)) << s.log();
+        switchedBy[i] = fileSize(capture) / 8;
         if (i == 0) {
             ASSERT_TRUE(s.waitForLog("[audio] mix format: 48000 Hz 2 ch float", 10s)) << s.log();
         }
@@ -230,9 +232,12 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
         reportGaps(x, from, to, "tone");
         EXPECT_EQ(x[from + 1000], right[from + 1000]) << "the mono tone is on both channels";
     }
-    // The camera without audio: after the old tone's last frames, silence and nothing else.
-    const size_t quiet = static_cast<size_t>(chosenAt[2]) + 48000 / 2;
-    ASSERT_GT(x.size(), quiet + 48000);
+    // The camera without audio: after the old tone's last frames, silence and
+    // nothing else. Counted from when the program had logged the choice,
+    // however slow the click was: then the device's buffer, and a second for
+    // a busy machine to get from the log line to the output.
+    const size_t quiet = static_cast<size_t>(switchedBy[2]) + 48000;
+    ASSERT_GT(x.size(), quiet + 48000 / 2);
     EXPECT_EQ(rms(x, quiet, x.size()), 0.0);
     EXPECT_EQ(rms(right, quiet, right.size()), 0.0);
 }
