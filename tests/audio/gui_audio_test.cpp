@@ -180,16 +180,22 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
         ASSERT_TRUE(s.waitForLog("[gui] camera " + std::to_string(i) + " first frame rendered", 60s)) << s.log();
     }
     ASSERT_TRUE(s.waitForLog("[stream] first audio frame", 30s)) << s.log();
-    std::this_thread::sleep_for(1s);
+    // A busy machine may take a while to paint all three cells: look until
+    // each cell's video shows (the state waited for, not a retry).
     const std::string shotPath = s.dataDir() + "/cells.png";
-    ASSERT_TRUE(s.screenshot(shotPath));
-    Shot shot;
-    ASSERT_TRUE(shot.load(shotPath));
     const int centres[3][2] = {{250, 200}, {750, 200}, {250, 480}};
     int bx[3], by[3];
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(audioButton(shot, centres[i][0], centres[i][1], rgb[i], bx[i], by[i])) << "cell " << i;
+    int found = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 30s; found < 3 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(1s);
+        Shot shot;
+        ASSERT_TRUE(s.screenshot(shotPath));
+        ASSERT_TRUE(shot.load(shotPath));
+        found = 0;
+        while (found < 3 && audioButton(shot, centres[found][0], centres[found][1], rgb[found], bx[found], by[found]))
+            ++found;
     }
+    ASSERT_EQ(found, 3) << "cell " << found << " does not show its video; see " << shotPath;
 
     // Frames in the capture just before each choice was made.
     long chosenAt[3];
