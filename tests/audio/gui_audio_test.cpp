@@ -103,10 +103,13 @@ std::vector<float> leftChannel(const std::string& bytes, std::vector<float>* rig
     return x;
 }
 
-// First frame at or after `from` that ends a silent stretch (or -1).
-long toneStartAfter(const std::vector<float>& x, size_t from) {
-    for (const SilentRun& r : silentRuns(x, 2))
-        if (r.start + r.length > from && r.start + r.length < x.size()) return static_cast<long>(r.start + r.length);
+// First frame at or after `from` of a 10 ms window that holds the tone (or -1).
+// Not the end of a silent stretch: a render thread a busy machine held up
+// writes none between two cameras' tones.
+long toneStartAfter(const std::vector<float>& x, size_t from, int hz) {
+    constexpr size_t WINDOW = 480;
+    for (size_t at = from; at + WINDOW <= x.size(); at += WINDOW / 4)
+        if (std::abs(toneFrequency(x, at, at + WINDOW, 48000) - hz) < hz * 0.05) return static_cast<long>(at);
     return -1;
 }
 
@@ -226,7 +229,7 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
                  std::to_string(chosenAt[2]) + "; capture: " + describe(x));
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("camera " + std::to_string(i));
-        const long start = toneStartAfter(x, static_cast<size_t>(i == 0 ? 0 : chosenAt[i]));
+        const long start = toneStartAfter(x, static_cast<size_t>(i == 0 ? 0 : chosenAt[i]), tones[i]);
         ASSERT_GT(start, 0);
         // 100 ms to refill the ring, 30 ms of device buffer, the way from the
         // click to the output: well under this on an idle machine.
