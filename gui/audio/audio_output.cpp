@@ -13,7 +13,6 @@ class AudioOutput::Source final : public AudioSource {
 public:
     explicit Source(AudioOutput& out) : out_(out) {}
     int take(float* dst, int maxFrames) override { return out_.takeAudible(dst, maxFrames); }
-    bool sleepFor(std::chrono::microseconds time) override { return out_.sleepUnlessStopped(time); }
     bool stopping() override {
         std::lock_guard<std::mutex> lock(out_.signalMutex_);
         return out_.stopRequested_;
@@ -23,8 +22,8 @@ private:
     AudioOutput& out_;
 };
 
-AudioOutput::AudioOutput(AudioDeviceFactory factory, AudioBackoff backoff)
-    : factory_(std::move(factory)), backoff_(backoff) {}
+AudioOutput::AudioOutput(AudioDeviceFactory factory, AudioBackoff backoff, std::shared_ptr<AudioClock> clock)
+    : factory_(std::move(factory)), backoff_(backoff), clock_(clock ? std::move(clock) : makeSteadyAudioClock()) {}
 
 AudioOutput::~AudioOutput() { stop(); }
 
@@ -37,6 +36,7 @@ void AudioOutput::start() {
         dataArrived_ = false;
         threadEnded_ = false;
     }
+    clock_->resume();
     if (!thread_.start([this] { renderThread(); })) {
         audioLog("[audio] render thread could not be started");
         running_ = false;
@@ -49,6 +49,7 @@ bool AudioOutput::stop(std::chrono::milliseconds wait) {
     {
         std::unique_lock<std::mutex> lock(signalMutex_);
         stopRequested_ = true;
+        clock_->interrupt();  // wherever the render thread sleeps, it wakes and sees the stop
         signal_.notify_all();
         ended = signal_.wait_for(lock, wait, [this] { return threadEnded_; });
     }
@@ -95,10 +96,7 @@ int AudioOutput::takeAudible(float* dst, int maxFrames) {
     return rings_[camera].play(dst, maxFrames);
 }
 
-bool AudioOutput::sleepUnlessStopped(std::chrono::microseconds time) {
-    std::unique_lock<std::mutex> lock(signalMutex_);
-    return !signal_.wait_for(lock, time, [this] { return stopRequested_; });
-}
+bool AudioOutput::sleepUnlessStopped(std::chrono::microseconds time) { return clock_->sleepFor(time); }
 
 bool AudioOutput::waitForDataOrStop() {
     std::unique_lock<std::mutex> lock(signalMutex_);
@@ -140,7 +138,7 @@ void AudioOutput::playUntilStopped() {
             logged = format;
         }
         const uint64_t before = stats_.framesWritten.load();
-        const PlayEnd end = playOnDevice(*device, format, source, stats_);
+        const PlayEnd end = playOnDevice(*device, format, source, *clock_, stats_);
         device->close();
         if (end == PlayEnd::Stopped) return;
         if (end == PlayEnd::ConverterFailed) {

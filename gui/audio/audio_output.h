@@ -2,7 +2,8 @@
 // The audio output: one ring per camera, audio accepted only for the audible
 // camera, played on the default device by a render thread of its own. The
 // device is opened when the first audio arrives; a device that goes away is
-// opened again with back-off.
+// opened again with back-off. The render thread keeps time and sleeps by an
+// AudioClock: the steady clock unless one is given.
 
 #include <array>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "platform/threads.h"
 
 #include "boundary/limits.h"
+#include "gui/audio/audio_clock.h"
 #include "gui/audio/audio_render.h"
 #include "gui/audio/audio_ring.h"
 #include "platform/audio_device.h"
@@ -30,7 +32,8 @@ struct AudioBackoff {
 
 class AudioOutput {
 public:
-    explicit AudioOutput(AudioDeviceFactory factory, AudioBackoff backoff = {});
+    explicit AudioOutput(AudioDeviceFactory factory, AudioBackoff backoff = {},
+                         std::shared_ptr<AudioClock> clock = makeSteadyAudioClock());
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -60,6 +63,7 @@ private:
 
     AudioDeviceFactory factory_;
     AudioBackoff backoff_;
+    std::shared_ptr<AudioClock> clock_;  // set at construction; interrupted by stop, resumed by start
     AudioRenderStats stats_;
     std::atomic<uint32_t> audible_{AUDIO_NO_CAMERA};  // exchanged by the GUI thread, read by all
     std::atomic<bool> running_{false};                // set by start, cleared by stop (GUI thread)

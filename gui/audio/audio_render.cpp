@@ -9,16 +9,15 @@
 #include "gui/audio/audio_ring.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
 // How far the writes may run ahead of the clock: the device's buffer. A real
 // device's own room limits the writes first; an unpaced one is held to the clock.
 class Pacer {
 public:
-    Pacer(long rate, long lead) : rate_(rate), lead_(lead) { restart(); }
+    Pacer(AudioClock& clock, long rate, long lead) : clock_(clock), rate_(rate), lead_(lead) { restart(); }
     void restart() {
-        start_ = Clock::now();
+        start_ = clock_.now();
         written_ = 0;
     }
     long budget() {
@@ -38,12 +37,13 @@ public:
 
 private:
     long elapsedFrames() const {
-        const auto us = std::chrono::duration_cast<microseconds>(Clock::now() - start_).count();
+        const auto us = (clock_.now() - start_).count();
         return static_cast<long>(static_cast<int64_t>(us) * rate_ / 1000000);
     }
+    AudioClock& clock_;
     long rate_;
     long lead_;
-    Clock::time_point start_;
+    microseconds start_{0};
     long written_ = 0;
 };
 
@@ -55,8 +55,8 @@ void raiseMax(std::atomic<long>& max, long value) {
 
 class Renderer {
 public:
-    Renderer(AudioDevice& d, const AudioDeviceFormat& f, AudioSource& s, AudioRenderStats& st)
-        : device_(d), format_(f), source_(s), stats_(st), pacer_(f.rate, f.bufferFrames) {}
+    Renderer(AudioDevice& d, const AudioDeviceFormat& f, AudioSource& s, AudioClock& c, AudioRenderStats& st)
+        : device_(d), format_(f), source_(s), clock_(c), stats_(st), pacer_(c, f.rate, f.bufferFrames) {}
 
     PlayEnd run() {
         const int rc = converter_.init(format_);
@@ -85,7 +85,7 @@ public:
             }
             const long n = render(free);
             if (n == 0) {
-                if (!source_.sleepFor(pacer_.until(chunk))) return PlayEnd::Stopped;
+                if (!clock_.sleepFor(pacer_.until(chunk))) return PlayEnd::Stopped;
                 continue;
             }
             const long wrote = device_.write(out_.data(), n);
@@ -106,7 +106,7 @@ private:
             const int ms = static_cast<int>(std::clamp<long>(periodMs, 1, AUDIO_MAX_WAIT.count()));
             return device_.waitWritable(ms) && !source_.stopping();
         }
-        return source_.sleepFor(std::min<microseconds>(pacer_.until(chunk), AUDIO_MAX_WAIT));
+        return clock_.sleepFor(std::min<microseconds>(pacer_.until(chunk), AUDIO_MAX_WAIT));
     }
 
     // Fills out_ with up to free device frames; returns how many to write.
@@ -129,6 +129,7 @@ private:
     AudioDevice& device_;
     AudioDeviceFormat format_;
     AudioSource& source_;
+    AudioClock& clock_;
     AudioRenderStats& stats_;
     Pacer pacer_;
     AudioConverter converter_;
@@ -137,10 +138,10 @@ private:
 };
 }  // namespace
 
-PlayEnd playOnDevice(AudioDevice& device, const AudioDeviceFormat& format, AudioSource& source,
+PlayEnd playOnDevice(AudioDevice& device, const AudioDeviceFormat& format, AudioSource& source, AudioClock& clock,
                      AudioRenderStats& stats) {
     if (format.rate <= 0 || format.channels <= 0 || format.bufferFrames <= 0) return PlayEnd::DeviceLost;
     AudioDeviceFormat f = format;
     if (f.periodFrames <= 0 || f.periodFrames > f.bufferFrames) f.periodFrames = f.bufferFrames;
-    return Renderer(device, f, source, stats).run();
+    return Renderer(device, f, source, clock, stats).run();
 }

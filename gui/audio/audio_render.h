@@ -2,11 +2,14 @@
 // One device's playing: takes the audible camera's audio, converts it to the
 // device's format and writes what the device takes now, paced by the clock
 // (some outputs, like ALSA's file and null plugins, take audio at any speed).
+// Every sleep of the loop is one of the clock's, so a test that steps the
+// clock decides what the device gets.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
+#include "gui/audio/audio_clock.h"
 #include "platform/audio_device.h"
 
 // What the render loop needs from the audio output.
@@ -15,8 +18,6 @@ public:
     virtual ~AudioSource() = default;
     // Moves up to maxFrames of the audible camera's frames to dst; 0 when none.
     virtual int take(float* dst, int maxFrames) = 0;
-    // Sleeps at most the given time; false once the output is told to stop.
-    virtual bool sleepFor(std::chrono::microseconds time) = 0;
     virtual bool stopping() = 0;
 };
 
@@ -32,5 +33,5 @@ enum class PlayEnd { Stopped, DeviceLost, ConverterFailed };
 // Longest single wait of the render loop: a stop is seen within this time.
 constexpr std::chrono::milliseconds AUDIO_MAX_WAIT{20};
 
-PlayEnd playOnDevice(AudioDevice& device, const AudioDeviceFormat& format, AudioSource& source,
+PlayEnd playOnDevice(AudioDevice& device, const AudioDeviceFormat& format, AudioSource& source, AudioClock& clock,
                      AudioRenderStats& stats);

@@ -1,4 +1,5 @@
-// The audio output with a fake device: what the device ends up with.
+// The audio output with a fake device, both on a clock the test steps: what
+// the device ends up with follows from the code, however busy the machine.
 #include "gui/audio/audio_output.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,12 @@
 #include "gui/audio/audio_log.h"
 #include "gui/diag/log_file.h"
 #include "tests/audio/fake_audio_device.h"
+#include "tests/audio/stepped_audio_clock.h"
 #include "tests/audio/tone_analysis.h"
 #include "tests/support/child_process.h"
 
 namespace {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // Log lines go to a temporary folder; the observer keeps the audio lines.
 std::mutex linesMutex;
@@ -52,8 +53,8 @@ private:
 };
 const auto* env = ::testing::AddGlobalTestEnvironment(new TempLogFolder);
 
-// A 48 kHz stereo tone handed over in 10 ms blocks on the real-time schedule,
-// its phase running on across calls.
+// A 48 kHz stereo tone handed over in 10 ms blocks, one per 10 ms step of the
+// clock, its phase running on across calls.
 class Tone {
 public:
     Tone(double hz, float level) : hz_(hz), level_(level) {}
@@ -66,19 +67,20 @@ public:
         }
         return out;
     }
-    // Pushes `ahead` at once, then keeps `speed` x real time for `time`.
-    void play(AudioOutput& out, uint32_t camera, std::chrono::milliseconds time, std::chrono::milliseconds ahead = 0ms,
-              double speed = 1.0) {
+    // Pushes `ahead` at once, then `speed` x 10 ms per 10 ms of the clock for
+    // `time`; false when the render thread did not settle after a step.
+    bool play(AudioOutput& out, SteppedAudioClock& clock, uint32_t camera, std::chrono::milliseconds time,
+              std::chrono::milliseconds ahead = 0ms, double speed = 1.0) {
         if (ahead.count() > 0) {
             std::vector<float> b = block(static_cast<int>(ahead.count() * 48));
             out.push(camera, b.data(), static_cast<int>(b.size() / 2));
         }
-        const auto start = Clock::now();
-        for (int k = 1; Clock::now() - start < time; ++k) {
+        for (auto played = 0ms; played < time; played += 10ms) {
             std::vector<float> b = block(static_cast<int>(480 * speed));
             out.push(camera, b.data(), static_cast<int>(b.size() / 2));
-            std::this_thread::sleep_until(start + k * 10ms);
+            if (!clock.advance(10ms)) return false;
         }
+        return true;
     }
 
 private:
@@ -86,16 +88,6 @@ private:
     float level_;
     long n_ = 0;
 };
-
-template <typename Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds limit = 10s) {
-    const auto end = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 AudioDeviceFormat deviceFormat(int rate, int channels, AudioSampleFormat sample) {
     AudioDeviceFormat f;
@@ -110,7 +102,10 @@ AudioDeviceFormat deviceFormat(int rate, int channels, AudioSampleFormat sample)
 
 struct Rig {
     explicit Rig(FakeDevicePlan plan, AudioBackoff backoff = {})
-        : log(plan), out([this] { return log.make(); }, backoff) {}
+        : clock(std::make_shared<SteppedAudioClock>()),
+          log(plan, clock),
+          out([this] { return log.make(); }, backoff, clock) {}
+    std::shared_ptr<SteppedAudioClock> clock;
     FakeDeviceLog log;
     AudioOutput out;
 };
@@ -180,7 +175,7 @@ TEST(AudioOutput, TheDeviceGetsTheToneInItsOwnFormat) {
         rig.out.start();
         rig.out.setAudible(0);
         Tone tone(1000, 0.5f);
-        tone.play(rig.out, 0, 600ms, 60ms);
+        ASSERT_TRUE(tone.play(rig.out, *rig.clock, 0, 600ms, 60ms));
         EXPECT_TRUE(rig.out.stop());
         const std::vector<uint8_t> bytes = rig.log.bytes();
         const size_t frameBytes = static_cast<size_t>(r.channels) * (r.sample == AudioSampleFormat::Int16 ? 2 : 4);
@@ -192,6 +187,8 @@ TEST(AudioOutput, TheDeviceGetsTheToneInItsOwnFormat) {
         // Full scale of the device's own format: a 0.5 tone is about 0.35 RMS, never 1/65536 of it.
         EXPECT_GT(rms(x, from, to), 0.2);
         EXPECT_LT(rms(x, from, to), 0.5);
+        for (const SilentRun& run : silentRuns(x, 2))  // the ring fills to 100 ms first; then no gap
+            EXPECT_EQ(run.start, 0u) << "gap of " << run.length << " frames at " << run.start;
     }
 }
 
@@ -203,12 +200,12 @@ TEST(AudioOutput, ResamplerDelayStaysBoundedWhenTheStreamOutrunsTheDevice) {
     Rig rig(plan);
     rig.out.start();
     rig.out.setAudible(0);
-    Tone(440, 0.5f).play(rig.out, 0, 1500ms, 0ms, 2.0);
+    ASSERT_TRUE(Tone(440, 0.5f).play(rig.out, *rig.clock, 0, 1500ms, 0ms, 2.0));
     EXPECT_LE(rig.out.buffered(0), static_cast<uint64_t>(AUDIO_RING_FRAMES));
     const long held = rig.out.stats().maxHeldFrames.load();
     EXPECT_TRUE(rig.out.stop());
     EXPECT_LT(held, 200) << "canonical frames held inside the resampler";
-    EXPECT_GT(rig.out.stats().framesWritten.load(), 44100u / 2);
+    EXPECT_GE(rig.out.stats().framesWritten.load(), 44100u * 3 / 2) << "the device played all the time";
 }
 
 // A stream that stalls gives the device exact silence, and the tone around
@@ -223,9 +220,9 @@ TEST(AudioOutput, AnUnderrunGivesSilenceNotClicks) {
         rig.out.start();
         rig.out.setAudible(0);
         Tone tone(1000, 0.5f);
-        tone.play(rig.out, 0, 700ms, 150ms);
-        std::this_thread::sleep_for(400ms);  // the stream stalls: the ring runs dry
-        tone.play(rig.out, 0, 700ms, 150ms);
+        ASSERT_TRUE(tone.play(rig.out, *rig.clock, 0, 700ms, 150ms));
+        ASSERT_TRUE(rig.clock->advance(400ms));  // the stream stalls: the ring runs dry
+        ASSERT_TRUE(tone.play(rig.out, *rig.clock, 0, 700ms, 150ms));
         ASSERT_TRUE(rig.out.stop());
         const std::vector<float> x = firstChannel(rig.log.bytes(), f);
         const std::vector<SilentRun> runs = silentRuns(x, 2);
@@ -236,12 +233,15 @@ TEST(AudioOutput, AnUnderrunGivesSilenceNotClicks) {
             if (r.start + r.length < x.size()) inside.push_back(r);
         ASSERT_EQ(inside.size(), 1u) << "silent stretches inside the tone: " << inside.size();
         EXPECT_GT(inside[0].length, static_cast<size_t>(f.rate / 10));
+        // The stall less what the ring and the device held when it began.
+        EXPECT_LT(inside[0].length, static_cast<size_t>(f.rate * 4 / 10));
         // A 0.5 tone at 1 kHz moves at most 0.5 x 2 pi x 1000 / rate between samples.
         EXPECT_LT(largestStep(x), 0.5 * 2 * M_PI * 1000 / f.rate * 1.3);
     }
 }
 
-// Stop ends the render thread from every state it can be in.
+// Stop ends the render thread from every state it can be in. The clock
+// stands still meanwhile: no sleep ends by itself, only by the stop.
 TEST(AudioOutput, StopAlwaysEndsTheThread) {
     struct Row {
         const char* name;
@@ -264,12 +264,10 @@ TEST(AudioOutput, StopAlwaysEndsTheThread) {
         if (r.push) {
             std::vector<float> b = Tone(1000, 0.5f).block(4800);
             rig.out.push(5, b.data(), 4800);
-            ASSERT_TRUE(waitFor([&] { return !rig.log.openAttempts().empty(); }));
-            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(rig.clock->advance(100ms));
+            EXPECT_FALSE(rig.log.openAttempts().empty());
         }
-        const auto asked = Clock::now();
-        EXPECT_TRUE(rig.out.stop(std::chrono::milliseconds(5000)));
-        EXPECT_LT(Clock::now() - asked, 3s);
+        EXPECT_TRUE(rig.out.stop());
     }
 }
 
@@ -284,16 +282,15 @@ TEST(AudioOutput, ALostDeviceIsReopenedWithBackOffAndLoggedOnce) {
     rig.out.start();
     rig.out.setAudible(0);
     Tone tone(1000, 0.5f);
-    std::thread feed([&] { tone.play(rig.out, 0, 2500ms, 50ms); });
-    const bool reopened = waitFor([&] { return rig.log.devicesOpened() >= 2 && rig.log.bytes(1).size() > 48000 * 8 / 4; });
-    feed.join();
+    ASSERT_TRUE(tone.play(rig.out, *rig.clock, 0, 2500ms, 50ms));
     ASSERT_TRUE(rig.out.stop());
-    ASSERT_TRUE(reopened);
+    ASSERT_EQ(rig.log.devicesOpened(), 2);
     const auto attempts = rig.log.openAttempts();
-    ASSERT_GE(attempts.size(), 6u);
-    // attempts[0] opened the first device; attempts[1..5] follow the loss.
+    ASSERT_EQ(attempts.size(), 6u);
+    // attempts[0] opened the first device; attempts[1..5] follow the loss,
+    // each after the pause the back-off asked for.
     for (size_t k = 2; k < 6; ++k)
-        EXPECT_GE(attempts[k] - attempts[k - 1], std::chrono::milliseconds(40) * (1 << (k - 2)) - 5ms) << k;
+        EXPECT_EQ(attempts[k] - attempts[k - 1], std::chrono::milliseconds(40) * (1 << (k - 1))) << k;
     EXPECT_EQ(linesWith("[audio] device lost"), 1);
     EXPECT_EQ(linesWith("fake open failed after loss"), 0);
     const std::vector<float> x = firstChannel(rig.log.bytes(1), plan.format);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 class FakeDevice final : public AudioDevice {
 public:
@@ -10,7 +9,7 @@ public:
 
     bool open(AudioDeviceFormat& format, std::string& error) override {
         std::lock_guard<std::mutex> lock(log_.mu_);
-        log_.attempts_.push_back(std::chrono::steady_clock::now());
+        log_.attempts_.push_back(log_.clock_->now());
         const FakeDevicePlan& plan = log_.plan_;
         if (log_.failedOpens_ < plan.failOpens) {
             ++log_.failedOpens_;
@@ -25,7 +24,7 @@ public:
         format = plan.format;
         index_ = static_cast<int>(log_.written_.size());
         log_.written_.emplace_back();
-        start_ = std::chrono::steady_clock::now();
+        start_ = log_.clock_->now();
         return true;
     }
 
@@ -52,7 +51,7 @@ public:
     bool waitWritable(int timeoutMs) override {
         if (gone()) return false;
         if (!log_.plan_.stuck) timeoutMs = std::min(timeoutMs, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        log_.clock_->sleepFor(std::chrono::milliseconds(timeoutMs));
         return !gone();
     }
 
@@ -62,8 +61,7 @@ public:
 private:
     // Frames the card has played by the clock (it never plays what it was not given).
     long played() {
-        const auto us =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+        const auto us = (log_.clock_->now() - start_).count();
         const long byClock = static_cast<long>(us * log_.plan_.format.rate / 1000000);
         if (byClock - consumedBase_ > written_) consumedBase_ = byClock - written_;  // ran dry: no credit
         return byClock - consumedBase_;
@@ -79,7 +77,7 @@ private:
 
     FakeDeviceLog& log_;
     int index_ = -1;
-    std::chrono::steady_clock::time_point start_;
+    std::chrono::microseconds start_{0};
     long written_ = 0;
     long consumedBase_ = 0;
 };
@@ -95,7 +93,7 @@ std::vector<uint8_t> FakeDeviceLog::bytes(int device) {
     return all;
 }
 
-std::vector<std::chrono::steady_clock::time_point> FakeDeviceLog::openAttempts() {
+std::vector<std::chrono::microseconds> FakeDeviceLog::openAttempts() {
     std::lock_guard<std::mutex> lock(mu_);
     return attempts_;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the default audio device: it takes frames at its rate by the
-// clock (like a real card), records every byte written, and can fail to open,
-// get stuck or disappear on request. Instances made by one factory share a log.
+// audio clock it is given (like a real card), sleeps by that clock, records
+// every byte written, and can fail to open, get stuck or disappear on request.
+// Instances made by one factory share a log.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gui/audio/audio_clock.h"
 #include "platform/audio_device.h"
 
 struct FakeDevicePlan {
@@ -21,21 +23,22 @@ struct FakeDevicePlan {
 
 class FakeDeviceLog {
 public:
-    explicit FakeDeviceLog(FakeDevicePlan plan) : plan_(plan) {}
+    FakeDeviceLog(FakeDevicePlan plan, std::shared_ptr<AudioClock> clock) : plan_(plan), clock_(std::move(clock)) {}
     std::unique_ptr<AudioDevice> make();
 
     // Under the log's lock.
     std::vector<uint8_t> bytes(int device = -1);  // all devices' bytes, or one device's
-    std::vector<std::chrono::steady_clock::time_point> openAttempts();
+    std::vector<std::chrono::microseconds> openAttempts();  // by the clock
     int devicesOpened();
     const FakeDevicePlan& plan() const { return plan_; }
 
 private:
     friend class FakeDevice;
     FakeDevicePlan plan_;
+    std::shared_ptr<AudioClock> clock_;
     std::mutex mu_;
     std::vector<std::vector<uint8_t>> written_;  // per opened device
-    std::vector<std::chrono::steady_clock::time_point> attempts_;
+    std::vector<std::chrono::microseconds> attempts_;
     int failedOpens_ = 0;
     bool lost_ = false;
     int failedAfterLoss_ = 0;

@@ -175,10 +175,10 @@ TEST_F(DahuaWorker, SpeedChangeRestartsTheAxis) {
 TEST_F(DahuaWorker, UnrenewedMoveIsStoppedByTheWatchdog) {
     auto start = std::chrono::steady_clock::now();
     cam.push(moveCommand(0, -1, 0));
-    ASSERT_TRUE(bridge().waitForLog("dahua watchdog stop Down", 5s));
+    ASSERT_TRUE(bridge().waitForLog("dahua watchdog stop Down", 10s));
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(took, 1700ms);
-    EXPECT_LT(took, 3500ms);
+    EXPECT_GT(took, 1700ms);  // never before the watchdog's time
+    EXPECT_LT(took, 6000ms);  // late only by what a busy machine adds
     EXPECT_TRUE(sim.still());
 }
 

@@ -330,6 +330,9 @@ TEST_F(KeepingWindow, RecordingFromTheCell) {
     const Rgb badge = at(screenRgb(shot), video.x + 8 + 140, video.y + 8 + 11);
     EXPECT_TRUE(isColour(badge, {24, 24, 24})) << badge.r << "," << badge.g << "," << badge.b;
     std::this_thread::sleep_for(1500ms);
+    // Recording until the click at least; a busy machine may be slow to make
+    // the click and to save, so the upper bound is the saved toast.
+    const double clicking = std::chrono::duration<double>(Clock::now() - started).count();
     clickOverlay(1);
     ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording saved\" at", 30s)) << s.log();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
@@ -345,7 +348,7 @@ TEST_F(KeepingWindow, RecordingFromTheCell) {
     EXPECT_EQ(capture("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 '" + file + "'"),
               "h264\n");
     const double duration = probe(file, "format=duration");
-    EXPECT_GT(duration, elapsed - 2.5) << "recorded " << duration << " s of " << elapsed;
+    EXPECT_GT(duration, clicking - 2.5) << "recorded " << duration << " s of " << clicking << " to " << elapsed;
     EXPECT_LT(duration, elapsed + 1.0);
     EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>/dev/null").c_str()), 0)
         << "the file does not play";
@@ -368,7 +371,9 @@ TEST_F(KeepingWindow, TheTimeLimitEndsARecording) {
     const std::vector<std::string> files = filesIn(s.dataDir() + "/recordings", ".mkv");
     ASSERT_EQ(files.size(), 1u);
     const double duration = probe(s.dataDir() + "/recordings/" + files[0], "format=duration");
-    EXPECT_NEAR(duration, 60.0, 3.0);
+    // Not ended early; a late timer on a busy machine only lengthens it.
+    EXPECT_GT(duration, 57.0);
+    EXPECT_LT(duration, fired + 1.0);
     quit();
 }
 

@@ -28,6 +28,15 @@ gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
+# PyGObject looks names up lazily, and two feeder threads making the first
+# lookup of one name at once can get AttributeError ("type object 'State' has
+# no attribute 'PLAYING'"); the names the threads use are looked up here, once.
+PLAYING = Gst.State.PLAYING
+FLOW_OK = Gst.FlowReturn.OK
+SECOND = Gst.SECOND
+MSECOND = Gst.MSECOND
+Buffer = Gst.Buffer
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from annexb import split_annexb  # noqa: E402
 
@@ -100,7 +109,7 @@ class Feeder(threading.Thread):
 
     def running_time(self):
         clock = self.appsrc.get_clock()
-        if clock is None or self.appsrc.current_state != Gst.State.PLAYING:
+        if clock is None or self.appsrc.current_state != PLAYING:
             return None
         return clock.get_time() - self.appsrc.get_base_time()
 
@@ -112,7 +121,7 @@ class Feeder(threading.Thread):
             time.sleep(0.01)
         else:
             return
-        step = int(self.track.duration * Gst.SECOND)
+        step = int(self.track.duration * SECOND)
         index = 0
         count = len(self.track.units)
         while not self.stopped.is_set():
@@ -120,17 +129,17 @@ class Feeder(threading.Thread):
             now = self.running_time()
             if now is None:
                 return
-            if pts > now + Gst.SECOND or pts + Gst.SECOND < now:
+            if pts > now + SECOND or pts + SECOND < now:
                 start = now - index * step  # the running time jumped (pause, new base): re-anchor
                 continue
-            if pts > now + 20 * Gst.MSECOND:
-                time.sleep((pts - now - 20 * Gst.MSECOND) / Gst.SECOND)
+            if pts > now + 20 * MSECOND:
+                time.sleep((pts - now - 20 * MSECOND) / SECOND)
                 continue
-            buf = Gst.Buffer.new_wrapped(self.track.units[index % count])
+            buf = Buffer.new_wrapped(self.track.units[index % count])
             buf.pts = pts
             buf.dts = pts
             buf.duration = step
-            if self.appsrc.emit("push-buffer", buf) != Gst.FlowReturn.OK:
+            if self.appsrc.emit("push-buffer", buf) != FLOW_OK:
                 return
             index += 1
 

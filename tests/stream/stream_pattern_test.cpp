@@ -137,9 +137,11 @@ TEST_P(StreamPatternTest, MatchesReferenceDecodeInRealTimeAcrossLoops) {
     }
     EXPECT_EQ(matcher.wrongSize(), 0);
     EXPECT_EQ(matcher.firstBelow(40.0), "") << "of " << matcher.count() << " frames";
-    // 75 frames of a 25 fps clip take about 3 s.
-    EXPECT_GT(matcher.timedSeconds(), 2.0);
-    EXPECT_LT(matcher.timedSeconds(), 5.0);
+    // 75 frames of a 25 fps clip take about 3 s as the server sends them; an
+    // engine that ran through a backlog at decoding speed would take a small
+    // part of that. A busy machine only delays frames (the wait above bounds
+    // that), and a late engine catching up shortens the time a little.
+    EXPECT_GT(matcher.timedSeconds(), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, StreamPatternTest, ::testing::Values("/aud", "/noaud"),

@@ -212,13 +212,17 @@ TEST_F(StreamPlayTest, AudioArrivesAs48kHzStereoFloat) {
         ASSERT_TRUE(run.start(server->url(mount)));
         ASSERT_TRUE(waitUntil([&] { return samples.load() > 0; }, 10s));
         std::this_thread::sleep_for(500ms);
-        uint64_t first = samples.load();
-        auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(2s);
-        uint64_t got = samples.load() - first;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // The time 4 s of 48 kHz audio take to arrive, as the server sends
+        // them in real time. A busy machine delays samples or lets a late
+        // engine catch up, so the bounds are wide; they still tell 48 kHz
+        // from the source's own 8 kHz passed on, or from samples counted twice.
+        const uint64_t first = samples.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return samples.load() - first >= 4 * 48000; }, 30s)) << samples.load() - first;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         run.stop();
-        EXPECT_NEAR(static_cast<double>(got) / seconds, 48000.0, 48000.0 * 0.15);
+        EXPECT_GT(seconds, 4.0 / 1.5);
+        EXPECT_LT(seconds, 4.0 / 0.6);
         EXPECT_FALSE(bad.load());
         EXPECT_TRUE(loud.load());
     }

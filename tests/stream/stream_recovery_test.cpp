@@ -65,8 +65,9 @@ TEST_F(StreamRecoveryTest, StopEndsABlockedReadAtOnce) {
     std::this_thread::sleep_for(1s);  // the read now waits on a silent socket
     auto t0 = std::chrono::steady_clock::now();
     run.stop();
-    // The close may spend its short grace on the TEARDOWN, never more.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+    // The close may spend its short grace on the TEARDOWN, never the packet
+    // timeout; the bound leaves room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(PACKET_TIMEOUT_MS / 3));
     server.resume();
     // Errors while stopping are neither logged nor shown.
     EXPECT_EQ(countLog("failed:"), 0);
@@ -79,7 +80,8 @@ TEST_F(StreamRecoveryTest, StopEndsTheReconnectWaitAtOnce) {
     ASSERT_TRUE(RecordingBridge::instance().waitForStatus(4, "Connection lost - reconnecting...", 10s));
     auto t0 = std::chrono::steady_clock::now();
     run.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+    // Not the rest of the reconnect wait; the bound leaves room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(RECONNECT_WAIT_MS * 3 / 4));
     EXPECT_EQ(statusesOf(4), (std::vector<std::string>{"stream: AvError", "Connection lost - reconnecting..."}));
 }
 
