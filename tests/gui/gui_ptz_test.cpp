@@ -264,8 +264,14 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     PtzWindow w(s);
     const Box save = w.control("save");
     ASSERT_TRUE(save.found()) << s.log();
-    const auto rows = panelControls(s.log());
-    EXPECT_TRUE(rows.count("near") && rows.count("far") && rows.count("open") && rows.count("close")) << s.log();
+    // The focus and iris rows come with the imaging answer, which may lay the panel out after the PTZ rows.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto rows = panelControls(s.log());
+            return rows.count("near") && rows.count("far") && rows.count("open") && rows.count("close");
+        },
+        30s))
+        << s.log();
 
     const std::string name = "A&B <1>";
     ASSERT_TRUE(w.click(save.cx(), save.cy()));
