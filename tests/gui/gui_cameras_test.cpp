@@ -12,6 +12,7 @@
 
 #include "tests/connection/sim_camera.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/eventually.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -19,15 +20,6 @@ using namespace std::chrono_literals;
 #define REQUIRE_DISPLAY(session) \
     if (!(session).displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests"
 
-template <class F>
-bool eventually(F&& pred, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return pred();
-}
 
 size_t count(const std::vector<std::string>& lines, const std::string& prefix) {
     return static_cast<size_t>(

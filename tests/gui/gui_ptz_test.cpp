@@ -16,6 +16,7 @@
 #include "tests/connection/sim_camera.h"
 #include "tests/control/control_fixture.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/eventually.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -51,15 +52,6 @@ std::map<std::string, Box> panelControls(const std::string& log) {
     return out;
 }
 
-template <class F>
-bool eventually(F&& pred, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return pred();
-}
 
 json onvifState(const SimCamera& cam) {
     HttpResponse r = httpPost("http://" + cam.authority() + "/_state", "application/json", "");

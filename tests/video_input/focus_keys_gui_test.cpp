@@ -10,21 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/eventually.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* CAMERA_ID = "0000000a-0000-4000-8000-00000000000a";
 
-template <class F>
-bool eventually(F&& pred, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return pred();
-}
 
 struct Geometry {
     int listX = 0, listY = 0;
