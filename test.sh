@@ -42,6 +42,10 @@ build_targets_of() {
 }
 cmake --build build/asan -j"$JOBS" --target halvorine-vivuvoz $(build_targets_of build/asan -LE nosan) $(build_targets_of build/asan -L gui_san)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The sanitizers make decoding 5-15 times dearer: at their usual nice 10 the stream threads would then
+# lose to the other test programs ctest runs beside them, and the stream tests would measure the
+# scheduler. The priority itself is measured by the wall benchmark; these phases check memory and races.
+export HV_STREAM_NICE=0
 ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat until-pass:2 \
   | tee -a build/test/ctest-summary.log
 # The real window under the sanitizers: cameras, snapshots, recordings, layout editing, and the
@@ -59,6 +63,7 @@ cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_S
 cmake --build build/tsan -j"$JOBS" --target $(build_targets_of build/tsan -L tsan)
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
   | tee -a build/test/ctest-summary.log
+unset HV_STREAM_NICE
 
 phase "clang: the whole tree, lock analysis (-Wthread-safety), install, start and close"
 # Everything (program, tests, benchmarks) built with clang, whose -Wthread-safety checks the lock

@@ -113,7 +113,16 @@ TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
         },
         15s));
     for (size_t i = 0; i < cases.size(); ++i) runs[i]->requestRecording(paths[i], cases[i].format);
+    // Long enough to cross a keyframe interval at the stream's own pace, however slowly a busy
+    // machine lets the stream threads go: the stop waits for the pictures, not for the clock.
     std::this_thread::sleep_for(3500ms);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (size_t i = 0; i < cases.size(); ++i)
+                if (recorded.pictures(static_cast<int>(10 + i)) < 30) return false;
+            return true;
+        },
+        60s));
     for (auto& run : runs) run->requestStopRecording();
     ASSERT_TRUE(waitUntil(
         [&] {
