@@ -739,7 +739,7 @@ TEST_F(VideoInputGui, TabRingBringsTheKeyboardBackToTheSelectedVideo) {
 // leaves full screen.
 TEST_F(VideoInputGui, EscapeDisarmsAreaZoomBeforeLeavingFullScreen) {
     GuiSession& s = session();
-    auto windowSize = [this, &s] {
+    auto windowSize = [&s] {
         return capture("env DISPLAY=" + s.display() + " xdotool getwindowgeometry " + s.windowId() +
                        " | sed -n 's/.*Geometry: //p'");
     };
