@@ -49,10 +49,10 @@ export HV_STREAM_NICE=0
 ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat until-pass:2 \
   | tee -a build/test/ctest-summary.log
 # The real window under the sanitizers: cameras, snapshots, recordings, layout editing, and the
-# close both ways (Alt+F4, File > Exit); two at a time like the window tests above. The cells are
-# drawn on the GUI thread here: with the render threads in this build the cells stayed black on the
-# screen (an open fault, to be mended in the render threads; the normal phase runs them).
-HV_RENDER_THREADS=0 ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pass:2 \
+# close both ways (Alt+F4, File > Exit); two at a time like the window tests above. The render
+# threads set up slowly in this build (their first pictures show seconds after the frames' hand-over):
+# the tests wait for the pictures on the screen.
+ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pass:2 \
   | tee -a build/test/ctest-summary.log
 unset ASAN_OPTIONS UBSAN_OPTIONS
 

@@ -275,7 +275,17 @@ void Worker::tearDown() {
     display_ = nullptr;
 }
 
+// HV_RENDER_SETUP_DELAY_MS (tests): the threads wait this long before they
+// set up, as on a slow or loaded machine, where their set-up ends after the
+// cells' first frames were handed over.
+void setUpDelayForTests() {
+    const char* text = std::getenv("HV_RENDER_SETUP_DELAY_MS");
+    const int ms = text ? std::clamp(std::atoi(text), 0, 60000) : 0;
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void Worker::run() {
+    setUpDelayForTests();
     if (!setUp()) {
         guiLog("[d3d] render thread %d: set-up FAILED; its cells present on the GUI thread\n", index_);
         failed_.store(true);

@@ -111,6 +111,16 @@ bool GuiSession::screenshot(const std::string& path) { return run("import -windo
 
 Rgb GuiSession::pixel(const std::string& png, int x, int y) { return pngPixel(png, x, y); }
 
+bool GuiSession::waitForScreen(const std::string& path, const std::function<bool(const std::string&)>& shows,
+                               std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (screenshot(path) && shows(path)) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 bool GuiSession::waitForExit(std::chrono::milliseconds timeout) {
     // A close ends with the program leaving by itself, through the end of its main loop, with
     // status 0: a crash or a sanitizer report while the window and the core are torn down fails here.

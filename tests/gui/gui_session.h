@@ -3,6 +3,7 @@
 // reads what it leaves behind: the log, the saved configuration, screenshots.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,12 @@ public:
     // Takes a screenshot of the whole screen into a PNG and reads one pixel.
     bool screenshot(const std::string& path);
     static Rgb pixel(const std::string& png, int x, int y);
+    // Screenshots into path until shows(path) holds; false when it still does
+    // not at the time-out. A cell's first picture reaches the screen when its
+    // render thread has set up, which a loaded machine may delay well past
+    // the frame's hand-over (the "first frame rendered" line).
+    bool waitForScreen(const std::string& path, const std::function<bool(const std::string&)>& shows,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits for the program to end after a close; false on time-out.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();

@@ -59,9 +59,16 @@ bool near(const Rgb& c, const Rgb& want) {
 }
 }  // namespace
 
-TEST(GuiStreams, FourCamerasStreamTheirColoursIntoTheirCells) {
+// The four cameras' colours land in their cells, also when the render
+// threads set up only after the first frames were handed to them (as on a
+// loaded machine or under the sanitizers).
+class FourCameras : public ::testing::TestWithParam<int> {};
+
+TEST_P(FourCameras, StreamTheirColoursIntoTheirCells) {
     GuiSession s;
     REQUIRE_DISPLAY(s);
+    const std::string delay = std::to_string(GetParam());
+    setenv("HV_RENDER_SETUP_DELAY_MS", delay.c_str(), 1);  // the program inherits it
     const char* colours[4] = {"0xFF0000", "0x00FF00", "0x0000FF", "0xFFFFFF"};
     const Rgb expect[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
@@ -86,17 +93,23 @@ TEST(GuiStreams, FourCamerasStreamTheirColoursIntoTheirCells) {
     }
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"1\" open_tabs=\"all\"",
                   elements);
-    ASSERT_TRUE(s.start());
+    const bool started = s.start();
+    unsetenv("HV_RENDER_SETUP_DELAY_MS");
+    ASSERT_TRUE(started);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(s.waitForLog("[gui] camera " + std::to_string(i) + " first frame rendered: cpu=1 ok=1", 60s))
             << s.log();
-    std::this_thread::sleep_for(1500ms);
     const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
-    const std::string shot = (keep && *keep ? std::string(keep) : s.dataDir()) + "/streams.png";
-    ASSERT_TRUE(s.screenshot(shot));
+    const std::string shot = (keep && *keep ? std::string(keep) : s.dataDir()) + "/streams-" + delay + ".png";
     // Window at 0,0, 1000 x 700: a 2 x 2 grid under the menu bar and the tab strip.
     const int colX[2] = {250, 750};
     const int rowY[2] = {200, 480};
+    const auto allShown = [&](const std::string& png) {
+        for (int i = 0; i < 4; ++i)
+            if (!near(GuiSession::pixel(png, colX[i % 2], rowY[i / 2]), expect[i])) return false;
+        return true;
+    };
+    s.waitForScreen(shot, allShown);
     for (int i = 0; i < 4; ++i) {
         const Rgb got = GuiSession::pixel(shot, colX[i % 2], rowY[i / 2]);
         EXPECT_TRUE(near(got, expect[i])) << "camera " << i << " shows " << got.r << "," << got.g << "," << got.b;
@@ -107,6 +120,9 @@ TEST(GuiStreams, FourCamerasStreamTheirColoursIntoTheirCells) {
     ASSERT_TRUE(s.xdotool("key x"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
 }
+
+// Render threads set up at once, and 4 s late (longer than the frames take to come).
+INSTANTIATE_TEST_SUITE_P(GuiStreams, FourCameras, ::testing::Values(0, 4000));
 
 TEST(GuiStreams, ACameraThatCannotBeReachedIsRetriedAfterThirtySeconds) {
     GuiSession s;

@@ -138,9 +138,9 @@ protected:
                       "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n");
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
-        std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(1s);  // the window settles (the overlay strip follows the pointer after it)
         const std::string shot = s.dataDir() + "/video.png";
-        ASSERT_TRUE(s.screenshot(shot));
+        s.waitForScreen(shot, [](const std::string& png) { return colourBox(screenRgb(png), RED).w > 200; });
         video = colourBox(screenRgb(shot), RED);
         ASSERT_GT(video.w, 200) << "no red video on the screen";
         ASSERT_GT(video.h, 200);
