@@ -5,4 +5,9 @@
 #include <string>
 
 // Empty when the display opens, else the line to print ("cannot open display ...").
+// The connection that proved it stays open until releaseDisplayCheck(): an X
+// server whose last client leaves resets itself (Xvfb does by default), and a
+// toolkit connecting during that reset fails to start.
 std::string displayProblem();
+// Closes the check's connection; call once the toolkit is done with the display.
+void releaseDisplayCheck();

@@ -92,6 +92,7 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     int argc = 1;
     const int rc = wxEntry(argc, argv);
     guiLog("[gui] gui_run: wxEntry returned %d\n", rc);
+    releaseDisplayCheck();
     setOutsideRequestSources(nullptr, -1);
     restoreTerminationSignals();  // the core's teardown that follows ends at once on a signal
     stopTelemetry();  // the last lines go out; waits about a second at most
