@@ -2,10 +2,12 @@
 // starts on different configurations, termination signals, no display.
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,30 @@ TEST(GuiInstance, TerminationSignalsCloseTheWindowAndSaveItsPlacement) {
         EXPECT_EQ(attributeOf(saved, "Settings", "window_y"), std::to_string(c.y));
         EXPECT_EQ(attributeOf(saved, "Settings", "window_w"), std::to_string(c.w));
         EXPECT_EQ(attributeOf(saved, "Settings", "window_h"), std::to_string(c.h));
+    }
+}
+
+// The program as the first client of a fresh X server (each session starts its
+// own): the check that the display opens must not leave the server without
+// clients for a moment, or the server resets and the toolkit fails to start.
+TEST(GuiInstance, StartsAsTheFirstClientOfAFreshServer) {
+    // Six at a time, twice: starting side by side is what made the reset's
+    // moment likely to be met (8 of 24 starts failed before).
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<GuiSession>> sessions;
+        for (int i = 0; i < 6; ++i) {
+            sessions.push_back(std::make_unique<GuiSession>());
+            GuiSession& s = *sessions.back();
+            REQUIRE_DISPLAY(s);
+            s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"600\"", ONE_CAMERA);
+            ASSERT_TRUE(s.start());
+        }
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            GuiSession& s = *sessions[i];
+            SCOPED_TRACE("round " + std::to_string(round) + ", program " + std::to_string(i));
+            EXPECT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+            EXPECT_EQ(s.log().find("wxEntry returned -1"), std::string::npos) << s.log();
+        }
     }
 }
 
