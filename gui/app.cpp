@@ -3,6 +3,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/splash.h>
+#include <wx/weakref.h>
 
 #include "gui/audio/audio_api.h"
 #include "gui/bridge_state.h"
@@ -25,6 +26,7 @@ void logAssert(const wxString& file, int line, const wxString& func, const wxStr
 }
 
 bool renderUp = false;
+wxWeakRef<wxSplashScreen> splashScreen;  // GUI thread; cleared by wx when the splash goes
 constexpr auto SNAPSHOT_FINISH_WAIT = std::chrono::seconds(2);
 }  // namespace
 
@@ -45,6 +47,7 @@ bool App::OnInit() {
         auto* screen = new wxSplashScreen(splash, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2400, nullptr, wxID_ANY);
         guiLog("[gui] splash: shown (%dx%d)\n", splash.GetWidth(), splash.GetHeight());
         screen->Raise();
+        splashScreen = screen;
     }
     const bool dark = systemPrefersDark();
     applyPalette(dark);
@@ -61,6 +64,7 @@ bool App::OnInit() {
 
     guiLog("[gui] OnInit: creating main frame\n");
     auto* frame = new MainFrame();
+    SetTopWindow(frame);
     frame->Show();
     applyDarkTitleBar(frame);
     if (frame->startMaximized()) frame->Maximize();
@@ -92,4 +96,8 @@ int App::OnExit() {
     renderUp = false;
     return wxApp::OnExit();
 }
+void dismissSplash() {
+    if (splashScreen) splashScreen->Destroy();
+}
+
 wxIMPLEMENT_APP_NO_MAIN(App);

@@ -10,3 +10,7 @@ public:
     bool OnInit() override;
     int OnExit() override;
 };
+
+// GUI thread: takes the start-up splash down if it is still shown (the main
+// window closing before its time is up must not leave it holding the program).
+void dismissSplash();

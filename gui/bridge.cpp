@@ -22,6 +22,7 @@
 #include "gui/gui_queue.h"
 #include "gui/diag/log_file.h"
 #include "gui/main_frame.h"
+#include "gui/outside_requests.h"
 
 CoreCallbacks guiCallbacks{};
 void* coreContext = nullptr;
@@ -192,9 +193,7 @@ void gui_show_error(const char* title, const char* text) {
 }
 
 void gui_request_quit(void) {
-    queueToGui([] {
-        if (wxTheApp && wxTheApp->GetTopWindow()) wxTheApp->GetTopWindow()->Close(true);
-    });
+    queueToGui([] { closeMainWindow(); });
 }
 
 void gui_set_profiles(int camera, const char* const* names, int count) {

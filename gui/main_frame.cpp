@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 #include <wx/wx.h>
 
+#include "gui/app.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/command_ids.h"
@@ -293,6 +294,7 @@ void MainFrame::onClose(wxCloseEvent& e) {
     mainFrame.store(nullptr);
     for (int i = 0; i < MAX_CAMERAS; ++i)
         if (cameras[i].retryTimer) cameras[i].retryTimer->Stop();
+    dismissSplash();
     Destroy();
 }
 

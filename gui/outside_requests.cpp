@@ -121,8 +121,7 @@ void watchOutsideRequests() {
             const int signal = takeTerminationSignal(signalFd);
             if (signal == 0) return;
             guiLog("[gui] %s: closing the window\n", signalName(signal));
-            modalDialogs.closeWanted = true;
-            closeWhenNoDialog();
+            closeMainWindow();
         });
         if (!signalWatch) guiLog("[gui] termination signals: cannot watch them; they end the program at once\n");
     }
@@ -138,6 +137,11 @@ void watchOutsideRequests() {
         });
         if (!raiseWatch) guiLog("[gui] single instance: cannot watch for later starts\n");
     }
+}
+
+void closeMainWindow() {
+    modalDialogs.closeWanted = true;
+    closeWhenNoDialog();
 }
 
 void stopWatchingOutsideRequests() {

@@ -13,5 +13,8 @@ class SingleInstance;
 void setOutsideRequestSources(SingleInstance* instance, int signalFd);
 // GUI thread, once the main frame exists.
 void watchOutsideRequests();
+// GUI thread: closes the main frame as its close button would, once any
+// modal dialog open over it has been cancelled.
+void closeMainWindow();
 // GUI thread, before the application object goes.
 void stopWatchingOutsideRequests();
