@@ -4,20 +4,16 @@
 
 #include <X11/Xlib.h>
 
-namespace {
-Display* checkConnection = nullptr;  // main thread only
-}  // namespace
-
-std::string displayProblem() {
+DisplayCheck::DisplayCheck() {
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return "cannot open display: DISPLAY is not set";
-    releaseDisplayCheck();
-    checkConnection = XOpenDisplay(name);
-    if (!checkConnection) return std::string("cannot open display \"") + name + "\"";
-    return {};
+    if (!name || !*name) {
+        problem_ = "cannot open display: DISPLAY is not set";
+        return;
+    }
+    connection_ = XOpenDisplay(name);
+    if (!connection_) problem_ = std::string("cannot open display \"") + name + "\"";
 }
 
-void releaseDisplayCheck() {
-    if (checkConnection) XCloseDisplay(checkConnection);
-    checkConnection = nullptr;
+DisplayCheck::~DisplayCheck() {
+    if (connection_) XCloseDisplay(connection_);
 }

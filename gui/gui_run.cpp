@@ -67,9 +67,9 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     const std::string configPath = readState([](const StateSnapshot& copy) { return std::string(copy.config_path); });
     guiLog("[gui] settings file: %s\n", configPath.c_str());
 
-    const std::string noDisplay = displayProblem();
-    if (!noDisplay.empty()) {
-        guiLog("[gui] %s\n", noDisplay.c_str());
+    const DisplayCheck display;  // held until the toolkit is done with the display
+    if (!display.problem().empty()) {
+        guiLog("[gui] %s\n", display.problem().c_str());
         return 1;
     }
     // Held until the process ends: the core may still be saving after gui_run returns.
@@ -92,7 +92,6 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     int argc = 1;
     const int rc = wxEntry(argc, argv);
     guiLog("[gui] gui_run: wxEntry returned %d\n", rc);
-    releaseDisplayCheck();
     setOutsideRequestSources(nullptr, -1);
     restoreTerminationSignals();  // the core's teardown that follows ends at once on a signal
     stopTelemetry();  // the last lines go out; waits about a second at most
