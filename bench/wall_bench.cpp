@@ -33,6 +33,7 @@
 #include "bench/menu_probe.h"
 #include "bench/mpv_ipc.h"
 #include "bench/wall_scenario.h"
+#include "gui/render/age_buckets.h"
 
 namespace {
 
@@ -339,13 +340,6 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
     program.stop();
     std::filesystem::remove_all(appData);
     return w;
-}
-
-// The upper bound in ms of age bucket i (see gui/render/present_stats.h).
-double ageBucketTop(size_t i) {
-    if (i < 100) return 5.0 * static_cast<double>(i + 1);
-    if (i < 130) return 500.0 + 50.0 * static_cast<double>(i - 99);
-    return 2000.0 + 500.0 * static_cast<double>(i - 129);
 }
 
 // Percentiles of the age of the frames presented between two samples.

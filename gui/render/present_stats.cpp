@@ -11,24 +11,12 @@
 #include <utility>
 
 #include "gui/diag/gui_log.h"
+#include "gui/render/age_buckets.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 // A presented frame older than this counts as late.
 constexpr auto LATE = std::chrono::milliseconds(80);
-
-// Ages of presented frames, in buckets: 5 ms wide up to 500 ms, 50 ms wide up
-// to 2 s, 500 ms wide up to 10 s, then one for everything older. The bounds
-// stay fixed so a reader can subtract two lines and read percentiles of the
-// span between them.
-constexpr int AGE_FINE = 100, AGE_MEDIUM = 30, AGE_COARSE = 16, AGE_BUCKETS = AGE_FINE + AGE_MEDIUM + AGE_COARSE + 1;
-
-int ageBucket(double ms) {
-    if (ms < 500) return std::max(0, static_cast<int>(ms / 5));
-    if (ms < 2000) return AGE_FINE + static_cast<int>((ms - 500) / 50);
-    if (ms < 10000) return AGE_FINE + AGE_MEDIUM + static_cast<int>((ms - 2000) / 500);
-    return AGE_BUCKETS - 1;
-}
 
 // Counted on the GUI thread and on the render threads.
 struct PresentStats {
