@@ -117,6 +117,7 @@ struct ProgramWatch {
     std::map<int, unsigned long long> refused;  // camera -> frames refused at the source (latest total)
     std::vector<unsigned long long> ages;       // presented frames by age bucket (latest totals)
     std::map<int, unsigned long long> cellPresented;  // camera -> frames handed to its cell (latest total)
+    std::map<int, std::string> decodeLevel;           // camera -> what its decoder skips (latest)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
@@ -165,7 +166,14 @@ struct ProgramWatch {
         at = line.find("[stream] stats: ");
         if (at != std::string::npos &&
             std::sscanf(line.c_str() + at, "[stream] stats: camera %d submitted=%llu refused=%llu", &camera, &sub, &r) == 3)
-            refused[camera] = r;
+            onStreamStats(line, at, camera, r);
+    }
+    void onStreamStats(const std::string& line, size_t at, int camera, unsigned long long r) {
+        refused[camera] = r;
+        at = line.find(" decode=", at);
+        char level[16] = {};
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, " decode=%15s", level) == 1)
+            decodeLevel[camera] = level;
     }
     unsigned long long refusedTotal() const {
         unsigned long long sum = 0;
@@ -183,6 +191,7 @@ struct Sample {
     double oldestMs = 0;  // since the previous sample
     std::vector<unsigned long long> ages;
     std::map<int, unsigned long long> cellPresented;
+    std::map<int, std::string> decodeLevel;
     ThreadCpu threads;
 };
 
@@ -236,6 +245,7 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.oldestMs = w.oldestMs;
     s.ages = w.ages;
     s.cellPresented = w.cellPresented;
+    s.decodeLevel = w.decodeLevel;
     w.oldestMs = 0;
     return s;
 }
@@ -265,6 +275,15 @@ Decode decodeOnly(const std::string& url, int streams, int seconds) {
     sleepSeconds(1);
     bench.stop();
     return d;
+}
+
+// How many streams skip what at the end of the run (from the stream stats lines).
+void printDecodeLevels(const std::map<int, std::string>& levels) {
+    std::map<std::string, int> counts;
+    for (const auto& [camera, level] : levels) ++counts[level];
+    std::printf("  decoders at the end:          ");
+    for (const char* level : {"full", "nonref", "keyonly"}) std::printf(" %s %d;", level, counts[level]);
+    std::printf("\n");
 }
 
 struct Wall {
@@ -418,6 +437,7 @@ double report(const WallScenario& sc, const Wall& w, const Decode& d) {
     printSlowestCells(w.a.cellPresented, w.b.cellPresented, statsSpan, sc.cameras);
     printMenuResponse(w.menuMs);
     std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
+    printDecodeLevels(w.b.decodeLevel);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
     std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);

@@ -12,7 +12,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "core/connection/decode_shedding.h"
 #include "core/connection/stream_nv12.h"
+#include "core/connection/stream_stats.h"
 #include "foundation/core_error.h"
 #include "core/runtime_records.h"
 
@@ -39,6 +41,14 @@ struct StreamAttempt {
     int recordAudioIndex = -1;  // audio stream a recording takes
     int64_t lastVideoMs = 0;
     int64_t lastStatsMs = 0;  // last "[stream] stats" line (monotonic ms)
+    // What the decoder may skip: the counts of the window under way (started
+    // at windowStartMs, monotonic), the rule's memory, the level it asks for
+    // and the level the decoder runs at (counted for the stats line).
+    DecodeWindow window;
+    int64_t windowStartMs = 0;
+    DecodeShedding shedding;
+    DecodeLevel wantedLevel = DecodeLevel::Full;
+    DecodeLevelCount decodeLevel;
     // A picture too small to show is told once per attempt; the status goes
     // back to streaming once, at the first picture that can be shown.
     enum class TooSmall { NotSeen, Told, Recovered } tooSmall = TooSmall::NotSeen;

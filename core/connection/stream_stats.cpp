@@ -1,5 +1,6 @@
 #include "core/connection/stream_stats.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "core/connection/stream_engine.h"
@@ -16,17 +17,35 @@ int64_t statsIntervalMs() {
     }();
     return interval;
 }
+
+// Attempts at each decode level, program-wide.
+std::atomic<int> levelCounts[DECODE_LEVEL_COUNT];
+
+std::atomic<int>& countOf(DecodeLevel level) { return levelCounts[static_cast<int>(level)]; }
 }  // namespace
 
-void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs) {
+DecodeLevelCount::DecodeLevelCount() { countOf(level_).fetch_add(1); }
+
+DecodeLevelCount::~DecodeLevelCount() { countOf(level_).fetch_sub(1); }
+
+void DecodeLevelCount::set(DecodeLevel level) {
+    if (level == level_) return;
+    countOf(level).fetch_add(1);
+    countOf(level_).fetch_sub(1);
+    level_ = level;
+}
+
+void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel level) {
     const int64_t interval = statsIntervalMs();
     if (interval <= 0) return;
     const int64_t now = monotonicMs();
     if (lastLogMs != 0 && now - lastLogMs < interval) return;
     lastLogMs = now;
-    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu", s->camera,
-            static_cast<unsigned long long>(s->frames_submitted.load()),
+    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d",
+            s->camera, static_cast<unsigned long long>(s->frames_submitted.load()),
             static_cast<unsigned long long>(s->frames_refused.load()),
             static_cast<unsigned long long>(s->frames_shed.load()),
-            static_cast<unsigned long long>(s->pool_misses.load()));
+            static_cast<unsigned long long>(s->pool_misses.load()), decodeLevelName(level),
+            countOf(DecodeLevel::Full).load(), countOf(DecodeLevel::NonRef).load(),
+            countOf(DecodeLevel::KeyOnly).load());
 }

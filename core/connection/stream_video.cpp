@@ -37,9 +37,11 @@ int frameFlags(const ConversionKey& key, bool newStream) {
 // True when the frame is not worth converting: the camera's cell still holds
 // the last one undrawn (a machine short of CPU). The first frame of a new
 // stream always goes, so the cell learns of the change.
-bool shedFrame(StreamState* s) {
+bool shedFrame(StreamAttempt& a) {
+    StreamState* s = a.s;
     if (s->new_stream.load() || gui_frame_wanted(s->camera)) return false;
     s->frames_shed.fetch_add(1);
+    ++a.window.shed;
     return true;
 }
 
@@ -72,14 +74,14 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     const ConversionKey key = scaledKey(s, f);
     if (!showable(a, key, f)) return;
-    if (shedFrame(s)) return;
+    if (shedFrame(a)) return;
     if (!a.converter.prepare(key)) {
         coreLog("[stream] camera %d: no NV12 conversion for %dx%d %s; frame dropped", s->camera, key.width,
                 key.height, av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format)));
         return;
     }
     bool ns = s->new_stream.exchange(false);
-    streamStatsLogWhenDue(s, a.lastStatsMs);
+    streamStatsLogWhenDue(s, a.lastStatsMs, a.decodeLevel.level());
     if (!reserveFrameSlot(s)) {
         s->frames_refused.fetch_add(1);
         if (ns) s->new_stream = true;  // the mark goes to the next frame that is posted
@@ -97,6 +99,7 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
         return;
     }
     uint64_t submitted = s->frames_submitted.fetch_add(1) + 1;
+    ++a.window.presented;
     gui_post_frame_cpu(s->camera, s, buffer, buffer->data, key.outWidth, key.outHeight, frameFlags(key, ns));
     if (submitted == 1)
         coreLog("[stream] first frame submitted (cpu): %dx%d fmt=%d", key.outWidth, key.outHeight, f->format);
@@ -104,7 +107,7 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
 
 // A VAAPI surface is copied to system memory and then posted like a software frame.
 Status submitHardwareFrame(StreamAttempt& a, const AVFrame* f) {
-    if (shedFrame(a.s)) return {};
+    if (shedFrame(a)) return {};
     if (!a.transferFrame) a.transferFrame = av_frame_alloc();
     if (!a.transferFrame) return CoreError::OutOfMemory;
     av_frame_unref(a.transferFrame);
@@ -130,6 +133,8 @@ Status handleFrame(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     a.lastVideoMs = monotonicMs();
     if (mutedDrop(s)) return {};
+    ++a.window.decoded;
+    if (f->key_frame) ++a.window.keys;
     if (f->format == AV_PIX_FMT_VAAPI) return submitHardwareFrame(a, f);
     if (s->hardware_decode.load() || a.hardwareRefused) {
         // The hardware decoder handed back software frames: show this one,
@@ -142,9 +147,45 @@ Status handleFrame(StreamAttempt& a, const AVFrame* f) {
     return {};
 }
 
+// Closes the window of counts once a second and asks the rule for the level.
+// A frame posted only goes into an empty slot (see shedFrame), so a frame
+// handed to the cell is one the cell draws: posted counts as presented.
+void closeWindowWhenDue(StreamAttempt& a) {
+    const int64_t now = monotonicMs();
+    if (a.windowStartMs == 0) a.windowStartMs = now;
+    if (now - a.windowStartMs < DECODE_WINDOW_MS) return;
+    a.window.ms = now - a.windowStartMs;
+    a.wantedLevel = nextDecodeLevel(a.shedding, a.window);
+    a.window = {};
+    a.windowStartMs = now;
+}
+
+AVDiscard discardOf(DecodeLevel level) {
+    switch (level) {
+        case DecodeLevel::Full: return AVDISCARD_DEFAULT;
+        case DecodeLevel::NonRef: return AVDISCARD_NONREF;
+        case DecodeLevel::KeyOnly: return AVDISCARD_NONKEY;
+    }
+    return AVDISCARD_DEFAULT;
+}
+
+// Skipping more may start at any packet. Out of key-only, the frames after a
+// key frame refer to ones that were skipped: decoding them would show broken
+// pictures, so the decoder keeps to key frames until the next one comes.
+void applyDecodeLevel(StreamAttempt& a, const AVPacket* packet) {
+    const DecodeLevel now = a.decodeLevel.level();
+    if (a.wantedLevel == now) return;
+    const bool key = packet && (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (a.wantedLevel < now && now == DecodeLevel::KeyOnly && !key) return;
+    a.video->skip_frame = discardOf(a.wantedLevel);
+    a.decodeLevel.set(a.wantedLevel);
+}
+
 }  // namespace
 
 Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
+    closeWindowWhenDue(a);
+    applyDecodeLevel(a, packet);
     if (avcodec_send_packet(a.video, packet) < 0) return {};
     while (avcodec_receive_frame(a.video, a.videoFrame) >= 0) {
         Status st = handleFrame(a, a.videoFrame);

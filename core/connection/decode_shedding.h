@@ -1,0 +1,55 @@
+#pragma once
+// How much a stream's decoder may skip when its cell cannot show what it
+// decodes. A pure rule: the stream thread feeds it one window of counts at a
+// time and applies the level it returns.
+//
+// The ladder: Full decodes every frame; NonRef skips frames nothing refers to
+// (B frames; a camera's usual I/P stream has none, so there it saves nothing);
+// KeyOnly decodes key frames only. Key frames alone give one picture per GOP
+// (0.5 frames/s at a 2 s GOP), so KeyOnly is taken only when the cell already
+// shows fewer pictures than the key frames would give: then it loses nothing
+// the user sees and frees the decoding of every other frame for the cells
+// that can still be drawn. Low share must last a few windows before a step up
+// (a short dip changes nothing), and a step back down needs a longer run of
+// windows where nearly every decoded frame was shown (no flapping).
+#include <cstdint>
+
+enum class DecodeLevel : uint8_t { Full = 0, NonRef = 1, KeyOnly = 2 };
+constexpr int DECODE_LEVEL_COUNT = 3;
+
+const char* decodeLevelName(DecodeLevel level);
+
+// One window of a stream's frames: decoded by the decoder (at the level then
+// in force), shed (decoded but not converted: the cell had not drawn the last
+// one), presented (handed to the cell), key frames among the decoded, and the
+// window's length.
+struct DecodeWindow {
+    uint32_t decoded = 0;
+    uint32_t shed = 0;
+    uint32_t presented = 0;
+    uint32_t keys = 0;
+    int64_t ms = 0;
+};
+
+// The rule's memory between windows.
+struct DecodeShedding {
+    DecodeLevel level = DecodeLevel::Full;
+    int lowWindows = 0;   // consecutive windows with a low presented share
+    int highWindows = 0;  // consecutive windows with nearly every frame presented
+    // Sums over the current run of low windows.
+    uint64_t lowPresented = 0;
+    uint64_t lowKeys = 0;
+    int64_t lowMs = 0;
+};
+
+constexpr int64_t DECODE_WINDOW_MS = 1000;  // the stream thread's window length
+// Low: under half the decoded frames presented; high: at least 90 %.
+constexpr int DECODE_RISE_WINDOWS = 3;     // low windows in a row before a step up
+constexpr int DECODE_RECOVER_WINDOWS = 5;  // high windows in a row before a step down
+// KeyOnly is never taken when key frames come less often than this: the
+// stream would go so long without a decoded frame that it looks stalled.
+constexpr int64_t DECODE_KEY_ONLY_MAX_GOP_MS = 4000;
+
+// Feeds one window; returns the level to decode at from now on. A window
+// without a decoded frame says nothing and changes nothing.
+DecodeLevel nextDecodeLevel(DecodeShedding& state, const DecodeWindow& window);

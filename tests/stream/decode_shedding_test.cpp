@@ -1,0 +1,78 @@
+// What a stream's decoder may skip, window by window: a rise only under a
+// lasting low share of presented frames, key frames only when they would show
+// more than the cell does now, a step back after a run of recovered windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/connection/decode_shedding.h"
+
+namespace {
+
+// 25 frames/s decoded; a 2 s GOP gives a key frame every other window.
+DecodeWindow low(uint32_t presented = 5, uint32_t keys = 1) { return {25, 25 - presented, presented, keys, 1000}; }
+DecodeWindow high(uint32_t decoded = 25) { return {decoded, 0, decoded, 1, 1000}; }
+DecodeWindow middling() { return {25, 7, 18, 1, 1000}; }  // 72 %: neither low nor high
+DecodeWindow empty() { return {0, 0, 0, 0, 1000}; }
+
+struct Case {
+    const char* name;
+    DecodeLevel start;
+    std::vector<DecodeWindow> windows;
+    DecodeLevel want;
+};
+
+std::vector<DecodeWindow> repeat(const DecodeWindow& w, int n) { return std::vector<DecodeWindow>(n, w); }
+
+std::vector<DecodeWindow> join(std::vector<DecodeWindow> a, const std::vector<DecodeWindow>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+DecodeLevel run(DecodeLevel start, const std::vector<DecodeWindow>& windows) {
+    DecodeShedding s;
+    s.level = start;
+    DecodeLevel level = start;
+    for (const DecodeWindow& w : windows) level = nextDecodeLevel(s, w);
+    EXPECT_EQ(level, s.level);
+    return level;
+}
+
+TEST(DecodeSheddingTest, LevelsFollowThePresentedShareWithHysteresis) {
+    using L = DecodeLevel;
+    const Case cases[] = {
+        {"quiet machine stays full", L::Full, repeat(high(), 20), L::Full},
+        {"sustained low share skips non-reference frames", L::Full, repeat(low(), 3), L::NonRef},
+        {"a short dip changes nothing", L::Full, join(repeat(low(), 2), {high()}), L::Full},
+        {"dips broken by a middling window do not add up", L::Full,
+         join(join(repeat(low(), 2), {middling()}), repeat(low(), 2)), L::Full},
+        {"exactly half presented is not low", L::Full, repeat(DecodeWindow{24, 12, 12, 1, 1000}, 10), L::Full},
+        {"windows without frames say nothing", L::Full, join(join(repeat(low(), 2), repeat(empty(), 5)), {low()}),
+         L::NonRef},
+        // 5 shown per window is 5 frames/s: key frames alone (0.5/s) would show less.
+        {"low share but more than key frames would show: stays at non-ref", L::NonRef, repeat(low(5), 30),
+         L::NonRef},
+        {"fewer shown than key frames give: key frames only", L::NonRef,
+         repeat(low(0, 1), DECODE_RISE_WINDOWS), L::KeyOnly},
+        {"no key frame seen: never key frames only", L::NonRef, repeat(low(0, 0), 30), L::NonRef},
+        // One key frame in 5 s: the stream would look stalled between them.
+        {"key frames too rare: never key frames only", L::NonRef,
+         join(repeat(low(0, 0), 4), {low(0, 1)}), L::NonRef},
+        {"never past key frames only", L::KeyOnly, repeat(DecodeWindow{1, 1, 0, 1, 1000}, 30), L::KeyOnly},
+        {"full to key only takes two sustained runs", L::Full, repeat(low(0, 1), DECODE_RISE_WINDOWS), L::NonRef},
+        {"recovered: one step back", L::NonRef, repeat(high(), DECODE_RECOVER_WINDOWS), L::Full},
+        {"not yet recovered", L::NonRef, repeat(high(), DECODE_RECOVER_WINDOWS - 1), L::NonRef},
+        {"recovery broken by a middling window starts over", L::NonRef,
+         join(join(repeat(high(), 4), {middling()}), repeat(high(), 4)), L::NonRef},
+        {"key only steps back one level at a time", L::KeyOnly, repeat(high(1), DECODE_RECOVER_WINDOWS),
+         L::NonRef},
+        {"key only back to full after two recovered runs", L::KeyOnly,
+         repeat(high(1), 2 * DECODE_RECOVER_WINDOWS), L::Full},
+        {"key only: gaps between key frames do not break recovery", L::KeyOnly,
+         {high(1), empty(), high(1), empty(), high(1), empty(), high(1), empty(), high(1)}, L::NonRef},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.start, c.windows), c.want) << c.name;
+}
+
+}  // namespace
