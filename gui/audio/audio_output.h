@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include "platform/threads.h"
 
 #include "boundary/limits.h"
 #include "gui/audio/audio_clock.h"
 #include "gui/audio/audio_render.h"
 #include "gui/audio/audio_ring.h"
+#include "platform/mutex.h"
 #include "platform/audio_device.h"
 
 constexpr uint32_t AUDIO_NO_CAMERA = 0xFFFFFFFFu;
