@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <unistd.h>
 
 #include "boundary/bridge.h"
 #include "foundation/control_bytes.h"
+#include "platform/mutex.h"
 
 namespace {
-std::mutex& coreLogLock() {
-    static std::mutex lock;
+// Keeps one line whole on stderr and in the log window; guards no field.
+Mutex& coreLogLock() {
+    static Mutex lock;
     return lock;
 }
 
@@ -35,7 +36,7 @@ bool formatLine(char* buf, const char* prefix, const char* fmt, va_list ap) {
 }
 
 void emit(const char* line) {
-    std::lock_guard<std::mutex> guard(coreLogLock());
+    MutexLock guard(coreLogLock());
     size_t len = std::strlen(line);
     ssize_t ignored = ::write(STDERR_FILENO, line, len);
     (void)ignored;

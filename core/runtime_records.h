@@ -87,7 +87,7 @@ struct StreamState {
 
     // Signalled when a frame comes back, so a teardown can wait for the last
     // one; guards no field (frames_in_flight is atomic).
-    std::mutex release_lock;
+    Mutex release_lock;
     std::condition_variable release_cond;
 
     FramePool pool;

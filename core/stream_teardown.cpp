@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "core/camera_manager.h"
 #include "core/connection/stream_switch.h"
@@ -21,9 +20,9 @@ constexpr auto FRAME_RETURN_CAP = std::chrono::seconds(2);
 
 // Teardown threads still running, so the end of the program can wait for them.
 struct TeardownCount {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable cond;
-    int running = 0;  // lock
+    int running GUARDED_BY(lock) = 0;
 };
 
 // Never destroyed: detached teardown threads may still count down at exit.
@@ -36,13 +35,13 @@ TeardownCount& teardowns() {
 void onTeardownThread(std::function<void()> body) {
     TeardownCount& count = teardowns();
     {
-        std::lock_guard<std::mutex> guard(count.lock);
+        MutexLock guard(count.lock);
         ++count.running;
     }
     auto counted = [body] {
         body();
         TeardownCount& c = teardowns();
-        std::lock_guard<std::mutex> guard(c.lock);
+        MutexLock guard(c.lock);
         --c.running;
         c.cond.notify_all();
     };
@@ -73,8 +72,8 @@ void finishStop(StreamState* s, ThreadHandle& thread) {
 }
 
 bool framesReturned(StreamState* s, std::chrono::steady_clock::duration cap) {
-    std::unique_lock<std::mutex> guard(s->release_lock);
-    return s->release_cond.wait_for(guard, cap, [s] { return s->frames_in_flight.load() == 0; });
+    UniqueLock guard(s->release_lock);
+    return s->release_cond.wait_for(guard.native(), cap, [s] { return s->frames_in_flight.load() == 0; });
 }
 
 StreamState* takePending(CameraObject* object) {
@@ -172,6 +171,6 @@ void drainRetiredStreams(CameraObject* object) {
 
 bool waitForTeardowns(std::chrono::milliseconds timeout) {
     TeardownCount& count = teardowns();
-    std::unique_lock<std::mutex> guard(count.lock);
-    return count.cond.wait_for(guard, timeout, [&] { return count.running == 0; });
+    UniqueLock guard(count.lock);
+    return count.cond.wait_for(guard.native(), timeout, [&count]() REQUIRES(count.lock) { return count.running == 0; });
 }

@@ -37,8 +37,8 @@ std::atomic<App*> guiApp{nullptr};
 namespace {
 // Held while a closure is queued and while the application object is
 // published or withdrawn, so a queue call never meets a dying object.
-std::mutex& appGateMutex() {
-    static std::mutex m;
+Mutex& appGateMutex() {
+    static Mutex m;
     return m;
 }
 
@@ -100,12 +100,12 @@ void flushFrames() {
 }
 
 void publishApp(App* app) {
-    std::lock_guard<std::mutex> lock(appGateMutex());
+    MutexLock lock(appGateMutex());
     guiApp.store(app);
 }
 
 bool queueToGui(std::function<void()> closure) {
-    std::lock_guard<std::mutex> lock(appGateMutex());
+    MutexLock lock(appGateMutex());
     App* app = guiApp.load();
     if (!app) return false;
     app->CallAfter(std::move(closure));

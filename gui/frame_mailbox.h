@@ -14,8 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 template <class T>
 class FrameMailboxes {
@@ -38,7 +39,7 @@ public:
         }
         Slot& s = slots_[static_cast<size_t>(camera)];
         {
-            std::lock_guard<std::mutex> lock(s.mu);
+            MutexLock lock(s.mu);
             if (item->newStream) s.stream = item->owner;
             if (s.stream && item->owner != s.stream) {
                 ++s.replaced;
@@ -62,7 +63,7 @@ public:
     bool waiting(int camera) {
         if (camera < 0 || camera >= count()) return false;
         Slot& s = slots_[static_cast<size_t>(camera)];
-        std::lock_guard<std::mutex> lock(s.mu);
+        MutexLock lock(s.mu);
         return s.item != nullptr;
     }
 
@@ -70,7 +71,7 @@ public:
     std::unique_ptr<T> take(int camera) {
         if (camera < 0 || camera >= count()) return nullptr;
         Slot& s = slots_[static_cast<size_t>(camera)];
-        std::lock_guard<std::mutex> lock(s.mu);
+        MutexLock lock(s.mu);
         return std::move(s.item);
     }
 
@@ -78,16 +79,16 @@ public:
     uint64_t replacedCount(int camera) {
         if (camera < 0 || camera >= count()) return 0;
         Slot& s = slots_[static_cast<size_t>(camera)];
-        std::lock_guard<std::mutex> lock(s.mu);
+        MutexLock lock(s.mu);
         return s.replaced;
     }
 
 private:
     struct Slot {
-        std::mutex mu;
-        std::unique_ptr<T> item;  // guarded by mu
-        decltype(T::owner) stream{};  // guarded by mu; owner of the last new-stream frame
-        uint64_t replaced = 0;    // guarded by mu
+        Mutex mu;
+        std::unique_ptr<T> item GUARDED_BY(mu);
+        decltype(T::owner) stream GUARDED_BY(mu){};  // owner of the last new-stream frame
+        uint64_t replaced GUARDED_BY(mu) = 0;
     };
     std::vector<Slot> slots_;
     std::atomic<bool> wakePending_{false};

@@ -55,3 +55,31 @@ public:
 private:
     std::unique_lock<std::mutex> lock_;
 };
+
+// A mutex the same thread may take again while it holds it. The analysis
+// sees an ordinary capability: a function that takes it again while its
+// caller holds it must not say EXCLUDES.
+class CAPABILITY("mutex") RecursiveMutex {
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() ACQUIRE() { m_.lock(); }
+    void unlock() RELEASE() { m_.unlock(); }
+
+private:
+    std::recursive_mutex m_;
+};
+
+// Holds the recursive mutex from construction to the end of the scope.
+class SCOPED_CAPABILITY RecursiveMutexLock {
+public:
+    explicit RecursiveMutexLock(RecursiveMutex& m) ACQUIRE(m) : m_(m) { m_.lock(); }
+    ~RecursiveMutexLock() RELEASE() { m_.unlock(); }
+    RecursiveMutexLock(const RecursiveMutexLock&) = delete;
+    RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
+
+private:
+    RecursiveMutex& m_;
+};

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
 
+#include "platform/mutex.h"
 #include "platform/threads.h"
 
 namespace {
@@ -19,9 +19,9 @@ constexpr auto WAIT_SLICE = std::chrono::seconds(1);
 // One lookup's answer, shared by the caller and the resolver thread; whichever
 // lets go last frees it.
 struct Lookup {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable done_cv;
-    std::optional<Result<std::vector<ResolvedAddress>>> answer;  // guarded by lock; set once by the resolver thread
+    std::optional<Result<std::vector<ResolvedAddress>>> answer GUARDED_BY(lock);  // set once by the resolver thread
 };
 
 Result<std::vector<ResolvedAddress>> systemLookup(const std::string& host, uint16_t port, int extra_flags) {
@@ -66,20 +66,20 @@ Result<std::vector<ResolvedAddress>> resolveHostWithin(const std::string& host, 
     ThreadHandle resolver;
     const bool started = resolver.start([lookup, name, port] {
         Result<std::vector<ResolvedAddress>> answer = systemLookup(name, port, 0);
-        std::lock_guard<std::mutex> guard(lookup->lock);
+        MutexLock guard(lookup->lock);
         lookup->answer.emplace(std::move(answer));
         lookup->done_cv.notify_all();
     });
     if (!started) return CoreError::SystemResources;
     // The handle is dropped unjoined below: the thread detaches and may outlive this call.
 
-    std::unique_lock<std::mutex> guard(lookup->lock);
+    UniqueLock guard(lookup->lock);
     for (;;) {
         if (lookup->answer) return std::move(*lookup->answer);
         if (limits.stop && limits.stop->load()) return CoreError::ConnectStopped;
         const Clock::time_point now = Clock::now();
         if (now >= limits.deadline) return CoreError::Timeout;
         const Clock::time_point until = limits.deadline - now > WAIT_SLICE ? now + WAIT_SLICE : limits.deadline;
-        lookup->done_cv.wait_until(guard, until, [&] { return lookup->answer.has_value(); });
+        lookup->done_cv.wait_until(guard.native(), until, [&]() REQUIRES(lookup->lock) { return lookup->answer.has_value(); });
     }
 }

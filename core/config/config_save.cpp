@@ -1,6 +1,5 @@
 #include "core/config/config_save.h"
 
-#include <mutex>
 #include <new>
 #include <optional>
 
@@ -8,14 +7,15 @@
 #include "core/config/config_records.h"
 #include "core/config/config_writer.h"
 #include "core/core_log.h"
+#include "platform/mutex.h"
 
 namespace {
-std::mutex heldLock;
-std::optional<std::string> heldText;  // guarded by heldLock: the text a partly loaded file was read as
+Mutex heldLock;
+std::optional<std::string> heldText GUARDED_BY(heldLock);  // the text a partly loaded file was read as
 
 // True when text is what a partly loaded file was read as: nothing to save yet.
 bool unchangedSinceLoad(const std::string& text) {
-    std::lock_guard<std::mutex> guard(heldLock);
+    MutexLock guard(heldLock);
     if (!heldText) return false;
     if (*heldText == text) return true;
     heldText.reset();
@@ -42,7 +42,7 @@ Status writeConfigurationFile(const std::string& path, const StateSnapshot& stat
 void holdFileUntilChanged(const StateSnapshot& loaded, const std::vector<LayoutRecord>& layouts) {
     try {
         std::string text = configText(documentFromRecords(loaded, layouts));
-        std::lock_guard<std::mutex> guard(heldLock);
+        MutexLock guard(heldLock);
         heldText = std::move(text);
     } catch (const std::bad_alloc&) {
         // Without the text every save writes; the .bad copy still holds the file.

@@ -19,7 +19,7 @@ bool reserveFrameSlot(StreamState* s) {
 
 void notifyFrameReleased(StreamState* s) {
     if (!s) return;
-    std::lock_guard<std::mutex> guard(s->release_lock);
+    MutexLock guard(s->release_lock);
     uint32_t v = s->frames_in_flight.load();
     while (v > 0 && !s->frames_in_flight.compare_exchange_weak(v, v - 1)) {
     }
@@ -27,8 +27,8 @@ void notifyFrameReleased(StreamState* s) {
 }
 
 void waitForFramesReturned(StreamState* s) {
-    std::unique_lock<std::mutex> lock(s->release_lock);
-    s->release_cond.wait(lock, [s] { return s->frames_in_flight.load() == 0; });
+    UniqueLock lock(s->release_lock);
+    s->release_cond.wait(lock.native(), [s] { return s->frames_in_flight.load() == 0; });
 }
 
 FramePool::~FramePool() {

@@ -14,7 +14,7 @@ public:
     explicit Source(AudioOutput& out) : out_(out) {}
     int take(float* dst, int maxFrames) override { return out_.takeAudible(dst, maxFrames); }
     bool stopping() override {
-        std::lock_guard<std::mutex> lock(out_.signalMutex_);
+        MutexLock lock(out_.signalMutex_);
         return out_.stopRequested_;
     }
 
@@ -31,7 +31,7 @@ void AudioOutput::start() {
     bool expected = false;
     if (!running_.compare_exchange_strong(expected, true)) return;
     {
-        std::lock_guard<std::mutex> lock(signalMutex_);
+        MutexLock lock(signalMutex_);
         stopRequested_ = false;
         dataArrived_ = false;
         threadEnded_ = false;
@@ -47,11 +47,11 @@ bool AudioOutput::stop(std::chrono::milliseconds wait) {
     if (!running_.load()) return true;
     bool ended;
     {
-        std::unique_lock<std::mutex> lock(signalMutex_);
+        UniqueLock lock(signalMutex_);
         stopRequested_ = true;
         clock_->interrupt();  // wherever the render thread sleeps, it wakes and sees the stop
         signal_.notify_all();
-        ended = signal_.wait_for(lock, wait, [this] { return threadEnded_; });
+        ended = signal_.wait_for(lock.native(), wait, [this]() REQUIRES(signalMutex_) { return threadEnded_; });
     }
     if (ended)
         thread_.join();
@@ -64,11 +64,11 @@ bool AudioOutput::stop(std::chrono::milliseconds wait) {
 void AudioOutput::push(uint32_t camera, const float* frames, int count) {
     if (!frames || camera >= MAX_CAMERAS || !running_.load()) return;
     {
-        std::lock_guard<std::mutex> lock(audioMutex_);
+        MutexLock lock(audioMutex_);
         if (camera != audible_.load()) return;
         rings_[camera].push(frames, count);
     }
-    std::lock_guard<std::mutex> lock(signalMutex_);
+    MutexLock lock(signalMutex_);
     if (!dataArrived_) {
         dataArrived_ = true;
         signal_.notify_all();
@@ -78,37 +78,37 @@ void AudioOutput::push(uint32_t camera, const float* frames, int count) {
 void AudioOutput::setAudible(uint32_t camera) {
     const uint32_t old = audible_.exchange(camera);
     if (old == camera) return;
-    std::lock_guard<std::mutex> lock(audioMutex_);
+    MutexLock lock(audioMutex_);
     if (old < MAX_CAMERAS) rings_[old].clear();
     if (camera < MAX_CAMERAS) rings_[camera].clear();
 }
 
 uint64_t AudioOutput::buffered(uint32_t camera) {
     if (camera >= MAX_CAMERAS) return 0;
-    std::lock_guard<std::mutex> lock(audioMutex_);
+    MutexLock lock(audioMutex_);
     return rings_[camera].count;
 }
 
 int AudioOutput::takeAudible(float* dst, int maxFrames) {
     const uint32_t camera = audible_.load();
     if (camera >= MAX_CAMERAS) return 0;
-    std::lock_guard<std::mutex> lock(audioMutex_);
+    MutexLock lock(audioMutex_);
     return rings_[camera].play(dst, maxFrames);
 }
 
 bool AudioOutput::sleepUnlessStopped(std::chrono::microseconds time) { return clock_->sleepFor(time); }
 
 bool AudioOutput::waitForDataOrStop() {
-    std::unique_lock<std::mutex> lock(signalMutex_);
+    UniqueLock lock(signalMutex_);
     // Woken by the first push; the bounded wait keeps a lost wake-up harmless.
-    while (!stopRequested_ && !dataArrived_) signal_.wait_for(lock, AUDIO_MAX_WAIT * 10);
+    while (!stopRequested_ && !dataArrived_) signal_.wait_for(lock.native(), AUDIO_MAX_WAIT * 10);
     return !stopRequested_;
 }
 
 void AudioOutput::renderThread() {
     // The device is opened only once audio for the audible camera has arrived.
     if (waitForDataOrStop()) playUntilStopped();
-    std::lock_guard<std::mutex> lock(signalMutex_);
+    MutexLock lock(signalMutex_);
     threadEnded_ = true;
     signal_.notify_all();
 }

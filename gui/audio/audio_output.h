@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include "platform/threads.h"
 
 #include "boundary/limits.h"
 #include "gui/audio/audio_clock.h"
 #include "gui/audio/audio_render.h"
 #include "gui/audio/audio_ring.h"
+#include "platform/mutex.h"
 #include "platform/audio_device.h"
 
 constexpr uint32_t AUDIO_NO_CAMERA = 0xFFFFFFFFu;
@@ -68,13 +68,13 @@ private:
     std::atomic<uint32_t> audible_{AUDIO_NO_CAMERA};  // exchanged by the GUI thread, read by all
     std::atomic<bool> running_{false};                // set by start, cleared by stop (GUI thread)
 
-    std::mutex audioMutex_;
-    std::array<AudioRing, MAX_CAMERAS> rings_;  // guarded by audioMutex_
+    Mutex audioMutex_;
+    std::array<AudioRing, MAX_CAMERAS> rings_ GUARDED_BY(audioMutex_);
 
-    std::mutex signalMutex_;  // guards the three flags below; waited on through signal_
+    Mutex signalMutex_;  // waited on through signal_
     std::condition_variable signal_;
-    bool stopRequested_ = false;
-    bool dataArrived_ = false;
-    bool threadEnded_ = false;
+    bool stopRequested_ GUARDED_BY(signalMutex_) = false;
+    bool dataArrived_ GUARDED_BY(signalMutex_) = false;
+    bool threadEnded_ GUARDED_BY(signalMutex_) = false;
     ThreadHandle thread_;  // started and joined on the GUI thread
 };

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "gui/diag/log_file_writer.h"
 #include "gui/diag/log_text.h"
 #include "gui/diag/config_folder.h"
+#include "platform/mutex.h"
 
 namespace {
 constexpr const char* LOG_FILE_NAME = "halvorine-vivuvoz.log";
@@ -15,8 +15,8 @@ constexpr const char* LOG_FILE_NAME = "halvorine-vivuvoz.log";
 // The sink lives for the whole process (never destroyed: threads still logging
 // at exit must not meet a destroyed lock).
 struct LogSink {
-    std::mutex logMutex;
-    std::unique_ptr<LogFileWriter> file;  // made once the folder is known
+    Mutex logMutex;
+    std::unique_ptr<LogFileWriter> file GUARDED_BY(logMutex);  // made once the folder is known
     std::atomic<int> fd{-1};
     std::atomic<LogLineObserver> observer{nullptr};
 };
@@ -26,8 +26,7 @@ LogSink& sink() {
     return *s;
 }
 
-// Caller holds logMutex.
-LogFileWriter* resolvedFile(LogSink& s) {
+LogFileWriter* resolvedFile(LogSink& s) REQUIRES(s.logMutex) {
     if (s.file) return s.file.get();
     Result<std::string> folder = configurationFolder();
     if (!folder) return nullptr;  // tried again with the next line
@@ -35,7 +34,7 @@ LogFileWriter* resolvedFile(LogSink& s) {
     return s.file.get();
 }
 
-void publishFd(LogSink& s) {
+void publishFd(LogSink& s) REQUIRES(s.logMutex) {
     if (s.file && s.file->fd() >= 0) s.fd.store(s.file->fd(), std::memory_order_release);
 }
 }  // namespace
@@ -45,7 +44,7 @@ void writeLogLine(const char* line) {
     LogSink& s = sink();
     std::string text = logFileLine(line);
     if (LogLineObserver observer = s.observer.load()) observer(text.c_str());
-    std::lock_guard<std::mutex> guard(s.logMutex);
+    MutexLock guard(s.logMutex);
     LogFileWriter* file = resolvedFile(s);
     if (!file) return;
     file->append(text);
@@ -54,7 +53,7 @@ void writeLogLine(const char* line) {
 
 bool openLogFile() {
     LogSink& s = sink();
-    std::lock_guard<std::mutex> guard(s.logMutex);
+    MutexLock guard(s.logMutex);
     LogFileWriter* file = resolvedFile(s);
     if (!file || !file->ensureOpen()) return false;
     publishFd(s);
@@ -65,7 +64,7 @@ int logFileDescriptor() { return sink().fd.load(std::memory_order_acquire); }
 
 std::string logFilePath() {
     LogSink& s = sink();
-    std::lock_guard<std::mutex> guard(s.logMutex);
+    MutexLock guard(s.logMutex);
     return s.file ? s.file->path() : std::string();
 }
 

@@ -76,7 +76,7 @@ struct CellPresenter::State {
     // Set when the cell draws on a render thread; null: on the GUI thread.
     std::shared_ptr<ThreadedCell> threaded;
 
-    std::recursive_mutex& mutex() { return owner->mutex(); }
+    RecursiveMutex& mutex() { return owner->mutex(); }
     bool checkGeneration();
     bool makeCurrent();
     void releaseObjects();
@@ -244,7 +244,7 @@ CellPresenter::~CellPresenter() { destroy(); }
 
 bool CellPresenter::create(D3DDevice* owner, wxGLCanvas* canvas) {
     if (!owner || !canvas) return false;
-    std::lock_guard<std::recursive_mutex> guard(owner->mutex());
+    RecursiveMutexLock guard(owner->mutex());
     s_->owner = owner;
     s_->canvas = canvas;
     s_->generation = owner->generation();
@@ -276,7 +276,7 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
         CellTarget t;
         return s_->target(t) && s_->threaded->present(t, nv12, width, height, posted);
     }
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (!s_->checkGeneration() || !nv12) return false;
     if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
     if (!s_->makeCurrent()) return false;
@@ -301,7 +301,7 @@ void CellPresenter::dropFrame() {
         s_->threaded->dropFrame();
         return;
     }
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (s_->frameUnshown) presentStatsFrameDropped();
     s_->frameUnshown = false;
     s_->hasFrame = false;
@@ -314,13 +314,13 @@ void CellPresenter::redraw() {
         if (s_->target(t)) s_->threaded->redraw(t);
         return;
     }
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (s_->checkGeneration()) s_->render();
 }
 
 void CellPresenter::resize(int width, int height) {
     if (!s_->owner) return;
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (s_->onRenderThread()) {
         CellTarget t;
         if (width > 0 && height > 0 && s_->target(t)) s_->threaded->redraw(t);
@@ -334,7 +334,7 @@ void CellPresenter::resize(int width, int height) {
 
 void CellPresenter::setRubberBand(int x0, int y0, int x1, int y1) {
     if (!s_->owner) return;
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     wxSize client = s_->canvas->GetClientSize();
     s_->band = normalisedBand(x0, y0, x1, y1, client.x, client.y);
     s_->bandShown = true;
@@ -349,7 +349,7 @@ void CellPresenter::setRubberBand(int x0, int y0, int x1, int y1) {
 
 void CellPresenter::clearRubberBand() {
     if (!s_->owner) return;
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (!s_->bandShown) return;
     s_->bandShown = false;
     if (s_->onRenderThread()) {
@@ -363,7 +363,7 @@ void CellPresenter::clearRubberBand() {
 
 void CellPresenter::setDimmed(bool on) {
     if (!s_->owner) return;
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (s_->dimmed == on) return;
     s_->dimmed = on;
     if (s_->onRenderThread()) {
@@ -378,7 +378,7 @@ void CellPresenter::setDimmed(bool on) {
 bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     if (!s_->owner) return false;
     if (s_->onRenderThread()) return s_->threaded->readbackRgb(out, width, height);
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     State& s = *s_;
     if (!s.checkGeneration() || !s.hasFrame || s.frameWidth <= 0 || s.frameHeight <= 0) return false;
     if (!s.luma || !s.chroma || !s.makeCurrent()) return false;
@@ -402,7 +402,7 @@ bool CellPresenter::readbackRgb(std::vector<uint8_t>& out, int& width, int& heig
 bool CellPresenter::shownSize(int& width, int& height) const {
     if (!s_->owner) return false;
     if (s_->threaded && !s_->threaded->failed()) return s_->threaded->shownSize(width, height);
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     if (!s_->hasFrame || s_->frameWidth <= 0 || s_->frameHeight <= 0) return false;
     width = s_->frameWidth;
     height = s_->frameHeight;
@@ -415,7 +415,7 @@ void CellPresenter::destroy() {
         s_->threaded->close();
         s_->threaded.reset();
     }
-    std::lock_guard<std::recursive_mutex> guard(s_->mutex());
+    RecursiveMutexLock guard(s_->mutex());
     s_->releaseObjects();
     s_->canvas = nullptr;
     D3DDevice* owner = s_->owner;

@@ -11,8 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 struct AVBufferRef;
 class wxGLAttributes;
@@ -44,8 +45,8 @@ public:
     // or null: decoding then stays in software. Any thread.
     AVBufferRef* ffmpegHwDevice();
     // Lock callbacks (holder = this device).
-    static void lock(void* holder);
-    static void unlock(void* holder);
+    static void lock(void* holder) NO_THREAD_SAFETY_ANALYSIS;
+    static void unlock(void* holder) NO_THREAD_SAFETY_ANALYSIS;
     // At application exit: drops the VAAPI device and the root context.
     void release();
 
@@ -54,7 +55,7 @@ public:
     // The group's contexts report resets (robust, lose on reset).
     bool robust() const { return robust_; }
     wxGLContext* rootContext() const { return root_; }
-    std::recursive_mutex& mutex() { return mutex_; }
+    RecursiveMutex& mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
 
     // The attributes every video canvas must be created with (identical for
     // all cells, so every context of the group fits every canvas).
@@ -70,18 +71,20 @@ private:
     bool createDevice(wxGLCanvas* canvas);
     wxGLContext* makeContext(wxGLCanvas* canvas, const wxGLContext* share, bool robust);
     void dropRoot();
-    void dropHwDevice();
+    void dropHwDevice() REQUIRES(mutex_);
 
-    wxGLContext* root_ = nullptr;
     bool robust_ = false;
-    AVBufferRef* hw_device_ = nullptr;
-    bool hw_probed_ = false;
+    // Taken again by the cells' calls into the device while they hold it.
+    RecursiveMutex mutex_;
+    // Written under mutex_ on the GUI thread; the GUI thread reads them freely.
+    wxGLContext* root_ = nullptr;
     uint32_t generation_ = 0;
-    bool recreated_ = false;
-    bool released_ = false;  // release() ran: no recovery until init()
-    std::chrono::steady_clock::time_point lastRecovery_{};
+    AVBufferRef* hw_device_ GUARDED_BY(mutex_) = nullptr;
+    bool hw_probed_ GUARDED_BY(mutex_) = false;
+    bool recreated_ GUARDED_BY(mutex_) = false;
+    bool released_ GUARDED_BY(mutex_) = false;  // release() ran: no recovery until init()
+    std::chrono::steady_clock::time_point lastRecovery_ GUARDED_BY(mutex_){};
     std::unique_ptr<GlShared> shared_;
-    std::recursive_mutex mutex_;
 };
 
 // The one shared device of the process.

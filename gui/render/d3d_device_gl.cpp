@@ -89,7 +89,10 @@ bool D3DDevice::createDevice(wxGLCanvas* canvas) {
 }
 
 bool D3DDevice::init() {
-    released_ = false;
+    {
+        RecursiveMutexLock guard(mutex_);
+        released_ = false;
+    }
     bool ok = createDevice(nullptr);
     if (ok) {
         guiLog("[d3d] device ok (generation %u)\n", generation_);
@@ -116,7 +119,7 @@ void D3DDevice::dropHwDevice() {
 }
 
 bool D3DDevice::recreate(wxGLCanvas* canvas) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    RecursiveMutexLock guard(mutex_);
     guiLog("[d3d] device lost; recreating (generation %u -> %u)\n", generation_, generation_ + 1);
     dropHwDevice();
     dropRoot();
@@ -130,7 +133,7 @@ bool D3DDevice::recreate(wxGLCanvas* canvas) {
 }
 
 bool D3DDevice::recoverIfLost(wxGLCanvas* canvas) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    RecursiveMutexLock guard(mutex_);
     if (root_) return true;
     if (released_) return false;
     auto now = std::chrono::steady_clock::now();
@@ -141,14 +144,14 @@ bool D3DDevice::recoverIfLost(wxGLCanvas* canvas) {
 }
 
 bool D3DDevice::takeRecreated() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    RecursiveMutexLock guard(mutex_);
     bool was = recreated_;
     recreated_ = false;
     return was;
 }
 
 AVBufferRef* D3DDevice::ffmpegHwDevice() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    RecursiveMutexLock guard(mutex_);
     if (!root_) {
         guiLog("[d3d] ffmpegHwDevice: no device\n");
         return nullptr;
@@ -173,7 +176,7 @@ void D3DDevice::lock(void* holder) { static_cast<D3DDevice*>(holder)->mutex_.loc
 void D3DDevice::unlock(void* holder) { static_cast<D3DDevice*>(holder)->mutex_.unlock(); }
 
 void D3DDevice::release() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    RecursiveMutexLock guard(mutex_);
     released_ = true;
     dropHwDevice();
     dropRoot();

@@ -12,6 +12,7 @@
 
 #include "gui/diag/gui_log.h"
 #include "gui/render/age_buckets.h"
+#include "platform/mutex.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -20,15 +21,15 @@ constexpr auto LATE = std::chrono::milliseconds(80);
 
 // Counted on the GUI thread and on the render threads.
 struct PresentStats {
-    std::mutex mu;
-    double intervalSeconds = 0;  // 0: off; set once at the first call
-    uint64_t presented = 0;
-    uint64_t dropped = 0;
-    uint64_t late = 0;         // presented frames older than LATE
-    double oldestMs = 0;       // since the previous line
-    std::array<uint64_t, AGE_BUCKETS> ages{};  // presented frames by age bucket, since start
-    std::map<int, std::pair<unsigned long long, unsigned long long>> cameras;  // camera -> presented, replaced
-    Clock::time_point lastLog = Clock::now();  // the fields below intervalSeconds: guarded by mu
+    double intervalSeconds = 0;  // 0: off; set once at the first call, read-only after
+    Mutex mu;
+    uint64_t presented GUARDED_BY(mu) = 0;
+    uint64_t dropped GUARDED_BY(mu) = 0;
+    uint64_t late GUARDED_BY(mu) = 0;      // presented frames older than LATE
+    double oldestMs GUARDED_BY(mu) = 0;    // since the previous line
+    std::array<uint64_t, AGE_BUCKETS> ages GUARDED_BY(mu){};  // presented frames by age bucket, since start
+    std::map<int, std::pair<unsigned long long, unsigned long long>> cameras GUARDED_BY(mu);  // camera -> presented, replaced
+    Clock::time_point lastLog GUARDED_BY(mu) = Clock::now();
 };
 
 PresentStats& stats() {
@@ -42,7 +43,7 @@ PresentStats& stats() {
     return s;
 }
 
-void logWhenDue(PresentStats& s) {
+void logWhenDue(PresentStats& s) REQUIRES(s.mu) {
     const Clock::time_point now = Clock::now();
     if (std::chrono::duration<double>(now - s.lastLog).count() < s.intervalSeconds) return;
     s.lastLog = now;
@@ -64,7 +65,7 @@ void presentStatsFramePresented(Clock::time_point posted) {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
     const Clock::duration age = posted == Clock::time_point{} ? Clock::duration::zero() : Clock::now() - posted;
-    std::lock_guard<std::mutex> lock(s.mu);
+    MutexLock lock(s.mu);
     ++s.presented;
     if (age > LATE) ++s.late;
     const double ms = std::chrono::duration<double, std::milli>(age).count();
@@ -76,14 +77,14 @@ void presentStatsFramePresented(Clock::time_point posted) {
 void presentStatsCamera(int camera, unsigned long long presented, unsigned long long replaced) {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
-    std::lock_guard<std::mutex> lock(s.mu);
+    MutexLock lock(s.mu);
     s.cameras[camera] = {presented, replaced};
 }
 
 void presentStatsFrameDropped() {
     PresentStats& s = stats();
     if (s.intervalSeconds <= 0) return;
-    std::lock_guard<std::mutex> lock(s.mu);
+    MutexLock lock(s.mu);
     ++s.dropped;
     logWhenDue(s);
 }

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +24,8 @@
 #include "gui/render/gl_cell_draw.h"
 #include "gui/render/nv12_rgb.h"
 #include "gui/render/present_stats.h"
+#include "platform/mutex.h"
+#include "platform/threads.h"
 
 namespace {
 constexpr int MAX_THREADS = 8;
@@ -58,7 +59,7 @@ int onXError(Display* display, XErrorEvent* event) {
 // shared-memory image to a window (first draw, resize); two threads doing so
 // at once could leave its handler installed. Draws into a window that is new
 // or has changed size therefore take this lock.
-std::mutex drawableSetUpMutex;
+Mutex drawableSetUpMutex;
 
 std::atomic<uint64_t> drawnFrames{0};
 // Cells queued or being drawn by any thread.
@@ -83,30 +84,30 @@ public:
     bool failed() const override;
 
     Worker* const worker;  // lives as long as the process
-    mutable std::mutex mu;
+    mutable Mutex mu;
     std::condition_variable idle;  // drawing became false
-    // Guarded by mu (GUI thread writes, render thread takes):
-    CellTarget target;
-    std::vector<uint8_t> pending;  // newest picture not yet drawn
-    int pendingWidth = 0;
-    int pendingHeight = 0;
-    bool hasPending = false;
-    std::chrono::steady_clock::time_point pendingPosted{};
-    bool inFlight = false;  // the render thread draws the picture in work
-    int inFlightWidth = 0;
-    int inFlightHeight = 0;
-    std::vector<uint8_t> shown;  // the picture last drawn (snapshots)
-    int shownWidth = 0;
-    int shownHeight = 0;
-    bool hasShown = false;
-    uint64_t dropEpoch = 0;  // + 1 on every dropFrame
-    bool dropRequested = false;
-    bool bandShown = false;
-    PixelRect band;
-    bool dimmed = false;
-    bool queued = false;
-    bool drawing = false;
-    bool closed = false;
+    // GUI thread writes, render thread takes:
+    CellTarget target GUARDED_BY(mu);
+    std::vector<uint8_t> pending GUARDED_BY(mu);  // newest picture not yet drawn
+    int pendingWidth GUARDED_BY(mu) = 0;
+    int pendingHeight GUARDED_BY(mu) = 0;
+    bool hasPending GUARDED_BY(mu) = false;
+    std::chrono::steady_clock::time_point pendingPosted GUARDED_BY(mu){};
+    bool inFlight GUARDED_BY(mu) = false;  // the render thread draws the picture in work
+    int inFlightWidth GUARDED_BY(mu) = 0;
+    int inFlightHeight GUARDED_BY(mu) = 0;
+    std::vector<uint8_t> shown GUARDED_BY(mu);  // the picture last drawn (snapshots)
+    int shownWidth GUARDED_BY(mu) = 0;
+    int shownHeight GUARDED_BY(mu) = 0;
+    bool hasShown GUARDED_BY(mu) = false;
+    uint64_t dropEpoch GUARDED_BY(mu) = 0;  // + 1 on every dropFrame
+    bool dropRequested GUARDED_BY(mu) = false;
+    bool bandShown GUARDED_BY(mu) = false;
+    PixelRect band GUARDED_BY(mu);
+    bool dimmed GUARDED_BY(mu) = false;
+    bool queued GUARDED_BY(mu) = false;
+    bool drawing GUARDED_BY(mu) = false;
+    bool closed GUARDED_BY(mu) = false;
     // Written by the render thread under mu, read by it alone without mu
     // while inFlight (and by the GUI thread under mu):
     std::vector<uint8_t> work;
@@ -128,8 +129,8 @@ public:
     int lastHeight = 0;
 
 private:
-    void queue(std::unique_lock<std::mutex>& lock);
-    const std::vector<uint8_t>* newest(int& width, int& height) const;
+    bool markQueued() REQUIRES(mu);
+    const std::vector<uint8_t>* newest(int& width, int& height) const REQUIRES(mu);
 };
 
 class Worker {
@@ -137,20 +138,25 @@ public:
     Worker(int index, unsigned long visualId, std::string displayName)
         : index_(index), visualId_(visualId), displayName_(std::move(displayName)) {}
 
+    // The thread is never joined: exit waits for it a bounded time (stopAll).
     void start() {
         running_.store(true);
-        std::thread([this] { run(); }).detach();
+        ThreadHandle thread;
+        if (thread.start([this] { run(); })) return;  // the handle detaches
+        guiLog("[d3d] render thread %d could not be started; its cells present on the GUI thread\n", index_);
+        failed_.store(true);
+        running_.store(false);
     }
     void enqueue(std::shared_ptr<Cell> cell) {
         {
-            std::lock_guard<std::mutex> lock(mu_);
+            MutexLock lock(mu_);
             queue_.push_back(std::move(cell));
         }
         wake_.notify_one();
     }
     void requestStop() {
         {
-            std::lock_guard<std::mutex> lock(mu_);
+            MutexLock lock(mu_);
             stop_ = true;
         }
         wake_.notify_one();
@@ -163,7 +169,16 @@ private:
     bool setUp();
     bool createContext();
     void tearDown();
+    // What one draw puts into a cell's window.
+    struct WindowDraw {
+        const CellTarget& target;
+        bool drop;    // the cell's frame was dropped
+        bool upload;  // the cell's work picture is new
+        int width;
+        int height;
+    };
     void draw(Cell& c);
+    bool drawIntoWindow(Cell& c, const WindowDraw& w, CellDrawing& d);
     void release(Cell& c);
     bool ensureTextures(Cell& c, int width, int height);
 
@@ -172,10 +187,10 @@ private:
     const std::string displayName_;
     std::atomic<bool> failed_{false};
     std::atomic<bool> running_{false};
-    std::mutex mu_;
+    Mutex mu_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Cell>> queue_;  // guarded by mu_
-    bool stop_ = false;                        // guarded by mu_
+    std::deque<std::shared_ptr<Cell>> queue_ GUARDED_BY(mu_);
+    bool stop_ GUARDED_BY(mu_) = false;
     // Render thread only:
     Display* display_ = nullptr;
     GLXFBConfig config_ = nullptr;
@@ -190,10 +205,10 @@ private:
     uint32_t generation_ = 1;
 };
 
-std::mutex poolMutex;
-std::vector<Worker*> workers;  // guarded by poolMutex; never deleted (threads may outlive exit)
-int nextWorker = 0;            // guarded by poolMutex
-bool stopped = false;          // guarded by poolMutex
+Mutex poolMutex;
+std::vector<Worker*> workers GUARDED_BY(poolMutex);  // never deleted (threads may outlive exit)
+int nextWorker GUARDED_BY(poolMutex) = 0;
+bool stopped GUARDED_BY(poolMutex) = false;
 std::condition_variable workerEnded;
 
 // ---- the thread ----
@@ -294,8 +309,8 @@ void Worker::run() {
         for (;;) {
             std::shared_ptr<Cell> cell;
             {
-                std::unique_lock<std::mutex> lock(mu_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                UniqueLock lock(mu_);
+                wake_.wait(lock.native(), [this]() REQUIRES(mu_) { return stop_ || !queue_.empty(); });
                 if (stop_) break;
                 cell = std::move(queue_.front());
                 queue_.pop_front();
@@ -305,7 +320,7 @@ void Worker::run() {
     }
     tearDown();
     {
-        std::lock_guard<std::mutex> lock(poolMutex);
+        MutexLock lock(poolMutex);
         running_.store(false);
     }
     workerEnded.notify_all();
@@ -337,6 +352,48 @@ void Worker::release(Cell& c) {
     c.frameLoaded = false;
 }
 
+// Draws into the cell's window with the thread's context; false when the
+// window could not be made current.
+bool Worker::drawIntoWindow(Cell& c, const WindowDraw& w, CellDrawing& d) {
+    const CellTarget& t = w.target;
+    if (t.window != c.lastWindow) {
+        if (c.glxWindow) glXDestroyWindow(display_, c.glxWindow);
+        c.glxWindow = glXCreateWindow(display_, config_, t.window, nullptr);
+    }
+    if (!c.glxWindow || !glXMakeContextCurrent(display_, c.glxWindow, c.glxWindow, context_)) return false;
+    if (c.generation != generation_) {
+        // A new context: the old names mean nothing.
+        c.luma = c.chroma = 0;
+        c.textureWidth = c.textureHeight = 0;
+        c.frameLoaded = false;
+        c.generation = generation_;
+    }
+    if (swapControl_ && t.window != c.lastWindow) glXSwapIntervalEXT(display_, c.glxWindow, 0);
+    if (w.drop) c.frameLoaded = false;
+    if (w.upload && ensureTextures(c, w.width, w.height)) {
+        uploadNv12(c.luma, c.chroma, c.work.data(), w.width, w.height);
+        c.frameWidth = w.width;
+        c.frameHeight = w.height;
+        c.frameLoaded = true;
+    }
+    d.width = t.width;
+    d.height = t.height;
+    d.scale = t.scale;
+    d.vao = vao_;
+    d.luma = c.luma;
+    d.chroma = c.chroma;
+    d.frameWidth = c.frameWidth;
+    d.frameHeight = c.frameHeight;
+    d.drawFrame = c.frameLoaded && c.luma && c.chroma;
+    d.stretch = videoStretch();
+    drawCell(video_, rect_, d);
+    glXSwapBuffers(display_, c.glxWindow);
+    c.lastWindow = t.window;
+    c.lastWidth = t.width;
+    c.lastHeight = t.height;
+    return true;
+}
+
 void Worker::draw(Cell& c) {
     struct Done {
         ~Done() { outstanding.fetch_sub(1); }
@@ -350,7 +407,7 @@ void Worker::draw(Cell& c) {
     std::chrono::steady_clock::time_point posted{};
     CellDrawing d;
     {
-        std::lock_guard<std::mutex> lock(c.mu);
+        MutexLock lock(c.mu);
         c.queued = false;
         if (c.closed) {
             release(c);
@@ -378,49 +435,16 @@ void Worker::draw(Cell& c) {
         c.drawing = true;
     }
     const bool fresh = t.window != c.lastWindow || t.width != c.lastWidth || t.height != c.lastHeight;
-    std::unique_lock<std::mutex> setUpLock(drawableSetUpMutex, std::defer_lock);
-    if (fresh) setUpLock.lock();
+    const WindowDraw w{t, drop, upload, width, height};
     bool drawn = false;
-    if (t.window != c.lastWindow) {
-        if (c.glxWindow) glXDestroyWindow(display_, c.glxWindow);
-        c.glxWindow = glXCreateWindow(display_, config_, t.window, nullptr);
+    if (fresh) {
+        MutexLock setUpLock(drawableSetUpMutex);
+        drawn = drawIntoWindow(c, w, d);
+    } else {
+        drawn = drawIntoWindow(c, w, d);
     }
-    if (c.glxWindow && glXMakeContextCurrent(display_, c.glxWindow, c.glxWindow, context_)) {
-        if (c.generation != generation_) {
-            // A new context: the old names mean nothing.
-            c.luma = c.chroma = 0;
-            c.textureWidth = c.textureHeight = 0;
-            c.frameLoaded = false;
-            c.generation = generation_;
-        }
-        if (swapControl_ && t.window != c.lastWindow) glXSwapIntervalEXT(display_, c.glxWindow, 0);
-        if (drop) c.frameLoaded = false;
-        if (upload && ensureTextures(c, width, height)) {
-            uploadNv12(c.luma, c.chroma, c.work.data(), width, height);
-            c.frameWidth = width;
-            c.frameHeight = height;
-            c.frameLoaded = true;
-        }
-        d.width = t.width;
-        d.height = t.height;
-        d.scale = t.scale;
-        d.vao = vao_;
-        d.luma = c.luma;
-        d.chroma = c.chroma;
-        d.frameWidth = c.frameWidth;
-        d.frameHeight = c.frameHeight;
-        d.drawFrame = c.frameLoaded && c.luma && c.chroma;
-        d.stretch = videoStretch();
-        drawCell(video_, rect_, d);
-        glXSwapBuffers(display_, c.glxWindow);
-        drawn = true;
-        c.lastWindow = t.window;
-        c.lastWidth = t.width;
-        c.lastHeight = t.height;
-    }
-    if (setUpLock.owns_lock()) setUpLock.unlock();
     {
-        std::lock_guard<std::mutex> lock(c.mu);
+        MutexLock lock(c.mu);
         c.drawing = false;
         c.inFlight = false;
         if (upload && epoch == c.dropEpoch && !c.closed) {
@@ -450,58 +474,71 @@ void Worker::draw(Cell& c) {
 
 // ---- the cell's GUI side ----
 
-void Cell::queue(std::unique_lock<std::mutex>& lock) {
-    if (queued) return;
+// True when the cell was not queued yet: the caller then hands it to its
+// thread once it has let go of mu.
+bool Cell::markQueued() {
+    if (queued) return false;
     queued = true;
     outstanding.fetch_add(1);
-    lock.unlock();
-    worker->enqueue(shared_from_this());
+    return true;
 }
 
 bool Cell::present(const CellTarget& t, const uint8_t* nv12, int width, int height,
                    std::chrono::steady_clock::time_point posted) {
     if (!nv12 || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
-    std::unique_lock<std::mutex> lock(mu);
-    if (closed) return false;
-    if (hasPending) presentStatsFrameDropped();
-    pending.resize(bytes);
-    std::memcpy(pending.data(), nv12, bytes);
-    pendingWidth = width;
-    pendingHeight = height;
-    pendingPosted = posted;
-    hasPending = true;
-    target = t;
-    queue(lock);
+    {
+        MutexLock lock(mu);
+        if (closed) return false;
+        if (hasPending) presentStatsFrameDropped();
+        pending.resize(bytes);
+        std::memcpy(pending.data(), nv12, bytes);
+        pendingWidth = width;
+        pendingHeight = height;
+        pendingPosted = posted;
+        hasPending = true;
+        target = t;
+        if (!markQueued()) return true;
+    }
+    worker->enqueue(shared_from_this());
     return true;
 }
 
 void Cell::redraw(const CellTarget& t) {
-    std::unique_lock<std::mutex> lock(mu);
-    if (closed) return;
-    target = t;
-    queue(lock);
+    {
+        MutexLock lock(mu);
+        if (closed) return;
+        target = t;
+        if (!markQueued()) return;
+    }
+    worker->enqueue(shared_from_this());
 }
 
 void Cell::setBand(const CellTarget& t, bool on, const PixelRect& r) {
-    std::unique_lock<std::mutex> lock(mu);
-    if (closed) return;
-    bandShown = on;
-    band = r;
-    target = t;
-    queue(lock);
+    {
+        MutexLock lock(mu);
+        if (closed) return;
+        bandShown = on;
+        band = r;
+        target = t;
+        if (!markQueued()) return;
+    }
+    worker->enqueue(shared_from_this());
 }
 
 void Cell::setDimmed(const CellTarget& t, bool on) {
-    std::unique_lock<std::mutex> lock(mu);
-    if (closed || dimmed == on) return;
-    dimmed = on;
-    target = t;
-    queue(lock);
+    {
+        MutexLock lock(mu);
+        if (closed || dimmed == on) return;
+        dimmed = on;
+        target = t;
+        if (!markQueued()) return;
+    }
+    worker->enqueue(shared_from_this());
 }
 
 void Cell::dropFrame() {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     if (hasPending) presentStatsFrameDropped();
     hasPending = false;
     hasShown = false;
@@ -511,11 +548,11 @@ void Cell::dropFrame() {
 }
 
 bool Cell::hasFrame() const {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     return hasPending || inFlight || hasShown;
 }
 
-// The newest picture: waiting, being drawn, or drawn (caller holds mu).
+// The newest picture: waiting, being drawn, or drawn.
 const std::vector<uint8_t>* Cell::newest(int& width, int& height) const {
     if (hasPending) {
         width = pendingWidth;
@@ -533,7 +570,7 @@ const std::vector<uint8_t>* Cell::newest(int& width, int& height) const {
 }
 
 bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     int w = 0, h = 0;
     const std::vector<uint8_t>* picture = newest(w, h);
     if (!picture) return false;
@@ -545,7 +582,7 @@ bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
 }
 
 bool Cell::shownSize(int& width, int& height) const {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(mu);
     int w = 0, h = 0;
     if (!newest(w, h)) return false;
     width = w;
@@ -554,16 +591,19 @@ bool Cell::shownSize(int& width, int& height) const {
 }
 
 void Cell::close() {
-    std::unique_lock<std::mutex> lock(mu);
-    if (closed) return;
-    closed = true;
-    hasPending = false;
-    hasShown = false;
-    inFlight = false;
-    if (!idle.wait_for(lock, CLOSE_WAIT, [this] { return !drawing; }))
-        guiLog("[d3d] closing cell: a draw into its window is still under way\n");
-    // The thread deletes the textures with its own context.
-    queue(lock);
+    {
+        UniqueLock lock(mu);
+        if (closed) return;
+        closed = true;
+        hasPending = false;
+        hasShown = false;
+        inFlight = false;
+        if (!idle.wait_for(lock.native(), CLOSE_WAIT, [this]() REQUIRES(mu) { return !drawing; }))
+            guiLog("[d3d] closing cell: a draw into its window is still under way\n");
+        // The thread deletes the textures with its own context.
+        if (!markQueued()) return;
+    }
+    worker->enqueue(shared_from_this());
 }
 
 bool Cell::failed() const { return worker->failed(); }
@@ -582,7 +622,7 @@ int configuredCount() {
 std::shared_ptr<ThreadedCell> attach(unsigned long visualId) {
     const int count = configuredCount();
     if (count <= 0 || !visualId) return nullptr;
-    std::lock_guard<std::mutex> lock(poolMutex);
+    MutexLock lock(poolMutex);
     if (stopped) return nullptr;
     if (workers.empty()) {
         Display* gui = wxGetX11Display();
@@ -602,10 +642,10 @@ std::shared_ptr<ThreadedCell> attach(unsigned long visualId) {
 }
 
 void stopAll() {
-    std::unique_lock<std::mutex> lock(poolMutex);
+    UniqueLock lock(poolMutex);
     stopped = true;
     for (Worker* w : workers) w->requestStop();
-    workerEnded.wait_for(lock, STOP_WAIT, [] {
+    workerEnded.wait_for(lock.native(), STOP_WAIT, []() REQUIRES(poolMutex) {
         return std::none_of(workers.begin(), workers.end(), [](Worker* w) { return w->running(); });
     });
 }
