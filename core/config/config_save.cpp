@@ -4,10 +4,10 @@
 #include <new>
 #include <optional>
 
-#include "core/config/config_file_io.h"
 #include "core/config/config_records.h"
 #include "core/config/config_writer.h"
 #include "core/core_log.h"
+#include "platform/file_io.h"
 
 namespace {
 std::mutex heldLock;

@@ -2,11 +2,11 @@
 
 #include <wx/stdpaths.h>
 
-#include "core/config/config_file_io.h"
 #include "core/telemetry/telemetry_exporter.h"
 #include "gui/bridge_state.h"
 #include "gui/diag/gui_log.h"
 #include "platform/autostart.h"
+#include "platform/file_io.h"
 
 void applyStartAtSignIn(bool on) {
     Result<std::string> path = autostartEntryPath();
