@@ -2,7 +2,7 @@
 
 #include <wx/stdpaths.h>
 
-#include "core/telemetry/telemetry_exporter.h"
+#include "boundary/core_services.h"
 #include "gui/bridge_state.h"
 #include "gui/diag/gui_log.h"
 #include "platform/autostart.h"
@@ -27,7 +27,6 @@ void applyStartAtSignIn(bool on) {
 }
 
 void restartTelemetryFromSettings() {
-    stopTelemetry();
     struct Wanted {
         bool on;
         std::string url;
@@ -35,6 +34,5 @@ void restartTelemetryFromSettings() {
     const Wanted wanted = readState([](const StateSnapshot& s) {
         return Wanted{s.telemetry_enabled != 0, std::string(s.telemetry_url)};
     });
-    if (!wanted.on || wanted.url.empty()) return;
-    if (startTelemetry(wanted.url.c_str())) enqueueTelemetry("[gui] telemetry connected");
+    if (core_telemetry_restart(wanted.on, wanted.url.c_str())) core_telemetry_line("[gui] telemetry connected");
 }
