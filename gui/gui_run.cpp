@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include "boundary/bridge.h"
+#include "boundary/core_services.h"
 #include "gui/app.h"
 #include "gui/bridge_state.h"
 #include "gui/diag/crash_handler.h"
@@ -15,7 +16,6 @@
 #include "gui/dialogs/options_settings.h"
 #include "gui/display_check.h"
 #include "gui/outside_requests.h"
-#include "core/telemetry/telemetry_exporter.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
@@ -80,7 +80,7 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     }
     setOutsideRequestSources(configPath.empty() ? nullptr : &instance, watchTerminationSignals());
 
-    setLogLineObserver(enqueueTelemetry);
+    setLogLineObserver(core_telemetry_line);
     restartTelemetryFromSettings();
     installCrashHandler();
 
@@ -94,6 +94,6 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     guiLog("[gui] gui_run: wxEntry returned %d\n", rc);
     setOutsideRequestSources(nullptr, -1);
     restoreTerminationSignals();  // the core's teardown that follows ends at once on a signal
-    stopTelemetry();  // the last lines go out; waits about a second at most
+    core_telemetry_stop();  // the last lines go out; waits about a second at most
     return rc;
 }

@@ -1,11 +1,11 @@
 // The main window's Options, Import Devices and Export Devices commands.
 // Each reports in the status bar's right-hand field, and the device commands
 // also in a toast: other cameras' reconnect notices soon overwrite that field.
+#include <memory>
 #include <wx/filedlg.h>
 
-#include "core/config/devices_export.h"
-#include "core/config/devices_import.h"
-#include "core/config/config_ids.h"
+#include "boundary/core_services.h"
+#include "foundation/core_error.h"
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
@@ -29,18 +29,22 @@ void MainFrame::showOptions() {
 }
 
 void MainFrame::exportDevices() {
-    wxFileDialog dialog(this, "Export Devices", "", DEVICES_FILE_DEFAULT_NAME, "XML files (*.xml)|*.xml",
+    wxFileDialog dialog(this, "Export Devices", "", HV_DEVICES_FILE_DEFAULT_NAME, "XML files (*.xml)|*.xml",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = utf8(dialog.GetPath());
-    const DevicesText text = readState([](const StateSnapshot& s) { return devicesFileText(s); });
-    Status written = writeDevicesFile(path, text.text);
-    if (!written) {
-        guiLog("[gui] export devices: write failed: %s (%s)\n", path.c_str(), coreErrorName(written.error()));
-        reportDevicesResult(EXPORT_FAILED_STATUS, path);
+    // A copy, so that the file is written without the state lock held.
+    const auto state = std::make_unique<StateSnapshot>();
+    readState([&](const StateSnapshot& s) { *state = s; });
+    DevicesResult result;
+    core_devices_export(state.get(), path.c_str(), &result);
+    const std::string status = result.status;
+    if (result.failed) {
+        guiLog("[gui] export devices: write failed: %s (%s)\n", path.c_str(),
+               coreErrorName(static_cast<CoreError>(result.error)));
+        reportDevicesResult(status, path);
         return;
     }
-    const std::string status = exportedStatusText(text.count);
     guiLog("[gui] export devices: %s to %s\n", status.c_str(), path.c_str());
     reportDevicesResult(status, path);
 }
@@ -49,16 +53,19 @@ void MainFrame::importDevices() {
     wxFileDialog dialog(this, "Import Devices", "", "", "XML files (*.xml)|*.xml", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = utf8(dialog.GetPath());
-    const DevicesFileRead read = readDevicesForImport(path);  // no lock held while reading
-    if (!read.failure.empty()) {
-        if (read.unreadable) guiLog("[gui] import devices: cannot read %s (%s)\n", path.c_str(), coreErrorName(read.error));
-        else guiLog("[gui] import devices: %s: %s\n", path.c_str(), read.failure.c_str());
-        reportDevicesResult(read.failure, path);
+    DevicesResult result;
+    const std::unique_ptr<DevicesImport, void (*)(DevicesImport*)> read(
+        core_devices_import_read(path.c_str(), &result), core_devices_import_free);  // no lock held while reading
+    if (!read) {
+        const CoreError error = static_cast<CoreError>(result.error);
+        if (result.file_error) guiLog("[gui] import devices: cannot read %s (%s)\n", path.c_str(), coreErrorName(error));
+        else guiLog("[gui] import devices: %s: %s\n", path.c_str(), result.status);
+        reportDevicesResult(result.status, path);
         return;
     }
-    const ImportCounts counts = editState([&](StateSnapshot& s) { return mergeDevices(s, read.cameras, newUuid); });
-    if (counts.added + counts.updated > 0) camerasChanged();
-    const std::string status = importStatusText(counts);
+    editState([&](StateSnapshot& s) { core_devices_import_merge(read.get(), &s, &result); });
+    if (result.changed > 0) camerasChanged();
+    const std::string status = result.status;
     guiLog("[gui] import devices: %s from %s\n", status.c_str(), path.c_str());
     reportDevicesResult(status, path);
 }

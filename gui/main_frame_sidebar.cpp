@@ -126,7 +126,7 @@ void MainFrame::newFolder() {
         guiLog("[gui] new folder: no random id could be made; folder not created\n");
         return;
     }
-    if (!editState([&](StateSnapshot& s) { return addFolder(s, id, name); })) return;  // 32 folders: silently none
+    if (!editState([&](StateSnapshot& s) { return core_folder_add(&s, id.c_str(), name.c_str()) != 0; })) return;  // 32 folders: silently none
     rebuildCameraTree();
     CoreLink::settingsChanged();
 }

@@ -1,12 +1,12 @@
 #include "core/config/config_load.h"
 
-#include "core/config/config_file_io.h"
 #include "core/config/config_ids.h"
 #include "core/config/config_reader.h"
 #include "core/config/config_records.h"
 #include "core/config/default_config.h"
 #include "core/core_log.h"
 #include "core/xml/xml_wellformed.h"
+#include "platform/file_io.h"
 
 namespace {
 // The file's text; a missing file is first replaced by the default file. When

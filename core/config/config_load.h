@@ -12,6 +12,9 @@
 
 #include "core/config/config_document.h"
 
+// The configuration file is read whole; a longer file fails with StreamTooLong.
+inline constexpr std::size_t CONFIG_READ_LIMIT = 4u * 1024u * 1024u;
+
 // The longest path the state record's config_path field holds.
 inline constexpr std::size_t CONFIG_PATH_MAX_BYTES = 1023;
 

@@ -3,10 +3,10 @@
 #include <new>
 #include <optional>
 
-#include "core/config/config_file_io.h"
 #include "core/config/config_records.h"
 #include "core/config/config_writer.h"
 #include "core/core_log.h"
+#include "platform/file_io.h"
 #include "platform/mutex.h"
 
 namespace {

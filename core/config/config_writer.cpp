@@ -4,9 +4,9 @@
 #include <new>
 
 #include "boundary/coded_values.h"
-#include "core/config/config_file_io.h"
 #include "core/config/config_values.h"
 #include "core/xml/xml_escape.h"
+#include "platform/file_io.h"
 
 namespace {
 // Appends one attribute: a space, the name, "=" and the value in double quotes.

@@ -1,6 +1,6 @@
 #include "core/config/devices_export.h"
 
-#include "core/config/config_file_io.h"
+#include "platform/file_io.h"
 #include "core/config/config_records.h"
 #include "core/config/config_writer.h"
 

@@ -9,8 +9,6 @@
 #include "boundary/state_records.h"
 #include "foundation/core_error.h"
 
-inline constexpr const char* DEVICES_FILE_DEFAULT_NAME = "devices.xml";
-
 struct DevicesText {
     std::string text;
     int count = 0;  // cameras written

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/config/config_file_io.h"
 #include "core/config/devices_import_attributes.h"
 #include "core/config/state_folders.h"
 #include "core/xml/xml_scanner.h"
 #include "foundation/fixed_text.h"
+#include "platform/file_io.h"
 
 namespace {
 int liveCount(const StateSnapshot& s) { return s.camera_count < 0 ? 0 : std::min(s.camera_count, MAX_CAMERAS); }

@@ -2,11 +2,11 @@
 
 #include <wx/stdpaths.h>
 
-#include "core/config/config_file_io.h"
-#include "core/telemetry/telemetry_exporter.h"
+#include "boundary/core_services.h"
 #include "gui/bridge_state.h"
 #include "gui/diag/gui_log.h"
 #include "platform/autostart.h"
+#include "platform/file_io.h"
 
 void applyStartAtSignIn(bool on) {
     Result<std::string> path = autostartEntryPath();
@@ -27,7 +27,6 @@ void applyStartAtSignIn(bool on) {
 }
 
 void restartTelemetryFromSettings() {
-    stopTelemetry();
     struct Wanted {
         bool on;
         std::string url;
@@ -35,6 +34,5 @@ void restartTelemetryFromSettings() {
     const Wanted wanted = readState([](const StateSnapshot& s) {
         return Wanted{s.telemetry_enabled != 0, std::string(s.telemetry_url)};
     });
-    if (!wanted.on || wanted.url.empty()) return;
-    if (startTelemetry(wanted.url.c_str())) enqueueTelemetry("[gui] telemetry connected");
+    if (core_telemetry_restart(wanted.on, wanted.url.c_str())) core_telemetry_line("[gui] telemetry connected");
 }

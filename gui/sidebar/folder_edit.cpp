@@ -5,7 +5,7 @@
 
 #include "foundation/fixed_text.h"
 
-bool validFolder(const StateSnapshot& s, int folder) { return folder >= 0 && folder < stateFolderCount(s); }
+bool validFolder(const StateSnapshot& s, int folder) { return folder >= 0 && folder < core_folder_count(&s); }
 
 bool renameFolder(StateSnapshot& s, int folder, const std::string& name) {
     if (!validFolder(s, folder)) return false;
@@ -18,7 +18,7 @@ bool renameFolder(StateSnapshot& s, int folder, const std::string& name) {
 
 bool removeFolder(StateSnapshot& s, int folder) {
     if (!validFolder(s, folder)) return false;
-    const int count = stateFolderCount(s);
+    const int count = core_folder_count(&s);
     const std::string_view id = fixedText(s.folders[folder].id);
     const int cameras = std::clamp(s.camera_count, 0, MAX_CAMERAS);
     for (int i = 0; i < cameras; ++i)
@@ -31,7 +31,7 @@ bool removeFolder(StateSnapshot& s, int folder) {
 
 bool moveFolder(StateSnapshot& s, int from, int to, bool after) {
     if (!validFolder(s, from) || !validFolder(s, to) || from == to) return false;
-    const int count = stateFolderCount(s);
+    const int count = core_folder_count(&s);
     int target = to;
     if (from < to) --target;
     if (after) ++target;

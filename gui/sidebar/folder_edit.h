@@ -1,11 +1,11 @@
 #pragma once
 // The folder list of the state record: rename, remove and reorder (adding is
-// addFolder, shared with the devices import).
+// core_folder_add, shared with the devices import).
 // Pure functions; each returns whether it changed the record.
 #include <string>
 
 #include "boundary/state_records.h"
-#include "core/config/state_folders.h"  // addFolder
+#include "boundary/core_services.h"  // core_folder_add
 
 // Gives folder index a new name; refused for an invalid index or an unchanged name.
 bool renameFolder(StateSnapshot& s, int folder, const std::string& name);

@@ -3,11 +3,11 @@
 #include <climits>
 #include <string>
 
-#include "core/config/config_file_io.h"
 #include "core/config/config_load.h"
 #include "core/config/config_reader.h"
 #include "core/config/config_records.h"
 #include "core/config/config_save.h"
+#include "platform/file_io.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_bridge.h"
 

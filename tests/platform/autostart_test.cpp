@@ -7,8 +7,8 @@
 #include <glib.h>
 #include <string>
 
-#include "core/config/config_file_io.h"
 #include "platform/autostart.h"
+#include "platform/file_io.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/state_folders.h"
 #include "foundation/fixed_text.h"
 #include "gui/sidebar/camera_tree_plan.h"
 #include "gui/sidebar/device_order.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads and safe whole-file writes of the configuration folder.
+// Whole-file reads and safe whole-file writes: a reader or a crash sees either
+// the old content or the new, never a part.
 
 #include <cstddef>
 #include <optional>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 #include "foundation/core_error.h"
-
-// The configuration file is read whole; a longer file fails with StreamTooLong.
-inline constexpr std::size_t CONFIG_READ_LIMIT = 4u * 1024u * 1024u;
 
 // Reads a regular file whole. A FIFO, device or socket fails with
 // NotRegularFile (never waiting on it), a folder with IsDir.

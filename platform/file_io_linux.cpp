@@ -1,4 +1,4 @@
-#include "core/config/config_file_io.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <cstdlib>
