@@ -19,6 +19,7 @@
 #include "tests/audio/alsa_capture.h"
 #include "tests/audio/tone_analysis.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -30,23 +31,10 @@ bool ffmpeg(const std::string& args) {
     return std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y " + args).c_str()) == 0;
 }
 
-bool makeClip(const std::string& path, const std::string& colour) {
-    return ffmpeg("-f lavfi -i color=c=" + colour +
-                  ":size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
-                  "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'");
-}
-
 // G.711 A-law at 8 kHz: a 2 s loop of a whole number of cycles joins without a seam.
 bool makeTone(const std::string& path, int hz) {
     return ffmpeg("-f lavfi -i sine=frequency=" + std::to_string(hz) +
                   ":sample_rate=8000 -af volume=4 -t 2 -ac 1 -c:a pcm_alaw -f alaw '" + path + "'");
-}
-
-std::string camera(int i, int onvifPort, int rtspPort) {
-    return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
-           "\" name=\"Camera " + std::to_string(i + 1) + "\" host=\"127.0.0.1\" onvif_port=\"" +
-           std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
-           "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n";
 }
 
 long fileSize(const std::string& path) {
@@ -144,31 +132,25 @@ TEST(GuiAudio, TheChosenCamerasToneIsPlayedAndSwitchesWithTheChoice) {
     const int tones[2] = {600, 1500};
     const char* colours[3] = {"0xFF0000", "0x0000FF", "0x00FF00"};
     const int rgb[3][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-    std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
+    std::vector<std::string> mounts;
     for (int i = 0; i < 3; ++i) {
         const std::string clip = s.dataDir() + "/c" + std::to_string(i) + ".h264";
-        ASSERT_TRUE(makeClip(clip, colours[i]));
+        ASSERT_TRUE(makeColourClip(clip, colours[i]));
         std::string mount = "/c" + std::to_string(i) + "=" + clip;
         if (i < 2) {  // camera 3 has no audio
             const std::string tone = s.dataDir() + "/t" + std::to_string(i) + ".alaw";
             ASSERT_TRUE(makeTone(tone, tones[i]));
             mount += "," + tone;
         }
-        serverArgs.push_back("--mount");
-        serverArgs.push_back(mount);
+        mounts.push_back(mount);
     }
-    ChildProcess rtsp;
-    const int rtspPort = rtsp.startAndWaitReady(serverArgs);
-    ASSERT_GT(rtspPort, 0);
-    std::vector<std::unique_ptr<ChildProcess>> cams;
+    ClipCameras rig;
+    ASSERT_TRUE(rig.serve(mounts));
     std::string elements;
     for (int i = 0; i < 3; ++i) {
-        cams.push_back(std::make_unique<ChildProcess>());
-        const int port = cams.back()->startAndWaitReady(
-            {systemPython(), simScript("onvif_camera.py"), "--stream-uri",
-             "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c" + std::to_string(i)});
+        const int port = rig.addCamera("/c" + std::to_string(i));
         ASSERT_GT(port, 0);
-        elements += camera(i, port, rtspPort);
+        elements += cameraElement(i, port, rig.rtspPort());
     }
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" video_stretch=\"1\" "
                   "show_captions=\"1\" open_tabs=\"all\"",

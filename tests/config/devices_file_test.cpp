@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -176,14 +177,31 @@ std::unique_ptr<StateSnapshot> richState() {
 }  // namespace
 
 TEST(DevicesImport, AttributeRulesForNewAndUpdatedCameras) {
-    const std::vector<AttributeCase> cases = {
+    // The attributes whose rule shows in one number of the camera.
+    struct NumberCase {
+        const char* tag;
+        bool updates;
+        int32_t CameraRecord::*field;
+        int32_t want;
+    };
+    const NumberCase numbers[] = {
         // connect: on when empty or absent, else only for "true" and "1".
-        {"host=\"10.9.0.1\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
-        {"host=\"10.9.0.1\" connect=\"\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
-        {"host=\"10.9.0.1\" connect=\"true\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 1); }},
-        {"host=\"10.9.0.1\" connect=\"YES\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
-        {"host=\"10.9.0.1\" connect=\"2\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
-        {"id=\"a1\" host=\"10.0.0.1\" connect=\"0\"", true, [](const CameraRecord& c) { EXPECT_EQ(c.connect, 0); }},
+        {"host=\"10.9.0.1\"", false, &CameraRecord::connect, 1},
+        {"host=\"10.9.0.1\" connect=\"\"", false, &CameraRecord::connect, 1},
+        {"host=\"10.9.0.1\" connect=\"true\"", false, &CameraRecord::connect, 1},
+        {"host=\"10.9.0.1\" connect=\"YES\"", false, &CameraRecord::connect, 0},
+        {"host=\"10.9.0.1\" connect=\"2\"", false, &CameraRecord::connect, 0},
+        {"id=\"a1\" host=\"10.0.0.1\" connect=\"0\"", true, &CameraRecord::connect, 0},
+        // The PTZ protocol: "dahua" as written, or its number.
+        {"host=\"10.9.0.3\" ptz_protocol=\"Dahua\"", false, &CameraRecord::ptz_protocol, 0},
+        {"host=\"10.9.0.3\" ptz_protocol=\"dahua\"", false, &CameraRecord::ptz_protocol, 2},
+        {"host=\"10.9.0.3\" ptz_protocol=\"1\"", false, &CameraRecord::ptz_protocol, 1},
+        {"host=\"10.9.0.3\" ptz_protocol=\"7\"", false, &CameraRecord::ptz_protocol, 0},
+    };
+    std::vector<AttributeCase> cases;
+    for (const NumberCase& n : numbers)
+        cases.push_back({n.tag, n.updates, [n](const CameraRecord& c) { EXPECT_EQ(c.*n.field, n.want); }});
+    const AttributeCase others[] = {
         // Credentials: absent means none, on an update too, and never the stored ones at a new address.
         {"id=\"a1\" host=\"10.66.6.6\"", true,
          [](const CameraRecord& c) {
@@ -266,10 +284,6 @@ TEST(DevicesImport, AttributeRulesForNewAndUpdatedCameras) {
              EXPECT_EQ(c.invert_tilt, 1);
              EXPECT_EQ(c.az_zoom_min, -1.0f);  // absent on a new camera
          }},
-        {"host=\"10.9.0.3\" ptz_protocol=\"Dahua\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 0); }},
-        {"host=\"10.9.0.3\" ptz_protocol=\"dahua\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 2); }},
-        {"host=\"10.9.0.3\" ptz_protocol=\"1\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 1); }},
-        {"host=\"10.9.0.3\" ptz_protocol=\"7\"", false, [](const CameraRecord& c) { EXPECT_EQ(c.ptz_protocol, 0); }},
         {"host=\"10.9.0.3\" az_pan_span=\"0x1p-2\" az_tilt_span=\"1.5abc\" az_zoom_max=\"1e99\"", false,
          [](const CameraRecord& c) {
              EXPECT_EQ(c.az_pan_span, 0.25f);
@@ -283,6 +297,7 @@ TEST(DevicesImport, AttributeRulesForNewAndUpdatedCameras) {
              EXPECT_EQ(c.az_zoom_min, 0.0f);
          }},
     };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
     for (const AttributeCase& c : cases) {
         SCOPED_TRACE(c.tag);
         auto state = richState();

@@ -197,61 +197,48 @@ TEST(HttpClient, MisbehaviourTable) {
     }
 }
 
-TEST(HttpClient, StopEndsATrickleWithinASecond) {
-    SimCamera cam;
-    ASSERT_TRUE(cam.ready());
-    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "trickle"}, {"interval", 0.05}}));
-    std::atomic<bool> stop{false};
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        stop = true;
-    });
-    auto t0 = std::chrono::steady_clock::now();
-    HttpResponse r = httpPost(cam.deviceUrl(), "application/soap+xml", "<x/>", &stop);
-    auto took = std::chrono::steady_clock::now() - t0;
-    stopper.join();
-    EXPECT_EQ(errName(r), "ConnectStopped");
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
-}
-
-TEST(HttpClient, StopEndsAStall) {
-    SimCamera cam;
-    ASSERT_TRUE(cam.ready());
-    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "stall"}, {"seconds", 30}}));
-    std::atomic<bool> stop{false};
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        stop = true;
-    });
-    auto t0 = std::chrono::steady_clock::now();
-    HttpResponse r = httpPost(cam.deviceUrl(), "application/soap+xml", "<x/>", &stop);
-    auto took = std::chrono::steady_clock::now() - t0;
-    stopper.join();
-    EXPECT_EQ(errName(r), "ConnectStopped");
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
-}
-
-TEST(HttpClient, SilentPeerTimesOutAfterTheIoWait) {
-    SimCamera cam;
-    ASSERT_TRUE(cam.ready());
-    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "stall"}, {"seconds", 20}}));
-    auto t0 = std::chrono::steady_clock::now();
-    HttpResponse r = httpPost(cam.deviceUrl(), "application/soap+xml", "<x/>");
-    auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_EQ(errName(r), "Timeout");
-    EXPECT_GT(took, std::chrono::milliseconds(7500));
-    EXPECT_LT(took, std::chrono::milliseconds(11000));
-}
-
-TEST(HttpClient, OverallLimitEndsAnAnswerThatNeverFinishes) {
-    SimCamera cam;
-    ASSERT_TRUE(cam.ready());
-    // Every byte comes well within the per-receive wait; the whole answer never does.
-    ASSERT_TRUE(cam.addRule({{"op", "*"}, {"mode", "trickle"}, {"interval", 0.1}}));
-    auto t0 = std::chrono::steady_clock::now();
-    HttpResponse r = httpPostWithin(cam.deviceUrl(), "application/soap+xml", "<x/>", nullptr, 1500);
-    auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_EQ(errName(r), "Timeout");
-    EXPECT_GT(took, std::chrono::milliseconds(1300));
-    EXPECT_LT(took, std::chrono::milliseconds(3500));
+// A peer that sends slowly or not at all: the call ends on the user's stop, on the per-receive wait, or on the
+// overall limit, whichever the case sets, and within that case's time window.
+TEST(HttpClient, SlowPeerTable) {
+    struct Case {
+        const char* name;
+        nlohmann::json rule;
+        int stop_after_ms;  // 0: nobody stops the call
+        int limit_ms;       // 0: the default overall limit
+        const char* error;
+        int min_ms;
+        int max_ms;
+    } cases[] = {
+        {"stop ends a trickle", {{"op", "*"}, {"mode", "trickle"}, {"interval", 0.05}}, 700, 0, "ConnectStopped", 0,
+         2500},
+        {"stop ends a stall", {{"op", "*"}, {"mode", "stall"}, {"seconds", 30}}, 500, 0, "ConnectStopped", 0, 2500},
+        {"silent peer times out after the i/o wait", {{"op", "*"}, {"mode", "stall"}, {"seconds", 20}}, 0, 0,
+         "Timeout", 7500, 11000},
+        // Every byte comes well within the per-receive wait; the whole answer never does.
+        {"overall limit ends an answer that never finishes", {{"op", "*"}, {"mode", "trickle"}, {"interval", 0.1}}, 0,
+         1500, "Timeout", 1300, 3500},
+    };
+    for (const Case& c : cases) {
+        SimCamera cam;
+        ASSERT_TRUE(cam.ready()) << c.name;
+        ASSERT_TRUE(cam.addRule(c.rule)) << c.name;
+        std::atomic<bool> stop{false};
+        std::thread stopper;
+        if (c.stop_after_ms > 0) {
+            stopper = std::thread([&stop, ms = c.stop_after_ms] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                stop = true;
+            });
+        }
+        std::atomic<bool>* stop_flag = c.stop_after_ms > 0 ? &stop : nullptr;
+        auto t0 = std::chrono::steady_clock::now();
+        HttpResponse r = c.limit_ms > 0
+                             ? httpPostWithin(cam.deviceUrl(), "application/soap+xml", "<x/>", stop_flag, c.limit_ms)
+                             : httpPost(cam.deviceUrl(), "application/soap+xml", "<x/>", stop_flag);
+        auto took = std::chrono::steady_clock::now() - t0;
+        if (stopper.joinable()) stopper.join();
+        EXPECT_EQ(errName(r), c.error) << c.name;
+        EXPECT_GT(took, std::chrono::milliseconds(c.min_ms)) << c.name;
+        EXPECT_LT(took, std::chrono::milliseconds(c.max_ms)) << c.name;
+    }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -31,13 +32,6 @@ bool makeClip(const std::string& path, const std::string& size) {
                             ":rate=25 -t 4 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
                             "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
     return std::system(cmd.c_str()) == 0;
-}
-
-std::string camera(int i, int onvifPort, int rtspPort) {
-    return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
-           "\" name=\"Camera " + std::to_string(i + 1) + "\" host=\"127.0.0.1\" onvif_port=\"" +
-           std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
-           "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n";
 }
 
 // Resident size of a process in KiB, or -1.
@@ -72,20 +66,13 @@ TEST(FocusMemory, RoundTripsIntoFocusViewLeaveTheResidentSizeWhereItWas) {
     const std::string main = s.dataDir() + "/main.h264", sub = s.dataDir() + "/sub.h264";
     ASSERT_TRUE(makeClip(main, "1280x720"));
     ASSERT_TRUE(makeClip(sub, "320x240"));
-    ChildProcess rtsp;
-    const int rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount",
-                                                 "/stream/Profile_1=" + main, "--mount", "/stream/Profile_2=" + sub,
-                                                 "--mount", "/stream/Profile_3=" + sub});
-    ASSERT_GT(rtspPort, 0);
-    std::vector<std::unique_ptr<ChildProcess>> cams;
+    ClipCameras rig;
+    ASSERT_TRUE(rig.serve({"/stream/Profile_1=" + main, "/stream/Profile_2=" + sub, "/stream/Profile_3=" + sub}));
     std::string elements;
     for (int i = 0; i < 4; ++i) {
-        cams.push_back(std::make_unique<ChildProcess>());
-        const int port = cams.back()->startAndWaitReady(
-            {systemPython(), simScript("onvif_camera.py"), "--stream-uri",
-             "rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/stream/{token}"});
+        const int port = rig.addCamera("/stream/{token}", "127.0.0.1");
         ASSERT_GT(port, 0);
-        elements += camera(i, port, rtspPort);
+        elements += cameraElement(i, port, rig.rtspPort());
     }
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" open_tabs=\"all\"", elements);
     ASSERT_TRUE(s.start());

@@ -12,6 +12,7 @@
 
 #include "tests/connection/sim_camera.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -32,20 +33,13 @@ bool accepted(SimCamera& cam, const std::string& op, const std::string& user) {
         if (e.value("op", "") == op && e.value("auth", "") == "ok" && e.value("username", "") == user) return true;
     return false;
 }
-
-bool makeClip(const std::string& path) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:"
-                            "rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 -x264-params "
-                            "aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
-    return std::system(cmd.c_str()) == 0;
-}
 }  // namespace
 
 TEST(GuiCameras, AddEditRenameDeleteThroughTheCommands) {
     GuiSession s;
     REQUIRE_DISPLAY(s);
     const std::string clip = s.dataDir() + "/c0.h264";
-    ASSERT_TRUE(makeClip(clip));
+    ASSERT_TRUE(makeColourClip(clip, "0x00FF00"));
     ChildProcess rtsp;
     const int rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/c0=" + clip});
     ASSERT_GT(rtspPort, 0);

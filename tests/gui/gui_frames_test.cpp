@@ -285,13 +285,12 @@ TEST(GuiBridge, FramesBeforeTheWindowExistsComeBackOnTheCallingThread) {
 
 TEST(GuiFrames, EveryFrameComesBackOnceAndCamerasShowInTheirCells) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
-    TempDir temp;
-    ChildProcess xvfb;
-    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
-    rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
+    PrivateDisplayRun run;
+    ASSERT_TRUE(run.ready);
+    rec.logPath = run.logPath();
     // HV_GUI_SHOT_DIR keeps the screenshot for a human to look at.
     const char* keep = std::getenv("HV_GUI_SHOT_DIR");
-    rec.shotPath = (keep && *keep ? std::string(keep) : temp.path()) + "/grid.png";
+    rec.shotPath = (keep && *keep ? std::string(keep) : run.dir()) + "/grid.png";
 
     const CoreCallbacks cb = callbacks();
     const StateSnapshot state = loopbackCameras(CAMERAS, 1);

@@ -26,3 +26,13 @@ const std::vector<uint8_t>& cameraPicture(int i);
 // DISPLAY names it, APPDATA is dataDir (the log goes to
 // dataDir/HalvorineVivuvoz). False when the server did not start.
 bool startPrivateDisplay(ChildProcess& xvfb, const std::string& dataDir);
+
+// One run of the GUI half on its own display: a fresh data folder and the
+// private Xvfb (ready says whether it started), both gone with the run.
+struct PrivateDisplayRun {
+    TempDir temp;
+    ChildProcess xvfb;
+    bool ready = startPrivateDisplay(xvfb, temp.path());
+    std::string dir() const { return temp.path(); }
+    std::string logPath() const { return temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log"; }
+};

@@ -28,6 +28,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/command_output.h"
 #include "tests/support/png_pixel.h"
+#include "tests/support/pixel_box.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -131,23 +132,11 @@ std::string text(const Rgb& c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Box = PixelBox;
 
 // The bounding box of the pixels near one colour.
 Box colourBox(const Shot& s, const Rgb& want) {
-    int x0 = SCREEN_W, y0 = SCREEN_H, x1 = -1, y1 = -1;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
-            if (near(s.at(x, y), want, 40)) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return {};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return pixelBox(SCREEN_W, SCREEN_H, [&](int x, int y) { return near(s.at(x, y), want, 40); });
 }
 
 // Light text pixels inside a box around a point.
@@ -225,12 +214,11 @@ CoreCallbacks callbacks() {
 
 TEST(GuiLostCell, ALostStreamsPictureIsDimmedAndSaysSoUntilTheNextFrame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
-    TempDir temp;
-    ChildProcess xvfb;
-    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
-    rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
+    PrivateDisplayRun run;
+    ASSERT_TRUE(run.ready);
+    rec.logPath = run.logPath();
     const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshots for a human to look at
-    rec.dir = keep && *keep ? std::string(keep) : temp.path();
+    rec.dir = keep && *keep ? std::string(keep) : run.dir();
 
     const CoreCallbacks cb = callbacks();
     StateSnapshot state = loopbackCameras(CAMERAS);

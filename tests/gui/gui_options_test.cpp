@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -70,13 +71,6 @@ std::string lineStarting(const std::string& text, const std::string& prefix) {
 }
 
 bool fileExists(const std::string& path) { return !readWholeFile(path).empty(); }
-
-bool makeColourClip(const std::string& path, const std::string& colour) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour +
-                            ":size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
-                            "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
-    return std::system(cmd.c_str()) == 0;
-}
 
 // Types a path into the focused file dialog (its location entry) and confirms.
 bool choosePath(const GuiSession& s, const std::string& path) {
@@ -197,23 +191,19 @@ TEST(GuiOptions, ACollectorReceivesTheProgramsLogLines) {
 
 TEST(GuiOptions, ExportedCamerasImportIntoAFreshConfigurationAndStream) {
     TempDir media;
-    std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
     const char* colours[2] = {"0xFF0000", "0x0000FF"};
+    std::vector<std::string> mounts;
     for (int i = 0; i < 2; ++i) {
         const std::string clip = media.path() + "/c" + std::to_string(i) + ".h264";
         ASSERT_TRUE(makeColourClip(clip, colours[i]));
-        serverArgs.push_back("--mount");
-        serverArgs.push_back("/c" + std::to_string(i) + "=" + clip);
+        mounts.push_back("/c" + std::to_string(i) + "=" + clip);
     }
-    ChildProcess rtsp;
-    const int rtspPort = rtsp.startAndWaitReady(serverArgs);
-    ASSERT_GT(rtspPort, 0);
-    ChildProcess cams[2];
+    ClipCameras rig;
+    ASSERT_TRUE(rig.serve(mounts));
+    const int rtspPort = rig.rtspPort();
     std::string elements;
     for (int i = 0; i < 2; ++i) {
-        const int port = cams[i].startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
-                                                   "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c" +
-                                                       std::to_string(i)});
+        const int port = rig.addCamera("/c" + std::to_string(i));
         ASSERT_GT(port, 0);
         elements += "  <Camera id=\"cam-" + std::to_string(i) + "\" name=\"Cam &amp; " + std::to_string(i) +
                     "\" host=\"127.0.0.1\" onvif_port=\"" + std::to_string(port) + "\" rtsp_port=\"" +

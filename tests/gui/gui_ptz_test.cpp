@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "tests/connection/sim_camera.h"
 #include "tests/control/control_fixture.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -94,7 +96,7 @@ std::string unescapeXml(std::string s) {
     return s;
 }
 
-std::string cameraElement(int i, int onvifPort, int rtspPort, const std::string& extra = "") {
+std::string ptzCamera(int i, int onvifPort, int rtspPort, const std::string& extra = "") {
     return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
            "\" name=\"Cam " + std::to_string(i) + "\" host=\"127.0.0.1\" onvif_port=\"" + std::to_string(onvifPort) +
            "\" rtsp_port=\"" + std::to_string(rtspPort) + "\" username=\"admin\" password=\"secret\" connect=\"1\" " +
@@ -137,11 +139,7 @@ struct Rig {
     std::string uri;
     bool startRtsp() {
         const std::string clip = s.dataDir() + "/c.h264";
-        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=0x808080:"
-                                "size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 "
-                                "-g 25 -x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" +
-                                clip + "'";
-        if (std::system(cmd.c_str()) != 0) return false;
+        if (!makeColourClip(clip, "0x808080")) return false;
         rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/c=" + clip});
         uri = "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c";
         return rtspPort > 0;
@@ -152,17 +150,35 @@ struct Rig {
         return s.start() && s.waitForLog("[gui] OnInit: done");
     }
 };
+
+// Each test starts with the grey clip served over RTSP and one simulated ONVIF
+// camera streaming it; the program itself starts in the test, after the
+// camera's state is set.
+class GuiPtz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY(s);
+        ASSERT_TRUE(rig.startRtsp());
+        camera.emplace(std::vector<std::string>{"--stream-uri", rig.uri});
+        ASSERT_TRUE(camera->ready());
+    }
+    // Closes the main window and waits for the program to end.
+    void quit() {
+        ASSERT_TRUE(s.key("alt+F4"));
+        ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    }
+    Rig rig;
+    GuiSession& s = rig.s;
+    std::optional<SimCamera> camera;
+};
+
+class GuiPtzTheme : public GuiPtz, public ::testing::WithParamInterface<bool> {};
 }  // namespace
 
 // Each way a hold ends, against the ONVIF camera's own motion.
-TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
-    Rig rig;
-    GuiSession& s = rig.s;
-    REQUIRE_DISPLAY(s);
-    ASSERT_TRUE(rig.startRtsp());
-    SimCamera cam({"--stream-uri", rig.uri});
-    ASSERT_TRUE(cam.ready());
-    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+TEST_F(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
+    SimCamera& cam = *camera;
+    ASSERT_TRUE(rig.startProgram(ptzCamera(0, cam.port(), rig.rtspPort)));
     ASSERT_TRUE(s.waitForLog("[ptz] camera 0:", 60s)) << s.log();
     PtzWindow w(s);
     const Box up = w.control("up"), right = w.control("right"), left = w.control("left");
@@ -237,21 +253,15 @@ TEST(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
         ASSERT_TRUE(w.release());
         e.after();
     }
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    quit();
 }
 
 // Presets listed, saved under a name with & and <, gone to and removed; the
 // focus and iris rows of a camera with both.
-TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
-    Rig rig;
-    GuiSession& s = rig.s;
-    REQUIRE_DISPLAY(s);
-    ASSERT_TRUE(rig.startRtsp());
-    SimCamera cam({"--stream-uri", rig.uri});
-    ASSERT_TRUE(cam.ready());
+TEST_F(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
+    SimCamera& cam = *camera;
     ASSERT_TRUE(cam.setState({{"ptz_presets", json::array()}}));
-    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(rig.startProgram(ptzCamera(0, cam.port(), rig.rtspPort)));
     ASSERT_TRUE(s.waitForLog("[gui] camera 0: ptz ", 60s)) << s.log();
     PtzWindow w(s);
     const Box save = w.control("save");
@@ -300,24 +310,18 @@ TEST(GuiPtz, PresetsAndImagingRowsOfAnOnvifCamera) {
     EXPECT_TRUE(eventually([&] { return onvifState(cam)["ptz_presets"].empty(); }, 20s)) << onvifState(cam).dump();
     EXPECT_FALSE(token.empty());
 
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    quit();
 }
 
 // A preset saved below the list's visible rows is selected and scrolled into
 // view: Go To right after Save goes to the new preset, and the selection shows
 // inside the list.
-TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
-    Rig rig;
-    GuiSession& s = rig.s;
-    REQUIRE_DISPLAY(s);
-    ASSERT_TRUE(rig.startRtsp());
-    SimCamera cam({"--stream-uri", rig.uri});
-    ASSERT_TRUE(cam.ready());
+TEST_F(GuiPtz, ASavedPresetIsSelectedAndShown) {
+    SimCamera& cam = *camera;
     json old = json::array();
     for (int i = 1; i <= 6; ++i) old.push_back({{"token", "Old_" + std::to_string(i)}, {"name", "Old " + std::to_string(i)}});
     ASSERT_TRUE(cam.setState({{"ptz_presets", old}}));
-    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(rig.startProgram(ptzCamera(0, cam.port(), rig.rtspPort)));
     ASSERT_TRUE(eventually([&] { return s.log().find("presets=6\n") != std::string::npos; }, 60s)) << s.log();
     PtzWindow w(s);
     const Box save = w.control("save");
@@ -353,22 +357,17 @@ TEST(GuiPtz, ASavedPresetIsSelectedAndShown) {
     ASSERT_TRUE(w.click(go.cx(), go.cy()));
     EXPECT_TRUE(eventually([&] { return wentToPreset(cam, token); }, 20s)) << onvifState(cam).dump();
 
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    quit();
 }
 
 // The Dahua back end: a held button moves the camera, the release stops it;
 // a camera without imaging shows no focus or iris row.
-TEST(GuiPtz, DahuaHoldAndNoImagingRows) {
-    Rig rig;
-    GuiSession& s = rig.s;
-    REQUIRE_DISPLAY(s);
-    ASSERT_TRUE(rig.startRtsp());
-    SimCamera cam({"--stream-uri", rig.uri});
+TEST_F(GuiPtz, DahuaHoldAndNoImagingRows) {
+    SimCamera& cam = *camera;
     DahuaSim dahua;
-    ASSERT_TRUE(cam.ready() && dahua.port() > 0);
+    ASSERT_GT(dahua.port(), 0);
     ASSERT_TRUE(cam.setState({{"ptz_configured", false}, {"imaging_focus", false}, {"imaging_iris", nullptr}}));
-    ASSERT_TRUE(rig.startProgram(cameraElement(
+    ASSERT_TRUE(rig.startProgram(ptzCamera(
         0, cam.port(), rig.rtspPort, "ptz_protocol=\"dahua\" web_port=\"" + std::to_string(dahua.port()) + "\" ")));
     ASSERT_TRUE(s.waitForLog("[ptz] camera 0: using Dahua RPC backend", 60s)) << s.log();
     PtzWindow w(s);
@@ -387,55 +386,43 @@ TEST(GuiPtz, DahuaHoldAndNoImagingRows) {
         << dahua.log().dump();
     EXPECT_GE(dahua.calls("ptz.start").size(), 1u);
 
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    quit();
 }
 
 // The panel, its separator and its labels follow the theme.
-TEST(GuiPtz, PanelColoursFollowTheTheme) {
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        Rig rig;
-        GuiSession& s = rig.s;
-        REQUIRE_DISPLAY(s);
-        ASSERT_TRUE(rig.startRtsp());
-        SimCamera cam({"--stream-uri", rig.uri});
-        ASSERT_TRUE(cam.ready());
-        s.addEnv(dark ? "GTK_THEME=Adwaita:dark" : "GTK_THEME=Adwaita");
-        ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
-        PtzWindow w(s);
-        const Box line = w.control("separator");
-        const Box near = w.control("near");
-        ASSERT_TRUE(line.found() && near.found()) << s.log();
-        std::this_thread::sleep_for(1s);
-        const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
-        const std::string shot =
-            (keep && *keep ? std::string(keep) : s.dataDir()) + (dark ? "/ptz-dark.png" : "/ptz-light.png");
-        ASSERT_TRUE(s.screenshot(shot));
-        const Rgb border = GuiSession::pixel(shot, line.cx(), line.y);
-        const Rgb background = GuiSession::pixel(shot, line.cx(), line.y - 3);
-        const Rgb want = dark ? Rgb{60, 60, 60} : Rgb{173, 173, 173};
-        const Rgb wantBackground = dark ? Rgb{30, 30, 30} : Rgb{240, 240, 240};
-        EXPECT_TRUE(std::abs(border.r - want.r) < 8 && std::abs(border.g - want.g) < 8)
-            << border.r << "," << border.g << "," << border.b;
-        EXPECT_TRUE(std::abs(background.r - wantBackground.r) < 8 && std::abs(background.b - wantBackground.b) < 8)
-            << background.r << "," << background.g << "," << background.b;
-        ASSERT_TRUE(s.key("alt+F4"));
-        ASSERT_TRUE(s.waitForExit(60s)) << s.log();
-    }
+TEST_P(GuiPtzTheme, PanelColoursFollowTheTheme) {
+    const bool dark = GetParam();
+    SimCamera& cam = *camera;
+    s.addEnv(dark ? "GTK_THEME=Adwaita:dark" : "GTK_THEME=Adwaita");
+    ASSERT_TRUE(rig.startProgram(ptzCamera(0, cam.port(), rig.rtspPort)));
+    PtzWindow w(s);
+    const Box line = w.control("separator");
+    const Box near = w.control("near");
+    ASSERT_TRUE(line.found() && near.found()) << s.log();
+    std::this_thread::sleep_for(1s);
+    const char* keep = std::getenv("HV_GUI_SHOT_DIR");  // keeps the screenshot for a human to look at
+    const std::string shot =
+        (keep && *keep ? std::string(keep) : s.dataDir()) + (dark ? "/ptz-dark.png" : "/ptz-light.png");
+    ASSERT_TRUE(s.screenshot(shot));
+    const Rgb border = GuiSession::pixel(shot, line.cx(), line.y);
+    const Rgb background = GuiSession::pixel(shot, line.cx(), line.y - 3);
+    const Rgb want = dark ? Rgb{60, 60, 60} : Rgb{173, 173, 173};
+    const Rgb wantBackground = dark ? Rgb{30, 30, 30} : Rgb{240, 240, 240};
+    EXPECT_TRUE(std::abs(border.r - want.r) < 8 && std::abs(border.g - want.g) < 8)
+        << border.r << "," << border.g << "," << border.b;
+    EXPECT_TRUE(std::abs(background.r - wantBackground.r) < 8 && std::abs(background.b - wantBackground.b) < 8)
+        << background.r << "," << background.g << "," << background.b;
+    quit();
 }
+INSTANTIATE_TEST_SUITE_P(LightAndDark, GuiPtzTheme, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
 
 // A camera with imaging and no PTZ: the section shows for its focus and iris
 // rows, with the pad, zoom, area zoom and preset controls disabled.
-TEST(GuiPtz, ImagingOnlyCameraDisablesTheMoveControls) {
-    Rig rig;
-    GuiSession& s = rig.s;
-    REQUIRE_DISPLAY(s);
-    ASSERT_TRUE(rig.startRtsp());
-    SimCamera cam({"--stream-uri", rig.uri});
-    ASSERT_TRUE(cam.ready());
+TEST_F(GuiPtz, ImagingOnlyCameraDisablesTheMoveControls) {
+    SimCamera& cam = *camera;
     ASSERT_TRUE(cam.setState({{"ptz_configured", false}}));
-    ASSERT_TRUE(rig.startProgram(cameraElement(0, cam.port(), rig.rtspPort)));
+    ASSERT_TRUE(rig.startProgram(ptzCamera(0, cam.port(), rig.rtspPort)));
     ASSERT_TRUE(s.waitForLog("[imaging] camera 0:", 60s)) << s.log();
     PtzWindow w(s);
     ASSERT_TRUE(w.control("near").found()) << s.log();
@@ -445,6 +432,5 @@ TEST(GuiPtz, ImagingOnlyCameraDisablesTheMoveControls) {
         EXPECT_FALSE(rows.at(name).enabled) << name;
     }
     EXPECT_TRUE(rows.count("open") && rows.at("open").enabled);
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    quit();
 }

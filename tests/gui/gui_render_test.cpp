@@ -176,11 +176,10 @@ CoreCallbacks callbacks() {
 
 TEST(GuiRender, CellsActedOnWhileTheirThreadsDrawEndInOrder) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
-    TempDir temp;
-    ChildProcess xvfb;
-    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
+    PrivateDisplayRun run;
+    ASSERT_TRUE(run.ready);
     setenv("HV_RENDER_THREADS", "2", 1);
-    rec.shotPath = temp.path() + "/grid.png";
+    rec.shotPath = run.dir() + "/grid.png";
 
     const CoreCallbacks cb = callbacks();
     const StateSnapshot state = loopbackCameras(CAMERAS);

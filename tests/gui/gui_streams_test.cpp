@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 #include "tests/support/command_output.h"
 
 namespace {
@@ -40,20 +41,6 @@ int closedPort() {
     return ntohs(a.sin_port);
 }
 
-bool makeColourClip(const std::string& path, const std::string& colour) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour +
-                            ":size=320x240:rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
-                            "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" + path + "'";
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::string camera(int i, int onvifPort, int rtspPort, int connect) {
-    return "  <Camera id=\"0000000" + std::to_string(i) + "-0000-4000-8000-00000000000" + std::to_string(i) +
-           "\" name=\"Camera " + std::to_string(i + 1) + "\" host=\"127.0.0.1\" onvif_port=\"" +
-           std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
-           "\" username=\"admin\" password=\"secret\" connect=\"" + std::to_string(connect) + "\" />\n";
-}
-
 bool near(const Rgb& c, const Rgb& want) {
     return std::abs(c.r - want.r) <= 45 && std::abs(c.g - want.g) <= 45 && std::abs(c.b - want.b) <= 45;
 }
@@ -71,25 +58,19 @@ TEST_P(FourCameras, StreamTheirColoursIntoTheirCells) {
     setenv("HV_RENDER_SETUP_DELAY_MS", delay.c_str(), 1);  // the program inherits it
     const char* colours[4] = {"0xFF0000", "0x00FF00", "0x0000FF", "0xFFFFFF"};
     const Rgb expect[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    std::vector<std::string> serverArgs{systemPython(), simScript("rtsp_server.py")};
+    std::vector<std::string> mounts;
     for (int i = 0; i < 4; ++i) {
         const std::string clip = s.dataDir() + "/c" + std::to_string(i) + ".h264";
         ASSERT_TRUE(makeColourClip(clip, colours[i]));
-        serverArgs.push_back("--mount");
-        serverArgs.push_back("/c" + std::to_string(i) + "=" + clip);
+        mounts.push_back("/c" + std::to_string(i) + "=" + clip);
     }
-    ChildProcess rtsp;
-    const int rtspPort = rtsp.startAndWaitReady(serverArgs);
-    ASSERT_GT(rtspPort, 0);
-    std::vector<std::unique_ptr<ChildProcess>> cams;
+    ClipCameras rig;
+    ASSERT_TRUE(rig.serve(mounts));
     std::string elements;
     for (int i = 0; i < 4; ++i) {
-        cams.push_back(std::make_unique<ChildProcess>());
-        const int port = cams.back()->startAndWaitReady(
-            {systemPython(), simScript("onvif_camera.py"), "--stream-uri",
-             "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/c" + std::to_string(i)});
+        const int port = rig.addCamera("/c" + std::to_string(i));
         ASSERT_GT(port, 0);
-        elements += camera(i, port, rtspPort, 1);
+        elements += cameraElement(i, port, rig.rtspPort());
     }
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"1\" open_tabs=\"all\"",
                   elements);
@@ -128,7 +109,7 @@ TEST(GuiStreams, ACameraThatCannotBeReachedIsRetriedAfterThirtySeconds) {
     GuiSession s;
     REQUIRE_DISPLAY(s);
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" open_tabs=\"all\"",
-                  camera(0, closedPort(), 554, 1) + camera(1, closedPort(), 554, 0));
+                  cameraElement(0, closedPort(), 554) + cameraElement(1, closedPort(), 554, false));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] camera 0: connect retry in 30s", 30s)) << s.log();
     EXPECT_EQ(s.log().find("[gui] camera 1: connect retry"), std::string::npos) << "camera 1 is not meant to connect";
@@ -169,16 +150,14 @@ TEST(GuiStreams, ALostCameraIsDimmedAndSaysSoUntilItsStreamReturns) {
     REQUIRE_DISPLAY(s);
     const std::string clip = s.dataDir() + "/red.h264";
     ASSERT_TRUE(makeColourClip(clip, "0xFF0000"));
-    ChildProcess rtsp;
-    const int rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/red=" + clip});
-    ASSERT_GT(rtspPort, 0);
-    ChildProcess cam;
-    const int port = cam.startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
-                                            "rtsp://192.168.1.10:" + std::to_string(rtspPort) + "/red"});
+    ClipCameras rig;
+    ASSERT_TRUE(rig.serve({"/red=" + clip}));
+    const int rtspPort = rig.rtspPort();
+    const int port = rig.addCamera("/red");
     ASSERT_GT(port, 0);
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"700\" show_captions=\"0\" "
                   "video_stretch=\"1\" open_tabs=\"all\"",
-                  camera(0, port, rtspPort, 1));
+                  cameraElement(0, port, rtspPort));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
     std::this_thread::sleep_for(1500ms);
@@ -197,7 +176,7 @@ TEST(GuiStreams, ALostCameraIsDimmedAndSaysSoUntilItsStreamReturns) {
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     EXPECT_EQ(live.count(cx - 150, cy - 15, cx + 150, cy + 15, isLight), 0);
 
-    rtsp.stop();
+    rig.rtsp().stop();
     ASSERT_TRUE(s.waitForLog("[gui] cell 0: picture marked old (", 60s)) << s.log();
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(s.screenshot(dir + "/lost_lost.png"));

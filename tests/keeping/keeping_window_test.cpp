@@ -21,6 +21,7 @@
 
 #include "tests/gui/gui_session.h"
 #include "tests/support/command_output.h"
+#include "tests/support/pixel_box.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -37,9 +38,7 @@ std::string capture(const std::string& command) { return commandOutput(command);
 
 bool near(int v, int want) { return std::abs(v - want) <= TOLERANCE; }
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Box = PixelBox;
 
 // The screen as raw RGB.
 std::vector<uint8_t> screenRgb(const std::string& png) {
@@ -59,17 +58,7 @@ bool isColour(const Rgb& c, const Rgb& want) { return near(c.r, want.r) && near(
 
 // The bounding box of the pixels of one colour: the stretched video of the only cell.
 Box colourBox(const std::vector<uint8_t>& rgb, const Rgb& want) {
-    int x0 = SCREEN_W, y0 = SCREEN_H, x1 = -1, y1 = -1;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
-            if (isColour(at(rgb, x, y), want)) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return {};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return pixelBox(SCREEN_W, SCREEN_H, [&](int x, int y) { return isColour(at(rgb, x, y), want); });
 }
 
 std::string shotDir(GuiSession& s) {

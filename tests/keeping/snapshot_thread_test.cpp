@@ -187,11 +187,10 @@ CoreCallbacks callbacks() {
 }
 
 void runOnce() {
-    TempDir temp;
-    ChildProcess xvfb;
-    ASSERT_TRUE(startPrivateDisplay(xvfb, temp.path()));
-    rec.logPath = temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log";
-    rec.shots = temp.path() + "/shots";
+    PrivateDisplayRun run;
+    ASSERT_TRUE(run.ready);
+    rec.logPath = run.logPath();
+    rec.shots = run.dir() + "/shots";
 
     const CoreCallbacks cb = callbacks();
     StateSnapshot state = loopbackCameras(2);

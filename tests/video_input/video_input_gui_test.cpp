@@ -23,6 +23,7 @@
 #include "core/control/area_zoom.h"
 #include "gui/video_input/area_box.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 #include "tests/support/command_output.h"
 
 namespace {
@@ -52,15 +53,6 @@ void simPost(int port, const json& command) {
     capture("curl -s --max-time 10 -X POST --data-binary @" + file + " http://127.0.0.1:" + std::to_string(port) +
             "/_control");
     std::remove(file.c_str());
-}
-
-bool makeClip(const std::string& path, const std::string& colour, const std::string& size) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour +
-                            ":size=" + size +
-                            ":rate=25 -t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 "
-                            "-x264-params aud=1 -bsf:v h264_mp4toannexb -pix_fmt yuv420p -f h264 '" +
-                            path + "'";
-    return std::system(cmd.c_str()) == 0;
 }
 
 struct Box {
@@ -132,7 +124,7 @@ public:
         std::vector<std::string> args{systemPython(), simScript("rtsp_server.py")};
         for (const Clip& c : clips) {
             const std::string file = s.dataDir() + c.mount + ".h264";
-            if (!makeClip(file, c.colour, c.size)) return;
+            if (!makeColourClip(file, c.colour, c.size)) return;
             args.push_back("--mount");
             args.push_back(std::string(c.mount) + "=" + file);
         }
