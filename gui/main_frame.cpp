@@ -24,6 +24,7 @@
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
 #include "gui/theme.h"
+#include "gui/video_input/ptz_input.h"
 #include "gui/window_placement.h"
 
 namespace {
@@ -32,6 +33,7 @@ const std::vector<const char*> MENU_ORDER = {"&File", "&View", "&Cameras", "&Str
 
 MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefaultPosition, wxSize(1280, 800)) {
     SetIcons(appIcons());
+    ptz = std::make_unique<PtzInput>(static_cast<PtzInputHost&>(*this), *this);
     commands = commandRows();
     SetMenuBar(buildMenuBar(MENU_ORDER, commands));
     streamMenu = GetMenuBar()->GetMenu(static_cast<size_t>(GetMenuBar()->FindMenu("&Stream")));
@@ -195,7 +197,9 @@ void MainFrame::bindEvents() {
         }
         e.Skip();
     });
-    bindInputEvents();
+    // Bound after the frame's own key hook, so the PTZ keys run first and pass on what they do not take.
+    ptz->bindWindow();
+    ptz->relayKeyUps(gridPanel);
     // Bound last, so it sees every key first: Tab walks the focus ring, any other key goes on.
     Bind(wxEVT_CHAR_HOOK, &MainFrame::onTabKey, this);
 }

@@ -19,7 +19,7 @@
 #include "gui/command_table.h"
 #include "gui/view_controller.h"
 #include "gui/video_input/focus_keys.h"
-#include "gui/video_input/keyboard_ptz.h"
+#include "gui/video_input/ptz_input_host.h"
 
 class CameraCell;
 struct KeepingState;
@@ -27,6 +27,7 @@ class CameraDrag;
 class LayoutEditor;
 class PlaceholderCell;
 class PowerResumeWatch;
+class PtzInput;
 class PtzPanel;
 class Sidebar;
 class StatusPanel;
@@ -36,7 +37,7 @@ struct FramePayload;
 struct StatusPayload;
 struct SnapshotOutcome;
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, private PtzInputHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -77,7 +78,7 @@ public:
     void showInFileManager(const std::string& target);
 
     ViewController& view() { return *controller; }
-    int cellCount() const { return static_cast<int>(cells.size()); }
+    int cellCount() const override { return static_cast<int>(cells.size()); }
 
     // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
     void addCamera();
@@ -86,13 +87,9 @@ public:
     void deleteCamera(int camera);
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
     void cameraSelected(int camera);
-    // Keyboard, wheel and mouse input on the video (main_frame_input.cpp).
-    void onPtzKeyUp(int key);               // a key-up seen by any window of the frame
-    void setAreaZoomArmed(bool armed);      // Z, the Area zoom toggle, Escape
-    bool areaZoomArmed() const { return aimArmed; }
-    void cameraSelectionChanged();          // another camera was selected: drop held keys
-    std::function<int()> ptzSpeed;          // the speed slider (1..10); null: 5
-    std::function<void(bool)> onAreaZoomArmedChanged;  // mirrors the arming into the PTZ panel
+    // Keyboard, wheel and mouse input on the video and the PTZ panel's buttons.
+    bool areaZoomArmed() const;
+    void cameraSelectionChanged();  // another camera was selected: drop held keys
     // Layout editing, the layouts list and camera drag and drop (main_frame_layout_edit.cpp).
     void toggleLayoutEditMode(bool on);
     PlaceholderCell* makePlaceholder(GridRegion region);
@@ -213,21 +210,19 @@ private:
 
 private:
     // Camera commands and the PTZ panel (GUI thread).
-    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera and PTZ callbacks
+    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera callbacks
     bool cameraCommandAllowed() const;
-    int ptzCamera() const;      // the selected camera when it has PTZ, else -1
-    int imagingCamera() const;  // the selected camera when it has imaging, else -1
     void showPtzState(int camera);
     void updatePtzSection(int camera);
-    void focusSelectedVideo();
     PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
-    int ptzMoveCamera = -1;        // the camera of the last move or nudge: its stop goes there
-    // Video input (GUI thread only).
-    void bindInputEvents();
-    void bindVideoInput(VideoPanel* video);
-    void onInputCharHook(wxKeyEvent& e);
-    void relayKeyUps(wxWindow* window);  // its key-ups end held PTZ keys
-    bool ptzKeyStillDown(int key);
+    // What the PTZ input reads and asks of the window (main_frame_ptz.cpp).
+    int selectedCamera() const override;
+    void selectCamera(int camera) override;
+    CameraCell* cameraCell(int camera) const override;
+    const CameraView* cellView(int camera) const override;
+    void focusSelectedVideo() override;
+    void showAutoFocus(int camera, bool on) override;
+    std::unique_ptr<PtzInput> ptz;  // built first: the sidebar and the cells bind to it
     // Keys that follow the keyboard focus (main_frame_keys.cpp).
     std::vector<wxWindow*> tabRing() const;
     void onTabKey(wxKeyEvent& e);
@@ -235,26 +230,4 @@ private:
     void onRename();
     void onDeleteCamera();
     void onEscape();
-    void onPtzKeyDown(int key, PtzKeyAxis axis);
-    void runKeyStep(const KeyPtzStep& step);
-    float ptzSpeedFraction() const;
-    bool cameraHasPtz(int camera, uint32_t flags) const;
-    bool anyAreaZoomCamera() const;
-    void updateAimCursors();
-    void endRubberBand();
-    void onVideoLeftDown(wxMouseEvent& e);
-    void onVideoMotion(wxMouseEvent& e);
-    void onVideoLeftUp(wxMouseEvent& e);
-    void onVideoCaptureLost(wxMouseCaptureLostEvent& e);
-    void onVideoWheel(wxMouseEvent& e);
-    void onWindowWheel(wxMouseEvent& e);
-    void wheelZoomMove(int camera, int sign);
-    KeyboardPtz keyPtz;
-    wxTimer ptzKeyStopTimer;   // one-shot: the deferred stop of a keyboard move
-    wxTimer ptzKeyWatchTimer;  // every 250 ms while keys are held or a stop is pending
-    wxTimer wheelStopTimer;    // one-shot: 200 ms after the last wheel notch
-    bool aimArmed = false;     // area zoom armed
-    int aimCamera = -1;        // camera whose rubber band is being dragged
-    wxPoint aimStart;          // press point of that band (panel client coordinates)
-    int wheelCamera = -1;      // camera of the last wheel zoom move, -1 none
 };

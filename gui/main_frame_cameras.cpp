@@ -14,6 +14,7 @@
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/ptz_panel.h"
+#include "gui/video_input/ptz_input.h"
 
 namespace {
 const char* const SLOTS_FULL =
@@ -90,7 +91,7 @@ void MainFrame::deleteCamera(int camera) {
     // The box was modal: the camera may have gone meanwhile.
     if (!controller->validCamera(camera)) return;
 
-    if (ptzPanel && camera == controller->selected()) ptzPanel->releaseHold("camera deleted");
+    if (camera == controller->selected()) ptz->releasePanelHold("camera deleted");
     if (controller->audioSource() == camera) controller->setAudioCamera(camera);
     cancelConnectRetry(camera);
     cameras[camera].wanted = false;

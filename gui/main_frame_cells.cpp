@@ -10,6 +10,7 @@
 #include "gui/core_link.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/video_input/ptz_input.h"
 
 int MainFrame::buildCells() {
     const int count = readState([this](const StateSnapshot& s) {
@@ -40,7 +41,7 @@ int MainFrame::buildCells() {
         video->Bind(wxEVT_LEFT_DOWN, &MainFrame::onCellLeftDown, this);
         video->Bind(wxEVT_LEFT_DCLICK, &MainFrame::onCellDoubleClick, this);
         video->Bind(wxEVT_RIGHT_DOWN, &MainFrame::onCellRightDown, this);
-        bindVideoInput(video);
+        ptz->bindVideo(video);
         cameraDrag->bindVideo(video);
         video->Bind(
             wxEVT_MENU,

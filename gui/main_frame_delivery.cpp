@@ -15,6 +15,7 @@
 #include "gui/render_link.h"
 #include "gui/render/present_stats.h"
 #include "gui/status_texts.h"
+#include "gui/video_input/ptz_input.h"
 
 void MainFrame::returnHeldFrame(CameraCell* cell) {
     if (!cell || !cell->heldFrame) return;
@@ -214,7 +215,7 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
     guiLog("[gui] camera %d: ptz %s flags=0x%x presets=%zu\n", camera, has ? "on" : "off",
            static_cast<unsigned>(s.flags), s.presets.size());
     if (camera == controller->selected()) showPtzState(camera);
-    if (aimArmed) updateAimCursors();
+    ptz->ptzCapsChanged();
 }
 
 void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {

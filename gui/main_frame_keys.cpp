@@ -19,6 +19,7 @@
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/video_input/focus_keys.h"
+#include "gui/video_input/ptz_input.h"
 
 namespace {
 // A control Tab may move to: one the user can see and use.
@@ -117,8 +118,8 @@ void MainFrame::onDeleteCamera() {
 }
 
 void MainFrame::onEscape() {
-    if (aimArmed) {
-        setAreaZoomArmed(false);
+    if (ptz->areaZoomArmed()) {
+        ptz->setAreaZoomArmed(false);
         return;
     }
     controller->escape();

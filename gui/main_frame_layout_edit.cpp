@@ -21,6 +21,7 @@
 #include "gui/sidebar/sidebar.h"
 #include "gui/sidebar/layouts_list_dialog.h"
 #include "gui/tab_strip.h"
+#include "gui/video_input/ptz_input.h"
 #include "platform/random.h"
 
 void MainFrame::installLayoutEdit() {
@@ -59,7 +60,7 @@ void MainFrame::logLayoutGeometry() {
 
 PlaceholderCell* MainFrame::makePlaceholder(GridRegion region) {
     auto* p = new PlaceholderCell(gridPanel, region);
-    relayKeyUps(p);
+    ptz->relayKeyUps(p);
     if (layoutEditor) layoutEditor->attach(p);
     return p;
 }

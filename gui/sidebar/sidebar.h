@@ -3,7 +3,8 @@
 // Devices (the camera tree), Layouts (the layouts list), View Options and PTZ.
 // The sidebar owns no settings: every user action leaves through one of the
 // callbacks below, which the main window installs after constructing it; an
-// empty callback is never called. GUI thread only.
+// empty callback is never called. The PTZ section's panel reports to the PTZ
+// input instead. GUI thread only.
 #include <functional>
 #include <memory>
 #include <set>
@@ -52,19 +53,6 @@ public:
     std::function<void(int columns)> onGridColumns;  // 0 = automatic
     std::function<void(int mode)> onVideoStretch;    // 0 fit, 1 stretch
     std::function<void(int aspect)> onCellAspect;    // 0 fill, 1 16:9, 2 4:3
-    std::function<void(float pan, float tilt, float zoom, int seconds)> onPtzMove;
-    std::function<void(float pan, float tilt, float zoom)> onPtzNudge;
-    std::function<void()> onPtzStop;
-    std::function<void()> onPtzHome;
-    std::function<void(const std::string& token)> onPresetGoto;
-    std::function<void(const std::string& name)> onPresetSave;
-    std::function<void(const std::string& token)> onPresetDelete;
-    std::function<void(float speed)> onFocusMove;
-    std::function<void()> onFocusStop;
-    std::function<void(bool on)> onAutoFocus;
-    std::function<void(float step)> onIrisStep;
-    std::function<void(bool armed)> onAreaZoomMode;
-    std::function<void()> onFocusVideo;
     std::function<void(int camera)> onCameraDragStart;
     std::function<void(wxPoint screen)> onCameraDragMove;
     std::function<void(wxPoint screen, bool dropped)> onCameraDragEnd;
