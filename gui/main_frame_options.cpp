@@ -5,12 +5,12 @@
 
 #include "core/config/devices_export.h"
 #include "core/config/devices_import.h"
-#include "core/config/config_ids.h"
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/main_frame.h"
+#include "platform/random.h"
 
 namespace {
 std::string utf8(const wxString& s) { return s.utf8_string(); }
@@ -56,7 +56,7 @@ void MainFrame::importDevices() {
         reportDevicesResult(read.failure, path);
         return;
     }
-    const ImportCounts counts = editState([&](StateSnapshot& s) { return mergeDevices(s, read.cameras, newUuid); });
+    const ImportCounts counts = editState([&](StateSnapshot& s) { return mergeDevices(s, read.cameras, newGuidString); });
     if (counts.added + counts.updated > 0) camerasChanged();
     const std::string status = importStatusText(counts);
     guiLog("[gui] import devices: %s from %s\n", status.c_str(), path.c_str());
