@@ -3,7 +3,6 @@
 // layouts from the layouts list.
 #include <algorithm>
 
-#include <wx/textdlg.h>
 #include <wx/wx.h>
 
 #include "foundation/fixed_text.h"
@@ -13,6 +12,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/layout_edit/layout_edit_rules.h"
 #include "gui/layout_edit/layout_editor.h"
+#include "gui/dialogs/name_prompt.h"
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
@@ -173,13 +173,8 @@ void MainFrame::renameLayout(const std::string& id) {
         return l != nullptr;
     });
     if (!found) return;
-    wxTextEntryDialog dialog(this, "New name:", "Rename Layout", wxString::FromUTF8(current),
-                             wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK) return;
-    wxString name = dialog.GetValue();
-    name.Trim(true).Trim(false);
-    if (name.empty()) return;
-    const std::string utf8(name.utf8_str());
+    const std::string utf8 = askName(this, "New name:", "Rename Layout", wxString::FromUTF8(current));
+    if (utf8.empty()) return;
     const bool stored = editLayouts([&id, &utf8](std::vector<LayoutRecord>& layouts) {
         LayoutRecord* l = findLayout(layouts, id);
         if (l) copyToFixed(l->name, utf8);
