@@ -1,11 +1,11 @@
 #include "core/control_entry_points.h"
 
-#include <charconv>
 #include <string>
 
 #include "core/command_queue.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
+#include "platform/float_text.h"
 
 namespace entry_points {
 
@@ -40,14 +40,6 @@ void pushNamed(int32_t camera, PtzCommandKind kind, const char* text) {
     push(camera, command);
 }
 
-// Decimal text with exactly two decimals, independent of the locale.
-std::string twoDecimals(float value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-    if (ec != std::errc()) return "?";
-    return std::string(buf, end);
-}
-
 }  // namespace
 
 void on_ptz_move(void*, int32_t camera, float pan, float tilt, float zoom, int32_t timeout_s) {
@@ -74,8 +66,9 @@ void on_preset_remove(void*, int32_t camera, const char* token) {
 
 void on_area_zoom(void*, int32_t camera, float cx, float cy, float w, float h) {
     if (!cameraObject(camera)) return;
-    coreLog("[ptz] camera %d: area zoom region center (%s,%s) size %sx%s", camera, twoDecimals(cx).c_str(),
-            twoDecimals(cy).c_str(), twoDecimals(w).c_str(), twoDecimals(h).c_str());
+    coreLog("[ptz] camera %d: area zoom region center (%s,%s) size %sx%s", camera,
+            formatFloatDecimals(cx, 2).c_str(), formatFloatDecimals(cy, 2).c_str(), formatFloatDecimals(w, 2).c_str(),
+            formatFloatDecimals(h, 2).c_str());
     PtzCommand command = commandOf(PtzCommandKind::zoom_area);
     command.cx = cx;
     command.cy = cy;

@@ -1,6 +1,7 @@
 #include "gui/layout_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/fixed_text.h"
 
@@ -57,6 +58,16 @@ void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]) 
 
 bool regionHoldsCamera(const LayoutCell& cell, int camera, std::string_view id) {
     return cell.camera_index == camera || (!id.empty() && fixedText(cell.camera) == id);
+}
+
+const LayoutRecord* findLayout(const std::vector<LayoutRecord>& layouts, std::string_view id) {
+    const auto it =
+        std::find_if(layouts.begin(), layouts.end(), [id](const LayoutRecord& l) { return fixedText(l.id) == id; });
+    return it == layouts.end() ? nullptr : &*it;
+}
+
+LayoutRecord* findLayout(std::vector<LayoutRecord>& layouts, std::string_view id) {
+    return const_cast<LayoutRecord*>(findLayout(std::as_const(layouts), id));
 }
 
 int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, std::string_view id) {

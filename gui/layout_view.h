@@ -34,6 +34,10 @@ void layoutStreamOverrides(const LayoutRecord& layout, int (&out)[MAX_CAMERAS]);
 // in the region (an empty id matches by index only).
 bool regionHoldsCamera(const LayoutCell& cell, int camera, std::string_view id);
 
+// The layout with the id, or null: the one lookup of a layout by its id.
+LayoutRecord* findLayout(std::vector<LayoutRecord>& layouts, std::string_view id);
+const LayoutRecord* findLayout(const std::vector<LayoutRecord>& layouts, std::string_view id);
+
 // How many layouts have at least one region that holds the camera.
 int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, std::string_view id);
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <wx/msgdlg.h>
-#include <wx/textdlg.h>
 
 #include "foundation/fixed_text.h"
 #include "gui/bridge_state.h"
@@ -11,6 +10,7 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/camera_settings_dialog.h"
+#include "gui/dialogs/name_prompt.h"
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/ptz_panel.h"
@@ -58,11 +58,7 @@ void MainFrame::renameCamera(int camera) {
     if (!controller->validCamera(camera)) return;
     controller->selectCamera(camera);
     const std::string current = controller->cameraName(camera);
-    wxTextEntryDialog dlg(this, "New name:", "Rename Camera", wxString::FromUTF8(current), wxOK | wxCANCEL | wxCENTRE);
-    if (dlg.ShowModal() != wxID_OK) return;
-    wxString value = dlg.GetValue();
-    value.Trim(true).Trim(false);
-    const std::string name(value.utf8_str());
+    const std::string name = askName(this, "New name:", "Rename Camera", wxString::FromUTF8(current));
     if (name.empty() || name == current) return;
     const bool renamed = editState([camera, &name](StateSnapshot& s) {
         if (camera >= s.camera_count || s.cameras[camera].deleted) return false;

@@ -3,7 +3,6 @@
 // layouts from the layouts list.
 #include <algorithm>
 
-#include <wx/textdlg.h>
 #include <wx/wx.h>
 
 #include "foundation/fixed_text.h"
@@ -13,6 +12,8 @@
 #include "gui/diag/gui_log.h"
 #include "gui/layout_edit/layout_edit_rules.h"
 #include "gui/layout_edit/layout_editor.h"
+#include "gui/dialogs/name_prompt.h"
+#include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/sidebar/camera_drag.h"
@@ -168,28 +169,17 @@ void MainFrame::newLayout() {
 void MainFrame::renameLayout(const std::string& id) {
     std::string current;
     const bool found = readLayouts([&id, &current](const std::vector<LayoutRecord>& layouts) {
-        for (const LayoutRecord& l : layouts)
-            if (id == l.id) {
-                current = l.name;
-                return true;
-            }
-        return false;
+        const LayoutRecord* l = findLayout(layouts, id);
+        if (l) current = l->name;
+        return l != nullptr;
     });
     if (!found) return;
-    wxTextEntryDialog dialog(this, "New name:", "Rename Layout", wxString::FromUTF8(current),
-                             wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK) return;
-    wxString name = dialog.GetValue();
-    name.Trim(true).Trim(false);
-    if (name.empty()) return;
-    const std::string utf8(name.utf8_str());
+    const std::string utf8 = askName(this, "New name:", "Rename Layout", wxString::FromUTF8(current));
+    if (utf8.empty()) return;
     const bool stored = editLayouts([&id, &utf8](std::vector<LayoutRecord>& layouts) {
-        for (LayoutRecord& l : layouts)
-            if (id == l.id) {
-                copyToFixed(l.name, utf8);
-                return true;
-            }
-        return false;
+        LayoutRecord* l = findLayout(layouts, id);
+        if (l) copyToFixed(l->name, utf8);
+        return l != nullptr;
     });
     if (!stored) return;
     guiLog("[gui] layout %s renamed\n", id.c_str());
@@ -201,21 +191,18 @@ void MainFrame::renameLayout(const std::string& id) {
 void MainFrame::deleteLayout(const std::string& id) {
     std::string name;
     const bool found = readLayouts([&id, &name](const std::vector<LayoutRecord>& layouts) {
-        for (const LayoutRecord& l : layouts)
-            if (id == l.id) {
-                name = l.name;
-                return true;
-            }
-        return false;
+        const LayoutRecord* l = findLayout(layouts, id);
+        if (l) name = l->name;
+        return l != nullptr;
     });
     if (!found) return;
     const wxString question = wxString::Format(
         "Delete layout \"%s\"? Its tab closes; the cameras themselves are unaffected.", wxString::FromUTF8(name));
     if (wxMessageBox(question, "Delete Layout", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES) return;
     const bool removed = editLayouts([&id](std::vector<LayoutRecord>& layouts) {
-        auto it = std::find_if(layouts.begin(), layouts.end(), [&id](const LayoutRecord& l) { return id == l.id; });
-        if (it == layouts.end()) return false;
-        layouts.erase(it);
+        const LayoutRecord* l = findLayout(layouts, id);
+        if (!l) return false;
+        layouts.erase(layouts.begin() + (l - layouts.data()));
         return true;
     });
     if (!removed) return;

@@ -11,6 +11,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/main_frame.h"
+#include "platform/random.h"
 
 namespace {
 std::string utf8(const wxString& s) { return s.utf8_string(); }

@@ -5,13 +5,13 @@
 #include <tuple>
 
 #include <wx/msgdlg.h>
-#include <wx/textdlg.h>
 #include <wx/wx.h>
 
 #include "foundation/fixed_text.h"
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/dialogs/name_prompt.h"
 #include "gui/main_frame.h"
 #include "gui/render_link.h"
 #include "gui/sidebar/camera_tree_plan.h"
@@ -23,15 +23,6 @@
 #include "platform/random.h"
 
 namespace {
-// A text prompt's answer, trimmed; empty when cancelled.
-std::string askText(wxWindow* parent, const wxString& message, const wxString& caption, const wxString& value) {
-    wxTextEntryDialog dlg(parent, message, caption, value, wxOK | wxCANCEL | wxCENTRE);
-    if (dlg.ShowModal() != wxID_OK) return {};
-    wxString text = dlg.GetValue();
-    text.Trim(true).Trim(false);
-    return text.utf8_string();
-}
-
 std::string folderName(int folder) {
     return readState([folder](const StateSnapshot& s) {
         return validFolder(s, folder) ? std::string(fixedText(s.folders[folder].name)) : std::string();
@@ -119,7 +110,7 @@ void MainFrame::updateTreeItem(int camera) {
 void MainFrame::selectTreeCamera(int camera) { sidebar->selectCameraItem(camera); }
 
 void MainFrame::newFolder() {
-    const std::string name = askText(this, "Folder name:", "New Folder", "");
+    const std::string name = askName(this, "Folder name:", "New Folder", "");
     if (name.empty()) return;
     const std::string id = newGuidString();
     if (id.empty()) {
@@ -134,7 +125,7 @@ void MainFrame::newFolder() {
 void MainFrame::renameFolder(int folder) {
     const std::string current = folderName(folder);
     if (!readState([folder](const StateSnapshot& s) { return validFolder(s, folder); })) return;
-    const std::string name = askText(this, "New name:", "Rename Folder", wxString::FromUTF8(current));
+    const std::string name = askName(this, "New name:", "Rename Folder", wxString::FromUTF8(current));
     if (name.empty() || name == current) return;
     if (!editState([&](StateSnapshot& s) { return ::renameFolder(s, folder, name); })) return;
     rebuildCameraTree();

@@ -4,6 +4,7 @@
 
 #include <wx/wx.h>
 
+#include "foundation/profile_choice.h"
 #include "gui/audio/audio_api.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
@@ -12,7 +13,6 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
-#include "gui/stream_choice.h"
 #include "gui/stream_menu_items.h"
 #include "gui/ui_text.h"
 #include "gui/view_controller.h"
@@ -45,8 +45,9 @@ void ViewController::rebuildStreamMenu(int camera) {
         streamMenu->AppendRadioItem(ID_STREAM_FIRST + i,
                                     wxString::FromUTF8(escapeMenuLabel(names[static_cast<size_t>(i)])));
     // The mark follows what the core streams: the shown layout's override wins outside focus view.
-    const int v = activeProfileIndex(names, storedProfile(camera, camera == focusCamera), camera == focusCamera,
-                                     view->sentOverride);
+    const bool inFocus = camera == focusCamera;
+    const int v = chooseProfileIndex(std::vector<std::string_view>(names.begin(), names.end()),
+                                     ProfileWish{inFocus, storedProfile(camera, inFocus), view->sentOverride});
     if (v >= 0 && v < n) streamMenu->Check(ID_STREAM_FIRST + v, true);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 bool layoutExists(const std::vector<LayoutRecord>& layouts, const std::string& id) {
-    return std::any_of(layouts.begin(), layouts.end(), [&id](const LayoutRecord& l) { return id == l.id; });
+    return findLayout(layouts, id) != nullptr;
 }
 }  // namespace
 
@@ -42,13 +42,9 @@ bool ViewController::currentLayout(LayoutRecord& out) const {
     const std::string key = activeKey();
     if (key.empty() || key == ALL_TAB_KEY || isCameraTabKey(key)) return false;
     return readLayouts([&key, &out](const std::vector<LayoutRecord>& layouts) {
-        for (const LayoutRecord& l : layouts) {
-            if (key == l.id) {
-                out = l;
-                return true;
-            }
-        }
-        return false;
+        const LayoutRecord* l = findLayout(layouts, key);
+        if (l) out = *l;
+        return l != nullptr;
     });
 }
 
@@ -93,9 +89,8 @@ void ViewController::rebuildTabTitles() {
             e.title = camera < 0 ? wxString("(removed camera)") : wxString::FromUTF8(cameraName(camera));
         } else {
             e.title = wxString::FromUTF8(readLayouts([&key](const std::vector<LayoutRecord>& layouts) {
-                for (const LayoutRecord& l : layouts)
-                    if (key == l.id) return std::string(l.name);
-                return std::string("(missing layout)");
+                const LayoutRecord* l = findLayout(layouts, key);
+                return l ? std::string(l->name) : std::string("(missing layout)");
             }));
         }
         entries.push_back(std::move(e));

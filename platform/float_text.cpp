@@ -3,12 +3,38 @@
 #include <charconv>
 #include <cmath>
 
-std::string formatFloatShortest(float value) {
+namespace {
+// The words for a value that is not finite; null for a finite one.
+const char* notFiniteWord(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return nullptr;
+}
+
+// to_chars into a buffer large enough for every finite double in fixed form
+// (309 integer digits) with up to 60 decimals.
+template <class T, class... Format>
+std::string toChars(T value, Format... format) {
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, format...);
+    if (res.ec != std::errc()) return "0";  // cannot happen with this buffer
     return std::string(buf, res.ptr);
+}
+}  // namespace
+
+std::string formatFloatShortest(float value) {
+    if (const char* word = notFiniteWord(value)) return word;
+    return toChars(value);
+}
+
+std::string formatFloatPlain(float value) {
+    if (const char* word = notFiniteWord(value)) return word;
+    return toChars(value, std::chars_format::fixed);
+}
+
+std::string formatFloatDecimals(double value, int decimals) {
+    if (const char* word = notFiniteWord(value)) return word;
+    return toChars(value, std::chars_format::fixed, decimals);
 }
 
 std::optional<float> parseFloatText(std::string_view text) {

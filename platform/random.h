@@ -5,4 +5,5 @@
 #include <string>
 
 bool randomBytes(void* out, std::size_t n);
+// A new id, or an empty string when the system's random source failed.
 std::string newGuidString();

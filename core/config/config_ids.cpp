@@ -5,15 +5,13 @@
 #include "core/config/config_writer.h"
 #include "platform/random.h"
 
-std::string newUuid() { return newGuidString(); }
-
 namespace {
 // Returns false when an id was needed and none could be made.
 template <typename Entries>
 bool giveIds(Entries& entries, bool& given) {
     for (auto& entry : entries) {
         if (!entry.id.empty()) continue;
-        entry.id = newUuid();
+        entry.id = newGuidString();
         if (entry.id.empty()) return false;
         given = true;
     }

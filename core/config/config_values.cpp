@@ -80,14 +80,3 @@ const char* ptzProtocolWord(uint8_t protocol) {
         default: return "auto";
     }
 }
-
-std::string formatConfigFloat(float value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    // Fixed notation needs at most 39 digits for the largest float and 47
-    // characters for the smallest subnormal.
-    char buf[128];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (res.ec != std::errc()) return "0";  // cannot happen with this buffer
-    return std::string(buf, res.ptr);
-}

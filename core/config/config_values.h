@@ -21,6 +21,3 @@ const char* ptzProtocolWord(uint8_t protocol);
 // A stored PTZ protocol number as the program uses it: onvif and dahua kept, anything else auto.
 uint8_t knownPtzProtocol(int32_t value);
 
-// The fewest decimal digits that read back as the same value, never with an
-// exponent, no decimal point for whole numbers; "nan", "inf", "-inf" otherwise.
-std::string formatConfigFloat(float value);

@@ -7,6 +7,7 @@
 #include "core/config/config_values.h"
 #include "core/xml/xml_escape.h"
 #include "platform/file_io.h"
+#include "platform/float_text.h"
 
 namespace {
 // Appends one attribute: a space, the name, "=" and the value in double quotes.
@@ -26,7 +27,7 @@ public:
     void boolean(const char* name, bool value) { integer(name, value ? 1 : 0); }
     void real(const char* name, float value) {
         open(name);
-        out_ += formatConfigFloat(value);
+        out_ += formatFloatPlain(value);
         out_ += '"';
     }
     void word(const char* name, const char* value) {

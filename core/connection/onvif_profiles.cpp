@@ -1,6 +1,6 @@
 #include "core/connection/onvif_profiles.h"
 
-#include "foundation/ascii_case.h"
+#include "foundation/profile_choice.h"
 #include "core/xml/xml_scanner.h"
 
 namespace {
@@ -61,8 +61,6 @@ MediaProfile readProfile(std::string_view extent, const StartTag& tag, std::stri
     return p;
 }
 
-bool inRange(int32_t index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
-
 }  // namespace
 
 std::vector<MediaProfile> parseProfiles(std::string_view body) {
@@ -83,15 +81,11 @@ std::vector<MediaProfile> parseProfiles(std::string_view body) {
 }
 
 std::size_t chooseProfile(const std::vector<MediaProfile>& profiles, const ProfileWishes& wishes) {
-    const std::size_t count = profiles.size();
-    if (!wishes.focus_view && inRange(wishes.stream_override, count)) {
-        return static_cast<std::size_t>(wishes.stream_override);
-    }
-    const int32_t preference = wishes.focus_view ? wishes.focus_profile : wishes.grid_profile;
-    if (inRange(preference, count)) return static_cast<std::size_t>(preference);
-    if (count < 2) return 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (containsIgnoreCase(profiles[i].name, "sub") != wishes.focus_view) return i;
-    }
-    return wishes.focus_view ? 0 : count - 1;
+    std::vector<std::string_view> names;
+    names.reserve(profiles.size());
+    for (const MediaProfile& p : profiles) names.emplace_back(p.name);
+    const ProfileWish wish{wishes.focus_view, wishes.focus_view ? wishes.focus_profile : wishes.grid_profile,
+                           wishes.stream_override};
+    const int chosen = chooseProfileIndex(names, wish);
+    return chosen < 0 ? 0 : static_cast<std::size_t>(chosen);
 }

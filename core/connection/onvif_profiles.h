@@ -18,5 +18,6 @@ struct ProfileWishes {
     int32_t focus_profile = -1;
 };
 
-// The index to stream (profiles must not be empty).
+// The index to stream (profiles must not be empty); the rule is
+// chooseProfileIndex's, which the Stream menu's mark follows too.
 std::size_t chooseProfile(const std::vector<MediaProfile>& profiles, const ProfileWishes& wishes);

@@ -1,16 +1,14 @@
 // Whether an RTSP stream description carries its codecs' parameters.
 #include "core/connection/stream_description.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/env_knobs.h"
 
 namespace {
 
 bool probeForced() {
-    static const bool forced = [] {
-        const char* v = std::getenv("HV_PROBE_STREAMS");
-        return v && std::strcmp(v, "1") == 0;
-    }();
+    static const bool forced = envFlag("HV_PROBE_STREAMS", false);
     return forced;
 }
 

@@ -10,6 +10,7 @@
 #include "core/connection/stream_attempt.h"
 #include "core/core_log.h"
 #include "platform/threads.h"
+#include "platform/env_knobs.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ namespace {
 constexpr int STREAM_THREAD_NICE = 10;
 
 int streamThreadNice() {
-    static const int nice = [] {
-        const char* text = std::getenv("HV_STREAM_NICE");
-        if (!text || !*text) return STREAM_THREAD_NICE;
-        return std::clamp(std::atoi(text), 0, 19);
-    }();
+    static const int nice = envInt("HV_STREAM_NICE", STREAM_THREAD_NICE, 0, 19);
     return nice;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boundary/limits.h"
+#include "platform/env_knobs.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ bool inRange(int camera) { return camera >= 0 && camera < MAX_CAMERAS; }
 
 // HV_SCALE_TO_CELL=0 keeps every frame at full size (to compare in benchmarks).
 bool scalingOn() {
-    static const bool on = [] {
-        const char* v = std::getenv("HV_SCALE_TO_CELL");
-        return !v || std::strcmp(v, "0") != 0;
-    }();
+    static const bool on = envFlag("HV_SCALE_TO_CELL", true);
     return on;
 }
 

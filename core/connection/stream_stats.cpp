@@ -6,15 +6,12 @@
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
 #include "core/runtime_records.h"
+#include "platform/env_knobs.h"
 
 namespace {
 // The logging interval in ms; 0 when off.
 int64_t statsIntervalMs() {
-    static const int64_t interval = [] {
-        const char* text = std::getenv("HV_STATS_INTERVAL_S");
-        const double seconds = text ? std::atof(text) : 0;
-        return seconds > 0 && seconds < 86400 ? static_cast<int64_t>(seconds * 1000) : int64_t{0};
-    }();
+    static const int64_t interval = static_cast<int64_t>(statsIntervalSeconds() * 1000);
     return interval;
 }
 

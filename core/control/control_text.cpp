@@ -1,25 +1,16 @@
 #include "core/control/control_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/xml/xml_escape.h"
 #include "foundation/integer_text.h"
+#include "platform/float_text.h"
 
-std::string plainNumber(float value) {
-    if (!std::isfinite(value)) return "0";
-    char buf[80];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-}
+std::string plainNumber(float value) { return std::isfinite(value) ? formatFloatPlain(value) : "0"; }
 
 std::string fixedDecimals(double value, int decimals) {
-    if (!std::isfinite(value)) value = 0;
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    if (res.ec != std::errc()) return "0";
-    return std::string(buf, res.ptr);
+    return formatFloatDecimals(std::isfinite(value) ? value : 0, decimals);
 }
 
 std::string timeoutElement(uint32_t ms) {

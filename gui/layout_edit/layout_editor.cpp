@@ -10,6 +10,7 @@
 #include "gui/command_ids.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/stream_menu_items.h"
@@ -43,8 +44,7 @@ void LayoutEditor::toggleEditMode(bool on) {
     }
     const std::string key = view.activeKey();
     editLayouts([&key, target](std::vector<LayoutRecord>& layouts) {
-        for (LayoutRecord& l : layouts)
-            if (key == l.id) l.edit = target ? 1 : 0;
+        if (LayoutRecord* l = findLayout(layouts, key)) l->edit = target ? 1 : 0;
     });
     CoreLink::settingsChanged();
     view.setEditMode(target);
@@ -252,9 +252,8 @@ bool LayoutEditor::editShownLayout(F&& change) {
     const std::string key = view.activeKey();
     if (!isLayoutKey(key)) return false;
     const bool changed = editLayouts([&key, &change](std::vector<LayoutRecord>& layouts) {
-        for (LayoutRecord& l : layouts)
-            if (key == l.id) return change(l);
-        return false;
+        LayoutRecord* l = findLayout(layouts, key);
+        return l ? change(*l) : false;
     });
     if (changed) editRefresh();
     return changed;

@@ -15,8 +15,9 @@ constexpr float BAND_INNER_ALPHA = 0.28f;
 constexpr float DIM_KEEP = 0.35f;
 
 void drawVideo(const VideoProgram& p, const CellDrawing& d) {
-    PixelRect r = letterboxRect(static_cast<float>(d.width), static_cast<float>(d.height), d.frameWidth,
-                                d.frameHeight, d.stretch);
+    const float aspect =
+        d.frameHeight > 0 ? static_cast<float>(d.frameWidth) / static_cast<float>(d.frameHeight) : 0.0f;
+    PixelRect r = letterboxRect(static_cast<float>(d.width), static_cast<float>(d.height), aspect, d.stretch);
     if (r.width <= 0 || r.height <= 0) return;
     NdcRect ndc = toNdc(r, static_cast<float>(d.width), static_cast<float>(d.height));
     glUseProgram(p.id);

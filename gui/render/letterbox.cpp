@@ -1,19 +1,18 @@
 #include "gui/render/letterbox.h"
 
 #include <algorithm>
+#include <cmath>
 
-PixelRect letterboxRect(float clientWidth, float clientHeight, int frameWidth, int frameHeight, bool stretch) {
+PixelRect letterboxRect(float clientWidth, float clientHeight, float aspect, bool stretch) {
     if (clientWidth <= 0 || clientHeight <= 0) return {};
     if (stretch) return {0, 0, clientWidth, clientHeight};
-    if (frameWidth <= 0 || frameHeight <= 0) return {};
-    float fw = static_cast<float>(frameWidth);
-    float fh = static_cast<float>(frameHeight);
+    if (!(aspect > 0) || !std::isfinite(aspect)) return {};
     float w = clientWidth;
     float h = clientHeight;
-    if (clientWidth / clientHeight > fw / fh) {
-        w = clientHeight * fw / fh;
+    if (clientWidth / clientHeight > aspect) {
+        w = aspect * clientHeight;
     } else {
-        h = clientWidth * fh / fw;
+        h = clientWidth / aspect;
     }
     return {(clientWidth - w) / 2, (clientHeight - h) / 2, w, h};
 }

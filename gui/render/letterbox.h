@@ -4,10 +4,13 @@
 
 #include "gui/pixel_rect.h"
 
-// The picture's rectangle in a client area: the whole area when stretching,
-// else the largest rectangle of the frame's aspect ratio, centred (not
-// rounded). Empty when either size is not positive.
-PixelRect letterboxRect(float clientWidth, float clientHeight, int frameWidth, int frameHeight, bool stretch);
+// The picture's rectangle in a client area as the cell shows it: the whole
+// area when stretching, else the largest rectangle of the frame's aspect
+// (width / height) centred, with letterbox or pillarbox bars (not rounded).
+// Both the renderer and area zoom measure the picture with it. Empty when a
+// client side is not positive, or (not stretching) the aspect is not a
+// positive finite number.
+PixelRect letterboxRect(float clientWidth, float clientHeight, float aspect, bool stretch);
 
 // A rectangle in normalised device coordinates (x to the right, y up).
 struct NdcRect {

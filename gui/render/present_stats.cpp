@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/render/age_buckets.h"
 #include "platform/mutex.h"
+#include "platform/env_knobs.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -36,9 +36,8 @@ PresentStats& stats() {
     static PresentStats s;
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* text = std::getenv("HV_STATS_INTERVAL_S");
-        const double seconds = text ? std::atof(text) : 0;
-        if (seconds > 0 && seconds < 86400) s.intervalSeconds = seconds;
+        const double seconds = statsIntervalSeconds();
+        if (seconds > 0) s.intervalSeconds = seconds;
     });
     return s;
 }

@@ -26,6 +26,7 @@
 #include "gui/render/present_stats.h"
 #include "platform/mutex.h"
 #include "platform/threads.h"
+#include "platform/env_knobs.h"
 
 namespace {
 constexpr int MAX_THREADS = 8;
@@ -294,8 +295,7 @@ void Worker::tearDown() {
 // set up, as on a slow or loaded machine, where their set-up ends after the
 // cells' first frames were handed over.
 void setUpDelayForTests() {
-    const char* text = std::getenv("HV_RENDER_SETUP_DELAY_MS");
-    const int ms = text ? std::clamp(std::atoi(text), 0, 60000) : 0;
+    const int ms = envInt("HV_RENDER_SETUP_DELAY_MS", 0, 0, 60000);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -611,11 +611,7 @@ bool Cell::failed() const { return worker->failed(); }
 
 namespace render_threads {
 int configuredCount() {
-    static const int count = [] {
-        const char* text = std::getenv("HV_RENDER_THREADS");
-        if (!text || !*text) return DEFAULT_THREADS;
-        return std::clamp(std::atoi(text), 0, MAX_THREADS);
-    }();
+    static const int count = envInt("HV_RENDER_THREADS", DEFAULT_THREADS, 0, MAX_THREADS);
     return count;
 }
 

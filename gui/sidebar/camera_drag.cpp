@@ -11,6 +11,7 @@
 #include "gui/camera_cell.h"
 #include "gui/diag/gui_log.h"
 #include "gui/layout_edit/layout_editor.h"
+#include "gui/layout_view.h"
 #include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/tab_keys.h"
@@ -118,12 +119,9 @@ void CameraDrag::dropOnGrid(int camera, wxPoint screen) {
     if (key.empty() || key == ALL_TAB_KEY || isCameraTabKey(key)) return;
     bool found = false;
     const AssignOutcome outcome = editLayouts([&](std::vector<LayoutRecord>& layouts) {
-        for (LayoutRecord& l : layouts) {
-            if (key != l.id) continue;
-            found = true;
-            return assignCamera(l, camera, id, cell.first, cell.second);
-        }
-        return AssignOutcome::Unchanged;
+        LayoutRecord* l = findLayout(layouts, key);
+        found = l != nullptr;
+        return l ? assignCamera(*l, camera, id, cell.first, cell.second) : AssignOutcome::Unchanged;
     });
     if (!found) return;
     if (outcome == AssignOutcome::IdTooLong)

@@ -1,6 +1,5 @@
 #include "gui/sidebar/ptz_panel.h"
 
-#include <cstdlib>
 
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -17,6 +16,7 @@
 #include "gui/sidebar/ptz_hold.h"
 #include "gui/theme.h"
 #include "gui/ui_text.h"
+#include "platform/env_knobs.h"
 
 namespace {
 struct PadCell {
@@ -33,10 +33,7 @@ constexpr int KIND_PTZ = 1;
 constexpr int KIND_FOCUS = 2;
 
 // Tests set HV_GUI_GEOMETRY_LOG to find the controls on the screen.
-bool geometryLogged() {
-    const char* v = std::getenv("HV_GUI_GEOMETRY_LOG");
-    return v && *v && *v != '0';
-}
+bool geometryLogged() { return envFlag("HV_GUI_GEOMETRY_LOG", false); }
 
 wxStaticText* label(wxWindow* parent, const char* text) { return new wxStaticText(parent, wxID_ANY, text); }
 }  // namespace

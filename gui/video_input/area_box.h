@@ -14,15 +14,9 @@ struct AreaZoomBox {
     float cx = 0, cy = 0, w = 0, h = 0;
 };
 
-// The picture as the cell shows it: the whole panel when stretching, else the
-// frame's aspect fitted and centred (letterbox or pillarbox bars).
-struct PictureRect {
-    float x = 0, y = 0, w = 0, h = 0;
-};
-PictureRect shownPicture(int panelWidth, int panelHeight, float aspect, bool stretch);
-
 // From the press point p0 and the release point p1 on a panelWidth x
 // panelHeight panel showing a picture of the given aspect (width / height of
-// the frame the cell shows now). The box is clipped to the picture; a box
-// narrower or lower than 5 % of the picture counts as a click at p1.
+// the frame the cell shows now), placed as letterboxRect places it. The box is
+// clipped to the picture; a box narrower or lower than 5 % of the picture
+// counts as a click at p1.
 AreaZoomBox areaZoomBox(int panelWidth, int panelHeight, float aspect, bool stretch, BoxPoint p0, BoxPoint p1);

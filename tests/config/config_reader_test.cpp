@@ -5,6 +5,7 @@
 
 #include "core/config/config_reader.h"
 #include "core/config/config_values.h"
+#include "platform/float_text.h"
 
 namespace {
 ConfigDocument parse(const std::string& text) {
@@ -66,14 +67,14 @@ TEST(ConfigValues, BooleansAndFloats) {
     EXPECT_EQ(parseConfigFloat("1.5x"), std::nullopt);
     EXPECT_EQ(parseConfigFloat("--1"), std::nullopt);
     for (float v : {0.17f, 32.0f, 0.0001f, 1e-10f, 123456789.0f, -3.25f}) {
-        std::string s = formatConfigFloat(v);
+        std::string s = formatFloatPlain(v);
         EXPECT_EQ(s.find('e'), std::string::npos) << s;
         EXPECT_EQ(parseConfigFloat(s), v) << s;
     }
-    EXPECT_EQ(formatConfigFloat(32.0f), "32");
-    EXPECT_EQ(formatConfigFloat(0.0001f), "0.0001");
-    EXPECT_EQ(formatConfigFloat(NAN), "nan");
-    EXPECT_EQ(formatConfigFloat(-INFINITY), "-inf");
+    EXPECT_EQ(formatFloatPlain(32.0f), "32");
+    EXPECT_EQ(formatFloatPlain(0.0001f), "0.0001");
+    EXPECT_EQ(formatFloatPlain(NAN), "nan");
+    EXPECT_EQ(formatFloatPlain(-INFINITY), "-inf");
 }
 
 TEST(ConfigReader, NoSettingsElementKeepsBuiltInDefaults) {

@@ -52,27 +52,18 @@ TEST(OnvifProfiles, ParsesProfilesLikeCamerasWriteThem) {
     EXPECT_TRUE(parseProfiles("<Profiles fixed=\"true\"/>").empty());
 }
 
-TEST(OnvifProfiles, ChoiceTable) {
+TEST(OnvifProfiles, ChoiceFollowsTheView) {
     struct Case {
         std::vector<MediaProfile> profiles;
         ProfileWishes wishes;
         std::size_t expected;
         const char* why;
     } cases[] = {
-        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, false, -1, -1}, 1, "grid picks sub"},
-        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, true, -1, -1}, 0, "focus picks main"},
-        {named({"Profile_1", "Profile_2"}), {-1, false, -1, -1}, 1, "grid without sub: the last"},
-        {named({"Profile_1", "Profile_2"}), {-1, true, -1, -1}, 0, "focus without sub: the first"},
-        {named({"subA", "SUBb"}), {-1, true, -1, -1}, 0, "focus when all are sub: 0"},
-        {named({"only"}), {-1, false, -1, -1}, 0, "single profile"},
-        {named({"only"}), {-1, true, -1, -1}, 0, "single profile in focus"},
-        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, false, 5, -1}, 1, "grid_profile out of range"},
-        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, false, 2, -1}, 2, "grid_profile"},
-        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, true, 0, 2}, 2, "focus_profile"},
+        // The rule itself is tested with chooseProfileIndex; here only which stored choice the view selects.
+        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, false, 2, 0}, 2, "grid view: grid_profile"},
+        {named({"MainStream", "SubStream", "ThirdStream"}), {-1, true, 0, 2}, 2, "focus view: focus_profile"},
         {named({"MainStream", "SubStream", "ThirdStream"}), {2, false, 0, -1}, 2, "override in grid"},
         {named({"MainStream", "SubStream", "ThirdStream"}), {2, true, -1, -1}, 0, "override ignored in focus"},
-        {named({"MainStream", "SubStream", "ThirdStream"}), {7, false, -1, -1}, 1, "override out of range"},
-        {named({"su", "xy"}), {-1, false, -1, -1}, 1, "short names never contain sub"},
     };
     for (const Case& c : cases) EXPECT_EQ(chooseProfile(c.profiles, c.wishes), c.expected) << c.why;
 }

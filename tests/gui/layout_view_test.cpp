@@ -82,6 +82,22 @@ TEST(LayoutView, ARegionHoldsACameraByIndexOrByItsStoredId) {
     EXPECT_FALSE(regionHoldsCamera(cell(0, 0, 1, 1, -1), 3, ""));  // an empty region and an empty id
 }
 
+TEST(LayoutView, FindLayoutByItsWholeId) {
+    std::vector<LayoutRecord> all{layout(1, 1, {}), layout(2, 2, {}), layout(3, 3, {})};
+    std::strcpy(all[0].id, "a1");
+    std::strcpy(all[1].id, "b2");
+    std::memset(all[2].id, 'c', sizeof all[2].id);  // an id filling its whole field, without a terminator
+    const std::string full(sizeof all[2].id, 'c');
+    EXPECT_EQ(findLayout(all, "b2"), &all[1]);
+    EXPECT_EQ(findLayout(all, full), &all[2]);
+    EXPECT_EQ(findLayout(all, "b"), nullptr);  // a prefix is another id
+    EXPECT_EQ(findLayout(all, "b22"), nullptr);
+    EXPECT_EQ(findLayout(all, ""), nullptr);
+    const std::vector<LayoutRecord>& shown = all;
+    EXPECT_EQ(findLayout(shown, "a1"), &all[0]);
+    EXPECT_EQ(findLayout(std::vector<LayoutRecord>{}, "a1"), nullptr);
+}
+
 TEST(LayoutView, TheEmptyGridSaysWhatToDo) {
     const std::string emptyLayout = "Empty layout.\nPress Edit (Ctrl+E) and drag cameras from the sidebar into the cells.";
     const std::string noViews = "No views open.\nDouble-click a camera or a layout in the sidebar.";

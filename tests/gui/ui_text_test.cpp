@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fixed_text.h"
-#include "gui/stream_choice.h"
 #include "gui/ui_text.h"
 #include "gui/window_placement.h"
 
@@ -26,14 +25,3 @@ TEST(WindowPlacement, OffScreenAndExtremeRectangles) {
     EXPECT_TRUE(placementLargeEnough({0, 0, 400, 300}));
 }
 
-TEST(StreamChoice, AutomaticRule) {
-    const std::vector<std::string> mainSub{"MainStream", "SubStream"};
-    EXPECT_EQ(activeProfileIndex(mainSub, -1, false), 1);
-    EXPECT_EQ(activeProfileIndex(mainSub, -1, true), 0);
-    const std::vector<std::string> three{"A", "B", "C"};
-    EXPECT_EQ(activeProfileIndex(three, -1, false), 2);
-    EXPECT_EQ(activeProfileIndex(three, -1, true), 0);
-    EXPECT_EQ(activeProfileIndex({"Only"}, 5, false), 0);
-    EXPECT_EQ(activeProfileIndex(three, 1, false), 1);
-    EXPECT_EQ(activeProfileIndex({}, 0, false), -1);
-}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 void expectRect(const PixelRect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.x, x);
@@ -14,24 +16,30 @@ void expectRect(const PixelRect& r, float x, float y, float w, float h) {
 TEST(Letterbox, FitsOrStretches) {
     struct Case {
         float cw, ch;
-        int fw, fh;
+        float aspect;  // the frame's width / height
         bool stretch;
         float x, y, w, h;
     };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {800, 600, 1920, 1080, false, 0, 75, 800, 450},     // 16:9 in 4:3: bars above and below
-        {800, 600, 1920, 1080, true, 0, 0, 800, 600},       // stretch: the whole cell
-        {1920, 1080, 640, 480, false, 240, 0, 1440, 1080},  // 4:3 in 16:9: bars left and right
-        {640, 480, 320, 240, false, 0, 0, 640, 480},        // same shape
-        {100, 100, 1920, 1080, false, 0, 21.875f, 100, 56.25f},  // not rounded
-        {321, 240, 120, 240, false, 100.5f, 0, 120, 240},
-        {0, 480, 320, 240, false, 0, 0, 0, 0},              // zero-size cell: nothing
-        {640, -1, 320, 240, true, 0, 0, 0, 0},
-        {640, 480, 0, 240, false, 0, 0, 0, 0},              // no frame size
+        {800, 600, 16.0f / 9, false, 0, 75, 800, 450},      // 16:9 in 4:3: bars above and below
+        {800, 600, 16.0f / 9, true, 0, 0, 800, 600},        // stretch: the whole cell
+        {1920, 1080, 4.0f / 3, false, 240, 0, 1440, 1080},  // 4:3 in 16:9: bars left and right
+        {640, 480, 4.0f / 3, false, 0, 0, 640, 480},        // same shape
+        {100, 100, 16.0f / 9, false, 0, 21.875f, 100, 56.25f},  // not rounded
+        {321, 240, 0.5f, false, 100.5f, 0, 120, 240},
+        {0, 480, 4.0f / 3, false, 0, 0, 0, 0},  // zero-size cell: nothing
+        {640, -1, 4.0f / 3, true, 0, 0, 0, 0},
+        {640, 480, 0, false, 0, 0, 0, 0},  // no frame size yet
+        {640, 480, 0, true, 0, 0, 640, 480},  // stretching needs none
+        {640, 480, -1, false, 0, 0, 0, 0},
+        {640, 480, inf, false, 0, 0, 0, 0},
+        {640, 480, nan, false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " frame " << c.fw << "x" << c.fh);
-        expectRect(letterboxRect(c.cw, c.ch, c.fw, c.fh, c.stretch), c.x, c.y, c.w, c.h);
+        SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " aspect " << c.aspect);
+        expectRect(letterboxRect(c.cw, c.ch, c.aspect, c.stretch), c.x, c.y, c.w, c.h);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/control/area_zoom.h"
+#include "gui/render/letterbox.h"
 #include "gui/video_input/area_box.h"
 #include "tests/gui/gui_session.h"
 #include "tests/support/clip_cameras.h"
@@ -530,10 +531,10 @@ TEST_F(AreaZoomGui, BoxesMoveTheCameraWhereTheBoxSays) {
     const PanelGeometry g = arm();
     ASSERT_GT(g.w, 0) << session().log();
     const float aspect = 16.0f / 9.0f;  // the sub stream
-    const PictureRect pic = shownPicture(g.w, g.h, aspect, false);
+    const PixelRect pic = letterboxRect(static_cast<float>(g.w), static_cast<float>(g.h), aspect, false);
     ASSERT_TRUE(pic.x >= 8 || pic.y >= 8) << "the cell shows no bars";
     auto at = [&](float fx, float fy) {  // a point of the picture, in panel coordinates
-        return BoxPoint{static_cast<int>(pic.x + fx * pic.w), static_cast<int>(pic.y + fy * pic.h)};
+        return BoxPoint{static_cast<int>(pic.x + fx * pic.width), static_cast<int>(pic.y + fy * pic.height)};
     };
     // A box inside the bars (left or top, whichever the cell has).
     const BoxPoint barA = pic.x >= 8 ? BoxPoint{2, g.h / 3} : BoxPoint{g.w / 3, 2};

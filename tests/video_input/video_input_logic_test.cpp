@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "boundary/caps_records.h"
-#include "gui/stream_choice.h"
 #include "gui/video_input/area_box.h"
 #include "gui/video_input/focus_keys.h"
 #include "gui/video_input/keyboard_ptz.h"
@@ -284,38 +283,5 @@ TEST(WheelZoom, Rules) {
     EXPECT_EQ(windowWheelZoom(true, PTZ_CAP_ABSOLUTE_ZOOM), WheelZoom::move);
     EXPECT_EQ(windowWheelZoom(true, PTZ_CAP_CONTINUOUS_PAN_TILT), WheelZoom::swallow);
     EXPECT_EQ(windowWheelZoom(false, PTZ_CAP_ABSOLUTE_ZOOM), WheelZoom::swallow);
-}
-
-struct ChoiceCase {
-    std::vector<std::string> names;
-    int stored;
-    bool focus;
-    int override_;
-    int want;
-};
-
-TEST(StreamChoice, TheMarkFollowsWhatTheCoreStreams) {
-    const std::vector<std::string> mainSub{"MainStream", "SubStream"};
-    const std::vector<std::string> upper{"MAIN", "SUB"};
-    const std::vector<std::string> three{"A", "B", "C"};
-    const ChoiceCase cases[] = {
-        {mainSub, -1, false, -1, 1},
-        {mainSub, -1, true, -1, 0},
-        {upper, -1, false, -1, 1},              // any letter case, as the core
-        {upper, -1, true, -1, 0},
-        {{"su", "ub", "x"}, -1, false, -1, 2},  // names shorter than "sub" never hold it
-        {{"MainSUBstream", "x"}, -1, false, -1, 0},
-        {three, -1, false, -1, 2},
-        {three, -1, true, -1, 0},
-        {{"Only"}, 5, false, -1, 0},
-        {three, 1, false, -1, 1},
-        {three, 1, false, 0, 0},   // the layout region's override wins in the grid
-        {three, 1, true, 0, 1},    // but not for the focus camera
-        {three, -1, false, 7, 2},  // an override out of range is ignored
-        {{}, 0, false, -1, -1},
-    };
-    for (const ChoiceCase& c : cases)
-        EXPECT_EQ(activeProfileIndex(c.names, c.stored, c.focus, c.override_), c.want)
-            << (c.names.empty() ? "" : c.names[0]) << " stored " << c.stored << " focus " << c.focus;
 }
 }  // namespace
