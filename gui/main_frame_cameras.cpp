@@ -8,6 +8,7 @@
 #include "foundation/fixed_text.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
+#include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/camera_settings_dialog.h"
@@ -46,7 +47,7 @@ void MainFrame::editCamera(int camera) {
     if (dlg.connectChanged()) {
         // The reconnect retry follows the new choice.
         cameras[camera].wanted = dlg.connectWanted();
-        if (!dlg.connectWanted()) cancelConnectRetry(camera);
+        if (!dlg.connectWanted()) connectRetry->cancel(camera);
     }
     guiLog("[gui] camera %d settings changed\n", camera);
     camerasChanged();
@@ -92,7 +93,7 @@ void MainFrame::deleteCamera(int camera) {
 
     if (ptzPanel && camera == controller->selected()) ptzPanel->releaseHold("camera deleted");
     if (controller->audioSource() == camera) controller->setAudioCamera(camera);
-    cancelConnectRetry(camera);
+    connectRetry->cancel(camera);
     cameras[camera].wanted = false;
     CoreLink::disconnect(camera);
     editState([camera](StateSnapshot& s) { s.cameras[camera].deleted = 1; });
