@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boundary/core_services.h"
-#include "core/config/config_ids.h"
+#include "platform/random.h"
 #include "core/config/devices_export.h"
 #include "core/config/devices_import.h"
 #include "core/config/state_folders.h"
@@ -55,7 +55,7 @@ DevicesImport* core_devices_import_read(const char* path, DevicesResult* result)
 }
 
 void core_devices_import_merge(const DevicesImport* import, StateSnapshot* state, DevicesResult* result) {
-    const ImportCounts counts = mergeDevices(*state, import->cameras, newUuid);
+    const ImportCounts counts = mergeDevices(*state, import->cameras, newGuidString);
     fillResult(result, false, counts.added + counts.updated, importStatusText(counts));
 }
 

@@ -21,6 +21,7 @@
 #include "gui/frame_payload.h"
 #include "gui/gui_queue.h"
 #include "gui/diag/log_file.h"
+#include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
 #include "gui/outside_requests.h"
 
@@ -175,7 +176,7 @@ void gui_set_recording(int camera, int state, const char* path) { gui_set_record
 
 void gui_set_recording_detail(int camera, int state, const char* path, const char* detail) {
     queueToGui([camera, state, p = copyText(path), d = copyText(detail)] {
-        if (MainFrame* frame = mainFrame.load()) frame->setRecordingState(camera, state, p, d);
+        if (MainFrame* frame = mainFrame.load()) frame->keeping().setRecordingState(camera, state, p, d);
     });
 }
 

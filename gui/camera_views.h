@@ -3,12 +3,9 @@
 // camera index, kept on the GUI thread.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <wx/timer.h>
 
 #include "boundary/limits.h"
 
@@ -34,8 +31,6 @@ struct CameraView {
     float cameraAspect = 0;               // picture width / height; 0 until a frame was seen
     int sentOverride = -1;                // stream override last sent to the core (-1 none)
     bool wanted = false;                  // the user wants it connected (reconnects follow this)
-    std::unique_ptr<wxTimer> retryTimer;  // pending reconnect, if any
-    int retryBackoff = 0;                 // last reconnect delay in seconds (0: none)
 };
 
 class CameraViews {

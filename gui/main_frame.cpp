@@ -11,10 +11,11 @@
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/command_ids.h"
+#include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/frame_delivery.h"
-#include "gui/keeping/keeping_state.h"
+#include "gui/keeping/keeping.h"
 #include "gui/layout_edit/layout_editor.h"
 #include "gui/power_resume.h"
 #include "gui/render_link.h"
@@ -78,7 +79,8 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     applyThemeColours();
     SetStatusText("Starting...", 1);
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
-    initKeeping();
+    keeper = std::make_unique<Keeping>(static_cast<KeepingHost&>(*this));
+    connectRetry = std::make_unique<ConnectRetry>([this](int camera) { return cameraWanted(camera); });
     buildCells();
     controller->restoreTabs();
     bindEvents();
@@ -178,7 +180,6 @@ void MainFrame::bindEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
     frameClock.SetOwner(this, wxWindow::NewControlId());
     Bind(wxEVT_TIMER, &MainFrame::onFrameClock, this, frameClock.GetId());
-    Bind(wxEVT_TIMER, &MainFrame::onRetryTimer, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MainFrame::onThemeChange, this);
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
         onMoveOrSize();
@@ -256,10 +257,25 @@ void MainFrame::SetStatusText(const wxString& text, int number) {
     statusPanel->setText(number == 0 ? 0 : 1, text);
 }
 
+CameraCell* MainFrame::keepingCell(int camera) {
+    if (camera < 0 || camera >= cellCount()) return nullptr;
+    return cells[static_cast<size_t>(camera)];
+}
+
+// Deleted or disconnected cameras are not; the camera's record may not ask to connect at start.
+bool MainFrame::keepingCameraWanted(int camera) { return controller->validCamera(camera) && cameras[camera].wanted; }
+
+// The client area's bottom-right corner, above the status bar.
+wxPoint MainFrame::toastCorner() {
+    const wxSize client = GetClientSize();
+    const int bottom = statusPanel && statusPanel->IsShown() ? statusPanel->GetPosition().y : client.y;
+    return ClientToScreen(wxPoint(client.x, bottom));
+}
+
 void MainFrame::onConnect(wxCommandEvent&) {
     const int camera = controller->selected();
     if (camera < 0) return;
-    cancelConnectRetry(camera);
+    connectRetry->cancel(camera);
     if (CameraView* v = cameras.find(camera)) v->wanted = true;
     CoreLink::connect(camera);
 }
@@ -267,7 +283,7 @@ void MainFrame::onConnect(wxCommandEvent&) {
 void MainFrame::onDisconnect(wxCommandEvent&) {
     const int camera = controller->selected();
     if (camera < 0) return;
-    cancelConnectRetry(camera);
+    connectRetry->cancel(camera);
     if (CameraView* v = cameras.find(camera)) v->wanted = false;
     CoreLink::disconnect(camera);
 }
@@ -292,12 +308,11 @@ void MainFrame::onClose(wxCloseEvent& e) {
     CoreLink::settingsChanged();
     CoreLink::quit();
     frameClock.Stop();
-    endKeeping();
+    keeper->end();
     flushFrames();
     for (CameraCell* cell : cells) returnHeldFrame(cell);
     mainFrame.store(nullptr);
-    for (int i = 0; i < MAX_CAMERAS; ++i)
-        if (cameras[i].retryTimer) cameras[i].retryTimer->Stop();
+    connectRetry->stopAll();
     dismissSplash();
     Destroy();
 }

@@ -17,12 +17,14 @@
 #include "boundary/caps_records.h"
 #include "gui/camera_views.h"
 #include "gui/command_table.h"
+#include "gui/keeping/keeping_host.h"
 #include "gui/view_controller.h"
 #include "gui/video_input/focus_keys.h"
 #include "gui/video_input/ptz_input_host.h"
 
 class CameraCell;
-struct KeepingState;
+class ConnectRetry;
+class Keeping;
 class CameraDrag;
 class LayoutEditor;
 class PlaceholderCell;
@@ -35,9 +37,8 @@ class TabStrip;
 class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
-struct SnapshotOutcome;
 
-class MainFrame : public wxFrame, private PtzInputHost {
+class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -51,11 +52,9 @@ public:
     void onStatus(const StatusPayload& payload);
     void streamOpening(int camera);
     void connectFailed(int camera);
-    void cancelConnectRetry(int camera);
     void setProfiles(int camera, std::vector<std::string> names);
     void setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair<std::string, std::string>> presets);
     void setImaging(int camera, bool has, ImagingCaps caps);
-    void setRecordingState(int camera, int state, const std::string& path, const std::string& detail = {});
 
     // Start-up steps run by the application object.
     bool bindPresenters(int firstCell);
@@ -68,14 +67,8 @@ public:
     // The camera list changed (cameras added, deleted or edited).
     void camerasChanged();
 
-    // Snapshots, toasts and recording control (main_frame_keeping.cpp).
-    void snapshotCell(int camera);
-    // A snapshot's file is complete or failed (queued by the snapshot writer).
-    void snapshotWritten(const SnapshotOutcome& outcome);
-    void toggleRecording(int camera);
-    // target: the file the toast's click shows in the file manager.
-    void showToast(const wxString& title, const wxString& line, const std::string& target);
-    void showInFileManager(const std::string& target);
+    // Snapshots, recordings and toasts.
+    Keeping& keeping() { return *keeper; }
 
     ViewController& view() { return *controller; }
     int cellCount() const override { return static_cast<int>(cells.size()); }
@@ -141,9 +134,6 @@ private:
     void returnHeldFrame(CameraCell* cell);
     void onFrameClock(wxTimerEvent&);
     bool frameTick();
-    void onRetryTimer(wxTimerEvent&);
-    void retryFire(int camera);
-    void destroyRetryTimer(int camera);
     bool cameraWanted(int camera);
 
     // Options and devices import/export (main_frame_options.cpp).
@@ -152,21 +142,14 @@ private:
     void importDevices();
     // The result of a device import or export: the status bar and a toast.
     void reportDevicesResult(const std::string& status, const std::string& path);
-    // Snapshots, toasts and recording control (main_frame_keeping.cpp).
-    void initKeeping();
-    void endKeeping();
-    CameraCell* keepingCell(int camera);
-    void tickSnapshots();
-    void saveSnapshot(int camera, const std::string& folder, const std::string& stem);
-    bool refuseOversizedSnapshot(int camera, int width, int height);
-    // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
-    void endPendingSnapshot(int camera, const char* reason, bool failed);
-    void updateRecordButton(CameraCell* cell, bool recording);
-    void tickBadges();
-    void armRecordLimit(int camera);
-    void eraseRecordLimit(int camera);
-    void onRecordLimit(int camera);
-    std::unique_ptr<KeepingState> keeping;
+    // What keeping asks of the window.
+    void showKeepingStatus(const wxString& text) override { SetStatusText(text, 1); }
+    CameraCell* keepingCell(int camera) override;
+    bool keepingCameraWanted(int camera) override;
+    wxWindow* toastParent() override { return this; }
+    wxPoint toastCorner() override;
+    std::unique_ptr<Keeping> keeper;
+    std::unique_ptr<ConnectRetry> connectRetry;
 
     std::vector<CameraCell*> cells;  // index = camera index
     CameraViews cameras;

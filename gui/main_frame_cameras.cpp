@@ -7,6 +7,7 @@
 #include "foundation/fixed_text.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
+#include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/camera_settings_dialog.h"
@@ -47,7 +48,7 @@ void MainFrame::editCamera(int camera) {
     if (dlg.connectChanged()) {
         // The reconnect retry follows the new choice.
         cameras[camera].wanted = dlg.connectWanted();
-        if (!dlg.connectWanted()) cancelConnectRetry(camera);
+        if (!dlg.connectWanted()) connectRetry->cancel(camera);
     }
     guiLog("[gui] camera %d settings changed\n", camera);
     camerasChanged();
@@ -89,7 +90,7 @@ void MainFrame::deleteCamera(int camera) {
 
     if (camera == controller->selected()) ptz->releasePanelHold("camera deleted");
     if (controller->audioSource() == camera) controller->setAudioCamera(camera);
-    cancelConnectRetry(camera);
+    connectRetry->cancel(camera);
     cameras[camera].wanted = false;
     CoreLink::disconnect(camera);
     editState([camera](StateSnapshot& s) { s.cameras[camera].deleted = 1; });

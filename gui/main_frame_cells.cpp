@@ -7,7 +7,9 @@
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
 #include "gui/command_ids.h"
+#include "gui/connect_retry.h"
 #include "gui/core_link.h"
+#include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/camera_drag.h"
 #include "gui/video_input/ptz_input.h"
@@ -34,8 +36,8 @@ int MainFrame::buildCells() {
         cell->setCaptionsShown(controller->captionsShown());
         cell->setAudioActive(i == controller->audioSource());
         cell->onAudio = [this](int camera) { controller->setAudioCamera(camera); };
-        cell->onSnapshot = [this](int camera) { snapshotCell(camera); };
-        cell->onRecord = [this](int camera) { toggleRecording(camera); };
+        cell->onSnapshot = [this](int camera) { keeper->snapshotCell(camera); };
+        cell->onRecord = [this](int camera) { keeper->toggleRecording(camera); };
         cell->onContextMenu = [this](int camera) { onCellContextMenu(camera); };
         VideoPanel* video = cell->video();
         video->Bind(wxEVT_LEFT_DOWN, &MainFrame::onCellLeftDown, this);
@@ -93,11 +95,7 @@ void MainFrame::camerasChanged() {
     const int count = readState([](const StateSnapshot& s) { return s.camera_count; });
     controller->camerasChanged();
     // A reconnect is pending only for a camera still wanted.
-    for (int camera = 0; camera < MAX_CAMERAS; ++camera) {
-        if (!cameras[camera].retryTimer || cameraWanted(camera)) continue;
-        destroyRetryTimer(camera);
-        cameras[camera].retryBackoff = 0;
-    }
+    connectRetry->dropUnwanted();
     if (cellCount() == count) {
         for (int i = 0; i < cellCount(); ++i) {
             controller->updateCellCaption(i);

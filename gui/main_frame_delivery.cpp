@@ -5,11 +5,13 @@
 #include <wx/wx.h>
 
 #include "gui/bridge_state.h"
+#include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/camera_cell.h"
 #include "gui/frame_aspect.h"
 #include "gui/frame_delivery.h"
 #include "gui/frame_payload.h"
+#include "gui/keeping/keeping.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/render_link.h"
@@ -145,56 +147,14 @@ void MainFrame::connectFailed(int camera) {
     if (mainFrame.load() != this || camera < 0 || camera >= cellCount()) return;
     // Only a camera the user still wants connected is retried; a failure that
     // was queued before a disconnect or a delete schedules nothing.
-    if (!cameraWanted(camera)) return;
-    CameraView& view = cameras[camera];
-    const int delay = nextRetryDelay(view.retryBackoff);
-    view.retryBackoff = delay;
-    if (!view.retryTimer) view.retryTimer = std::make_unique<wxTimer>(this, wxWindow::NewControlId());
-    view.retryTimer->StartOnce(delay * 1000);
-    guiLog("[gui] camera %d: connect retry in %ds\n", camera, delay);
-    SetStatusText(wxString::FromUTF8(reconnectNotice(controller->cameraName(camera), delay)), 1);
-}
-
-void MainFrame::destroyRetryTimer(int camera) {
-    CameraView* view = cameras.find(camera);
-    if (!view || !view->retryTimer) return;
-    view->retryTimer->Stop();
-    // The timer may be the one whose handler is running: destroy it later.
-    wxTimer* timer = view->retryTimer.release();
-    CallAfter([timer] { delete timer; });
-}
-
-void MainFrame::onRetryTimer(wxTimerEvent& e) {
-    for (int camera = 0; camera < MAX_CAMERAS; ++camera) {
-        const std::unique_ptr<wxTimer>& timer = cameras[camera].retryTimer;
-        if (timer && timer->GetId() == e.GetId()) {
-            retryFire(camera);
-            return;
-        }
-    }
-    e.Skip();
-}
-
-void MainFrame::retryFire(int camera) {
-    guiLog("[gui] camera %d: connect retry firing\n", camera);
-    destroyRetryTimer(camera);
-    if (!cameraWanted(camera)) return;
-    CoreLink::connect(camera);
-}
-
-void MainFrame::cancelConnectRetry(int camera) {
-    CameraView* view = cameras.find(camera);
-    if (!view || !view->retryTimer) return;
-    destroyRetryTimer(camera);
-    view->retryBackoff = 0;
-    guiLog("[gui] camera %d: connect retry cancelled\n", camera);
+    const int delay = connectRetry->connectFailed(camera);
+    if (delay > 0) SetStatusText(wxString::FromUTF8(reconnectNotice(controller->cameraName(camera), delay)), 1);
 }
 
 void MainFrame::streamOpening(int camera) {
     if (camera < 0 || camera >= cellCount()) return;
-    cancelConnectRetry(camera);
-    // A new stream: a snapshot asked of the old one does not take the new one's picture.
-    endPendingSnapshot(camera, "the stream was lost", true);
+    connectRetry->cancel(camera);
+    keeper->streamOpening(camera);
 }
 
 void MainFrame::setProfiles(int camera, std::vector<std::string> names) {

@@ -10,6 +10,7 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/options_dialog.h"
+#include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
 #include "platform/random.h"
 
@@ -20,7 +21,7 @@ std::string utf8(const wxString& s) { return s.utf8_string(); }
 void MainFrame::reportDevicesResult(const std::string& status, const std::string& path) {
     const wxString text = wxString::FromUTF8(status);
     SetStatusText(text, 1);
-    showToast(text, wxString::FromUTF8(path), path);
+    keeper->showToast(text, wxString::FromUTF8(path), path);
 }
 
 void MainFrame::showOptions() {

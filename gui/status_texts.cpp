@@ -43,8 +43,3 @@ std::string reconnectNotice(const std::string& cameraName, int delaySeconds) {
 }
 
 bool isStreamingStatus(const std::string& status) { return status.rfind("Streaming", 0) == 0; }
-
-int nextRetryDelay(int previousSeconds) {
-    if (previousSeconds <= 0) return RETRY_FIRST_S;
-    return std::min(2 * previousSeconds, RETRY_CEILING_S);
-}

@@ -25,8 +25,3 @@ std::string reconnectNotice(const std::string& cameraName, int delaySeconds);
 
 // A status text that marks a streaming camera.
 bool isStreamingStatus(const std::string& status);
-
-// Reconnect back-off: 30 s first, then doubled up to 300 s.
-constexpr int RETRY_FIRST_S = 30;
-constexpr int RETRY_CEILING_S = 300;
-int nextRetryDelay(int previousSeconds);

@@ -44,10 +44,3 @@ TEST(StatusTexts, RightTextAndReconnectNotice) {
     EXPECT_TRUE(isStreamingStatus("Streaming (software decode)"));
     EXPECT_FALSE(isStreamingStatus("Not connected"));
 }
-
-TEST(StatusTexts, BackoffDoublesToTheCeiling) {
-    std::vector<int> seen;
-    int delay = 0;
-    for (int i = 0; i < 7; ++i) seen.push_back(delay = nextRetryDelay(delay));
-    EXPECT_EQ(seen, (std::vector<int>{30, 60, 120, 240, 300, 300, 300}));
-}

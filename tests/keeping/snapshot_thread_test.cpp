@@ -20,6 +20,7 @@
 #include "boundary/bridge.h"
 #include "gui/bridge_state.h"
 #include "gui/gui_queue.h"
+#include "gui/keeping/keeping.h"
 #include "gui/keeping/png_encoder.h"
 #include "gui/main_frame.h"
 #include "gui/status_panel.h"
@@ -134,7 +135,7 @@ void drive() {
     queueToGui([] {
         MainFrame* f = mainFrame.load();
         if (!f) return;
-        f->snapshotCell(0);
+        f->keeping().snapshotCell(0);
         record(&Recorder::statusAtReturn);
         const auto end = Clock::now() + 60s;
         bool complete = false;
@@ -161,21 +162,21 @@ void drive() {
         });
         if (MainFrame* f = mainFrame.load()) {
             f->SetStatusText("", 1);
-            f->snapshotCell(0);
+            f->keeping().snapshotCell(0);
         }
         *clicked = Clock::now();
     });
     waitCount("[gui] snapshot: camera 0 4096x2160 -> ", 2);
 
     queueToGui([] {
-        if (MainFrame* f = mainFrame.load()) f->snapshotCell(1);
+        if (MainFrame* f = mainFrame.load()) f->keeping().snapshotCell(1);
         record(&Recorder::refusal);
     });
     std::this_thread::sleep_for(300ms);
 
     // Quit right after a click: the snapshot may finish or be abandoned.
     queueToGui([] {
-        if (MainFrame* f = mainFrame.load()) f->snapshotCell(0);
+        if (MainFrame* f = mainFrame.load()) f->keeping().snapshotCell(0);
     });
     gui_request_quit();
 }

@@ -1,7 +1,9 @@
-// Snapshots, toasts and recording control: the cell's snapshot and record
-// buttons, the notices they raise, the REC badge and the recording time limit.
+#include "gui/keeping/keeping.h"
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,10 @@
 #include "gui/diag/gui_log.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/keep_files.h"
-#include "gui/keeping/keeping_state.h"
 #include "gui/keeping/png_encoder.h"
 #include "gui/keeping/snapshot_writer.h"
 #include "gui/keeping/toast_popup.h"
-#include "gui/main_frame.h"
 #include "gui/recording_badge.h"
-#include "gui/status_panel.h"
 #include "platform/error_names.h"
 #include "platform/file_manager.h"
 
@@ -66,39 +65,46 @@ wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.
 
 // On the writer's thread: the log line at once (the window may be gone by
 // now), the status text and toast when the window takes them.
-void snapshotDone(const SnapshotOutcome& o) {
-    if (o.abandoned)
-        guiLog("[gui] snapshot abandoned: camera %d -> %s (the program ended first)\n", o.camera, o.path.c_str());
-    else if (o.status)
-        guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", o.camera, o.width, o.height, o.path.c_str());
-    else
-        guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", o.camera, o.path.c_str(),
-               errorReason(o.status.error()).c_str());
-    if (o.abandoned) return;
-    queueToGui([o] {
-        if (MainFrame* frame = mainFrame.load(); frame && !closing.load()) frame->snapshotWritten(o);
-    });
+SnapshotDone snapshotDone(std::weak_ptr<Keeping*> keeping) {
+    return [keeping](const SnapshotOutcome& o) {
+        if (o.abandoned)
+            guiLog("[gui] snapshot abandoned: camera %d -> %s (the program ended first)\n", o.camera, o.path.c_str());
+        else if (o.status)
+            guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", o.camera, o.width, o.height, o.path.c_str());
+        else
+            guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", o.camera, o.path.c_str(),
+                   errorReason(o.status.error()).c_str());
+        if (o.abandoned) return;
+        queueToGui([keeping, o] {
+            if (const auto alive = keeping.lock(); alive && !closing.load()) (*alive)->snapshotWritten(o);
+        });
+    };
 }
 }  // namespace
 
-void MainFrame::initKeeping() {
-    keeping = std::make_unique<KeepingState>();
-    keeping->badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
-    keeping->shotClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickSnapshots(); });
+Keeping::Keeping(KeepingHost& host) : host(host), self(std::make_shared<Keeping*>(this)) {
+    badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
+    shotClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickSnapshots(); });
 }
 
-void MainFrame::endKeeping() {
-    if (!keeping) return;
-    keeping->badgeClock.Stop();
-    while (!keeping->pendingShots.empty()) endPendingSnapshot(keeping->pendingShots.begin()->first, "quitting", false);
-    keeping->limits.clear();
-    keeping->retired.clear();
-    if (keeping->toast) keeping->toast->dismiss();
+Keeping::~Keeping() = default;
+
+void Keeping::end() {
+    badgeClock.Stop();
+    for (auto& [camera, k] : cameras) {
+        if (k.shot) endPendingSnapshot(camera, "quitting", false);
+        k.limit.reset();
+    }
+    retired.clear();
+    if (toast) toast->dismiss();
 }
 
-CameraCell* MainFrame::keepingCell(int camera) {
-    if (camera < 0 || camera >= cellCount()) return nullptr;
-    return cells[static_cast<size_t>(camera)];
+bool Keeping::anyRecording() const {
+    return std::any_of(cameras.begin(), cameras.end(), [](const auto& c) { return c.second.recordingSince.has_value(); });
+}
+
+bool Keeping::anyShotWaiting() const {
+    return std::any_of(cameras.begin(), cameras.end(), [](const auto& c) { return c.second.shot.has_value(); });
 }
 
 // ---- Snapshots ----
@@ -106,10 +112,10 @@ CameraCell* MainFrame::keepingCell(int camera) {
 // The picture on show when it has the stream's full size; else the core is
 // asked for full-size frames and the snapshot waits (without blocking) until
 // one is on screen.
-void MainFrame::snapshotCell(int camera) {
-    CameraCell* cell = keepingCell(camera);
-    if (!cell || !keeping || closing.load()) return;
-    if (keeping->pendingShots.count(camera) != 0) {
+void Keeping::snapshotCell(int camera) {
+    CameraCell* cell = host.keepingCell(camera);
+    if (!cell || closing.load()) return;
+    if (kept(camera).shot) {
         guiLog("[gui] snapshot: camera %d already waits for a full-size frame; click ignored\n", camera);
         return;
     }
@@ -117,7 +123,7 @@ void MainFrame::snapshotCell(int camera) {
     const bool shown = cell->video()->shownSize(width, height);
     const KeepSettings k = readKeepSettings(camera, Kind::Snapshots);
     if (!shown) {
-        SetStatusText(fromUtf8(k.name) + ": no decoded frame to snapshot yet", 1);
+        host.showKeepingStatus(fromUtf8(k.name) + ": no decoded frame to snapshot yet");
         return;
     }
     if (cell->fullSizeShown && refuseOversizedSnapshot(camera, width, height)) return;
@@ -130,54 +136,53 @@ void MainFrame::snapshotCell(int camera) {
     }
     guiLog("[gui] snapshot: camera %d shows %dx%d scaled down; waiting for a full-size frame\n", camera, width, height);
     CoreLink::requestFullSizeFrame(camera);
-    keeping->pendingShots[camera] = {KeepingState::Clock::now() + SHOT_WAIT, folder, stem};
-    if (!keeping->shotClock.IsRunning()) keeping->shotClock.Start(SHOT_TICK_MS);
+    kept(camera).shot = PendingSnapshot{Clock::now() + SHOT_WAIT, folder, stem};
+    if (!shotClock.IsRunning()) shotClock.Start(SHOT_TICK_MS);
 }
 
 // A picture larger than the PNG writer takes is refused before it is read back.
-bool MainFrame::refuseOversizedSnapshot(int camera, int width, int height) {
+bool Keeping::refuseOversizedSnapshot(int camera, int width, int height) {
     if (pngSizeAccepted(width, height)) return false;
     guiLog("[gui] snapshot refused: camera %d picture %dx%d is larger than %dx%d\n", camera, width, height,
            PNG_MAX_SIDE, PNG_MAX_SIDE);
     const std::string name = readKeepSettings(camera, Kind::Snapshots).name;
-    SetStatusText(wxString::Format("%s: picture %dx%d is too large for a snapshot (at most %dx%d)", fromUtf8(name),
-                                   width, height, PNG_MAX_SIDE, PNG_MAX_SIDE),
-                  1);
+    host.showKeepingStatus(wxString::Format("%s: picture %dx%d is too large for a snapshot (at most %dx%d)", fromUtf8(name),
+                                   width, height, PNG_MAX_SIDE, PNG_MAX_SIDE));
     return true;
 }
 
-void MainFrame::tickSnapshots() {
+void Keeping::tickSnapshots() {
     std::vector<int> waiting;
-    for (const auto& [camera, shot] : keeping->pendingShots) waiting.push_back(camera);
+    for (const auto& [camera, k] : cameras)
+        if (k.shot) waiting.push_back(camera);
     for (int camera : waiting) {
-        const auto it = keeping->pendingShots.find(camera);
-        if (it == keeping->pendingShots.end()) continue;
-        CameraCell* cell = keepingCell(camera);
+        std::optional<PendingSnapshot>& waits = kept(camera).shot;
+        if (!waits) continue;
+        CameraCell* cell = host.keepingCell(camera);
         // Deleted or disconnected (the camera's record may not ask to connect at start).
-        if (!cell || !controller->validCamera(camera) || !cameras[camera].wanted) {
+        if (!cell || !host.keepingCameraWanted(camera)) {
             endPendingSnapshot(camera, "camera deleted or disconnected", false);
             continue;
         }
         int width = 0, height = 0;
         if (cell->fullSizeShown && cell->video()->shownSize(width, height)) {
-            const KeepingState::PendingSnapshot shot = it->second;
-            keeping->pendingShots.erase(it);
+            const PendingSnapshot shot = *waits;
+            waits.reset();
             if (!refuseOversizedSnapshot(camera, width, height)) saveSnapshot(camera, shot.folder, shot.stem);
             CoreLink::endFullSizeFrames(camera);
-        } else if (KeepingState::Clock::now() >= it->second.deadline) {
+        } else if (Clock::now() >= waits->deadline) {
             endPendingSnapshot(camera, "no full-size frame in time", true);
         }
     }
-    if (keeping->pendingShots.empty()) keeping->shotClock.Stop();
+    if (!anyShotWaiting()) shotClock.Stop();
 }
 
-void MainFrame::endPendingSnapshot(int camera, const char* reason, bool failed) {
-    if (!keeping) return;
-    const auto it = keeping->pendingShots.find(camera);
-    if (it == keeping->pendingShots.end()) return;
-    const KeepingState::PendingSnapshot shot = it->second;
-    keeping->pendingShots.erase(it);
-    if (keeping->pendingShots.empty()) keeping->shotClock.Stop();
+void Keeping::endPendingSnapshot(int camera, const char* reason, bool failed) {
+    const auto it = cameras.find(camera);
+    if (it == cameras.end() || !it->second.shot) return;
+    const PendingSnapshot shot = *it->second.shot;
+    it->second.shot.reset();
+    if (!anyShotWaiting()) shotClock.Stop();
     CoreLink::endFullSizeFrames(camera);
     if (!failed) {
         guiLog("[gui] snapshot cancelled: camera %d (%s)\n", camera, reason);
@@ -185,54 +190,53 @@ void MainFrame::endPendingSnapshot(int camera, const char* reason, bool failed) 
     }
     const std::string path = numberedPath(shot.folder, shot.stem, "png", 0);
     guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", camera, path.c_str(), reason);
-    SetStatusText("Snapshot save failed: " + fromUtf8(path), 1);
+    host.showKeepingStatus("Snapshot save failed: " + fromUtf8(path));
 }
+
+void Keeping::streamOpening(int camera) { endPendingSnapshot(camera, "the stream was lost", true); }
 
 // The picture is read back here; encoding and writing go to the snapshot
 // writer's thread, and the status text and toast come when the file is complete.
-void MainFrame::saveSnapshot(int camera, const std::string& folder, const std::string& stem) {
+void Keeping::saveSnapshot(int camera, const std::string& folder, const std::string& stem) {
     SnapshotJob job;
     job.camera = camera;
     job.folder = folder;
     job.stem = stem;
-    if (!keepingCell(camera)->video()->readbackRgb(job.rgb, job.width, job.height)) {
+    if (!host.keepingCell(camera)->video()->readbackRgb(job.rgb, job.width, job.height)) {
         SnapshotOutcome failed;
         failed.camera = camera;
         failed.path = numberedPath(folder, stem, "png", 0);
         failed.status = CoreError::Unexpected;
-        snapshotDone(failed);
+        snapshotDone(self)(failed);
         return;
     }
-    writeSnapshot(std::move(job), snapshotDone);
+    writeSnapshot(std::move(job), snapshotDone(self));
 }
 
-void MainFrame::snapshotWritten(const SnapshotOutcome& o) {
+void Keeping::snapshotWritten(const SnapshotOutcome& o) {
     const wxString path = fromUtf8(o.path);
     if (!o.status) {
-        SetStatusText("Snapshot save failed: " + path + " (" + fromUtf8(errorReason(o.status.error())) + ")", 1);
+        host.showKeepingStatus("Snapshot save failed: " + path + " (" + fromUtf8(errorReason(o.status.error())) + ")");
         return;
     }
-    SetStatusText("Snapshot saved: " + path, 1);
+    host.showKeepingStatus("Snapshot saved: " + path);
     showToast("Snapshot saved", path, o.path);
 }
 
 // ---- Toasts ----
 
-void MainFrame::showToast(const wxString& title, const wxString& line, const std::string& target) {
-    if (!keeping || closing.load()) return;
-    if (keeping->toast) {
-        keeping->toast->dismiss();
-        keeping->toast->Destroy();
-        keeping->toast = nullptr;
+void Keeping::showToast(const wxString& title, const wxString& line, const std::string& target) {
+    if (closing.load()) return;
+    if (toast) {
+        toast->dismiss();
+        toast->Destroy();
+        toast = nullptr;
     }
-    auto* toast = new ToastPopup(this, title, line, target, [](const std::string& what) {
-        if (MainFrame* frame = mainFrame.load()) frame->showInFileManager(what);
+    const std::weak_ptr<Keeping*> keeping = self;
+    toast = new ToastPopup(host.toastParent(), title, line, target, [keeping](const std::string& what) {
+        if (const auto alive = keeping.lock()) (*alive)->showInFileManager(what);
     });
-    keeping->toast = toast;
-    // The client area's bottom-right corner, above the status bar.
-    const wxSize client = GetClientSize();
-    const int bottom = statusPanel && statusPanel->IsShown() ? statusPanel->GetPosition().y : client.y;
-    toast->popUpAt(ClientToScreen(wxPoint(client.x - TOAST_MARGIN, bottom - TOAST_MARGIN)));
+    toast->popUpAt(host.toastCorner() - wxPoint(TOAST_MARGIN, TOAST_MARGIN));
     const wxRect at = toast->GetScreenRect();
     guiLog("[gui] toast: \"%s\" at %d,%d %dx%d\n", title.utf8_string().c_str(), at.x, at.y, at.width, at.height);
 }
@@ -240,10 +244,11 @@ void MainFrame::showToast(const wxString& title, const wxString& line, const std
 // The file's folder in the file manager with the file selected; else the
 // folder alone; else the desktop's default handler for the folder; else the
 // status bar says so.
-void MainFrame::showInFileManager(const std::string& target) {
+void Keeping::showInFileManager(const std::string& target) {
     const std::string folder = folderOf(target);
     guiLog("[gui] toast: open in the file manager %s\n", target.c_str());
-    fileManagerShow(target, folder, [target, folder](FileManagerOutcome outcome, const std::string& detail) {
+    const std::weak_ptr<Keeping*> keeping = self;
+    fileManagerShow(target, folder, [keeping, target, folder](FileManagerOutcome outcome, const std::string& detail) {
         if (outcome == FileManagerOutcome::ShownItem) {
             guiLog("[gui] toast: file manager shows %s\n", target.c_str());
             return;
@@ -253,8 +258,8 @@ void MainFrame::showInFileManager(const std::string& target) {
             return;
         }
         guiLog("[gui] toast: file manager failed for %s (%s)\n", target.c_str(), detail.c_str());
-        MainFrame* frame = mainFrame.load();
-        if (!frame || closing.load()) return;
+        const auto alive = keeping.lock();
+        if (!alive || closing.load()) return;
         const bool launched = !folder.empty() && folder[0] == '/' && wxDirExists(fromUtf8(folder)) &&
                               wxLaunchDefaultApplication(fromUtf8(folder));
         if (launched) {
@@ -262,7 +267,7 @@ void MainFrame::showInFileManager(const std::string& target) {
             return;
         }
         guiLog("[gui] toast: could not open the folder %s\n", folder.c_str());
-        frame->SetStatusText("Could not open the folder in the file manager: " + fromUtf8(folder), 1);
+        (*alive)->host.showKeepingStatus("Could not open the folder in the file manager: " + fromUtf8(folder));
     });
 }
 
@@ -270,10 +275,10 @@ void MainFrame::showInFileManager(const std::string& target) {
 
 // A click while recording, or while a start waits for its file, stops it;
 // the button and badge then wait for the core's report of the real state.
-void MainFrame::toggleRecording(int camera) {
-    CameraCell* cell = keepingCell(camera);
-    if (!cell || !keeping) return;
-    if (cell->recording || keeping->starting.count(camera) != 0) {
+void Keeping::toggleRecording(int camera) {
+    CameraCell* cell = host.keepingCell(camera);
+    if (!cell) return;
+    if (cell->recording || kept(camera).starting) {
         guiLog("[gui] camera %d: record button: stop (%s)\n", camera, cell->recording ? "recording" : "start waiting");
         CoreLink::recordStop(camera);
         return;
@@ -282,9 +287,9 @@ void MainFrame::toggleRecording(int camera) {
     const std::string folder = resolveOutputFolder(k.folder, "recordings", k.configPath);
     const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
     const std::string path = freePath(folder, stem, k.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4",
-                                      [this](const std::string& p) { return keeping->handedOut.count(p) != 0; });
-    keeping->handedOut.insert(path);
-    keeping->starting.insert(camera);
+                                      [this](const std::string& p) { return handedOut.count(p) != 0; });
+    handedOut.insert(path);
+    kept(camera).starting = true;
     cell->setRecordButton(true);
     guiLog("[gui] camera %d: record button: start, waiting for the file %s\n", camera, path.c_str());
     CoreLink::recordStart(camera, path, k.recordFormat);
@@ -297,57 +302,59 @@ wxString withDetail(const wxString& path, const std::string& detail) {
 }
 }  // namespace
 
-void MainFrame::setRecordingState(int camera, int state, const std::string& utf8Path, const std::string& detail) {
-    CameraCell* cell = keepingCell(camera);
-    if (!cell || !keeping) return;
+void Keeping::setRecordingState(int camera, int state, const std::string& utf8Path, const std::string& detail) {
+    CameraCell* cell = host.keepingCell(camera);
+    if (!cell) return;
     const wxString path = fromUtf8(utf8Path);
-    keeping->starting.erase(camera);
+    kept(camera).starting = false;
     guiLog("[gui] camera %d: recording state %d: %s%s%s\n", camera, state, utf8Path.c_str(), detail.empty() ? "" : " - ",
            detail.c_str());
     if (recordingBadgeShown(state)) {
-        keeping->paths[camera] = utf8Path;
+        kept(camera).path = utf8Path;
         updateRecordButton(cell, true);
         armRecordLimit(camera);
-        SetStatusText("Recording: " + path, 1);
+        host.showKeepingStatus("Recording: " + path);
         showToast("Recording started", path, utf8Path);
         return;
     }
-    keeping->handedOut.erase(utf8Path);
+    handedOut.erase(utf8Path);
     updateRecordButton(cell, false);
     eraseRecordLimit(camera);
     if (state == RECORDING_EMPTY) {
-        SetStatusText("Nothing recorded (stopped before a keyframe)", 1);
+        host.showKeepingStatus("Nothing recorded (stopped before a keyframe)");
         showToast("Nothing recorded",
                   "Stopped before the camera sent a keyframe; no file was saved. Cameras with a long keyframe "
                   "interval need a few seconds of recording.",
                   utf8Path);
     } else if (state == RECORDING_SAVED) {
-        SetStatusText("Recording saved: " + withDetail(path, detail), 1);
+        host.showKeepingStatus("Recording saved: " + withDetail(path, detail));
         showToast("Recording saved", withDetail(path, detail), utf8Path);
     } else {
-        SetStatusText("Recording failed: " + withDetail(path, detail), 1);
+        host.showKeepingStatus("Recording failed: " + withDetail(path, detail));
         showToast("Recording failed", withDetail(path, detail), utf8Path);
     }
 }
 
-void MainFrame::updateRecordButton(CameraCell* cell, bool recording) {
+void Keeping::updateRecordButton(CameraCell* cell, bool recording) {
     cell->setRecording(recording);
     RecBadge* badge = cell->recordingBadge();
     if (recording) {
-        keeping->since[cell->camera] = KeepingState::Clock::now();
+        kept(cell->camera).recordingSince = Clock::now();
         badge->setSeconds(0);
-        if (!keeping->badgeClock.IsRunning()) keeping->badgeClock.Start(BADGE_TICK_MS);
+        if (!badgeClock.IsRunning()) badgeClock.Start(BADGE_TICK_MS);
     } else {
-        keeping->since.erase(cell->camera);
-        if (keeping->since.empty()) keeping->badgeClock.Stop();
+        kept(cell->camera).recordingSince.reset();
+        if (!anyRecording()) badgeClock.Stop();
     }
 }
 
 // Every recording cell's badge: whole seconds since its start, colon blinking once a second.
-void MainFrame::tickBadges() {
-    const KeepingState::Clock::time_point now = KeepingState::Clock::now();
-    for (const auto& [camera, since] : keeping->since) {
-        CameraCell* cell = keepingCell(camera);
+void Keeping::tickBadges() {
+    const Clock::time_point now = Clock::now();
+    for (const auto& [camera, k] : cameras) {
+        if (!k.recordingSince) continue;
+        const Clock::time_point since = *k.recordingSince;
+        CameraCell* cell = host.keepingCell(camera);
         if (!cell) continue;
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
         cell->recordingBadge()->setSeconds(static_cast<int>(std::min<long long>(elapsed, 0x7FFFFFFF)));
@@ -355,33 +362,27 @@ void MainFrame::tickBadges() {
     }
 }
 
-void MainFrame::armRecordLimit(int camera) {
+void Keeping::armRecordLimit(int camera) {
     const int minutes = readState([](const StateSnapshot& s) { return s.record_limit_min; });
     eraseRecordLimit(camera);
     if (minutes <= 0) return;
     auto timer = std::make_unique<wxTimer>();
     timer->Bind(wxEVT_TIMER, [this, camera](wxTimerEvent&) { onRecordLimit(camera); });
     timer->StartOnce(std::min(minutes, MAX_LIMIT_MIN) * 60000);
-    keeping->limits[camera] = std::move(timer);
+    kept(camera).limit = std::move(timer);
 }
 
-void MainFrame::eraseRecordLimit(int camera) {
-    keeping->retired.clear();
-    keeping->limits.erase(camera);
+void Keeping::eraseRecordLimit(int camera) {
+    retired.clear();
+    if (const auto it = cameras.find(camera); it != cameras.end()) it->second.limit.reset();
 }
 
-void MainFrame::onRecordLimit(int camera) {
+void Keeping::onRecordLimit(int camera) {
     // This runs inside the timer's own handler: retire it, delete it later.
-    auto it = keeping->limits.find(camera);
-    if (it != keeping->limits.end()) {
-        keeping->retired.push_back(std::move(it->second));
-        keeping->limits.erase(it);
-    }
-    CameraCell* cell = keepingCell(camera);
+    if (std::unique_ptr<wxTimer>& limit = kept(camera).limit) retired.push_back(std::move(limit));
+    CameraCell* cell = host.keepingCell(camera);
     if (!cell || !cell->recording) return;
     guiLog("[gui] camera %d: recording time limit reached\n", camera);
     CoreLink::recordStop(camera);
-    const auto path = keeping->paths.find(camera);
-    showToast("Recording stopped", "The recording time limit was reached (Options)",
-              path == keeping->paths.end() ? std::string() : path->second);
+    showToast("Recording stopped", "The recording time limit was reached (Options)", kept(camera).path);
 }

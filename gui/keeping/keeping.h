@@ -1,0 +1,97 @@
+#pragma once
+// Snapshots, recordings and toasts: the cell's snapshot and record buttons,
+// the notices they raise, the REC badge and the recording time limit. Owned
+// by the main window; GUI thread only.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include "gui/keeping/keeping_host.h"
+
+class CameraCell;
+class ToastPopup;
+struct SnapshotOutcome;
+
+class Keeping {
+public:
+    explicit Keeping(KeepingHost& host);
+    ~Keeping();
+    Keeping(const Keeping&) = delete;
+    Keeping& operator=(const Keeping&) = delete;
+
+    // The window closes: clocks stop, waiting snapshots are cancelled, the toast goes.
+    void end();
+
+    void snapshotCell(int camera);
+    // A snapshot's file is complete or failed (queued by the snapshot writer).
+    void snapshotWritten(const SnapshotOutcome& outcome);
+    // A new stream: a snapshot asked of the old one does not take the new one's picture.
+    void streamOpening(int camera);
+
+    void toggleRecording(int camera);
+    void setRecordingState(int camera, int state, const std::string& path, const std::string& detail = {});
+
+    // target: the file the toast's click shows in the file manager.
+    void showToast(const wxString& title, const wxString& line, const std::string& target);
+    void showInFileManager(const std::string& target);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // A snapshot of a camera whose cell shows frames scaled down waits (the
+    // core asked for full-size frames) until a full-size frame is on screen or
+    // its deadline passes.
+    struct PendingSnapshot {
+        Clock::time_point deadline;
+        std::string folder;  // where the file goes and its name, fixed at the click
+        std::string stem;
+    };
+
+    // What is kept for one camera.
+    struct KeptCamera {
+        // The start was asked for and the file is not open yet (the core opens
+        // it at the first keyframe): the button stops the start, and no badge
+        // shows until the core reports the file open.
+        bool starting = false;
+        std::optional<Clock::time_point> recordingSince;  // for the badge, while recording
+        std::string path;                                 // the file the recording writes
+        std::unique_ptr<wxTimer> limit;                   // one-shot recording time limit
+        std::optional<PendingSnapshot> shot;
+    };
+
+    KeptCamera& kept(int camera) { return cameras[camera]; }
+    bool anyRecording() const;
+    bool anyShotWaiting() const;
+
+    void tickSnapshots();
+    void saveSnapshot(int camera, const std::string& folder, const std::string& stem);
+    bool refuseOversizedSnapshot(int camera, int width, int height);
+    // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
+    void endPendingSnapshot(int camera, const char* reason, bool failed);
+    void updateRecordButton(CameraCell* cell, bool recording);
+    void tickBadges();
+    void armRecordLimit(int camera);
+    void eraseRecordLimit(int camera);
+    void onRecordLimit(int camera);
+
+    KeepingHost& host;
+    std::map<int, KeptCamera> cameras;
+    ToastPopup* toast = nullptr;  // the one toast, or null; a child of toastParent()
+    // A limit timer that fired is retired, not deleted in its own handler;
+    // retired timers go at the next change of a limit.
+    std::vector<std::unique_ptr<wxTimer>> retired;
+    // Recording paths handed to the core whose recordings have not ended: a
+    // file appears only at the first keyframe, so these names are taken too.
+    std::set<std::string> handedOut;
+    wxTimer badgeClock;  // ticks every badge while any camera records
+    wxTimer shotClock;   // checks waiting snapshots while any waits
+    // Calls queued to the GUI thread reach this object only while it lives.
+    std::shared_ptr<Keeping*> self;
+};
