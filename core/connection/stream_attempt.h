@@ -42,12 +42,11 @@ struct StreamAttempt {
     int64_t lastVideoMs = 0;
     int64_t lastStatsMs = 0;  // last "[stream] stats" line (monotonic ms)
     // What the decoder may skip: the counts of the window under way (started
-    // at windowStartMs, monotonic), the rule's memory, the level it asks for
-    // and the level the decoder runs at (counted for the stats line).
+    // at windowStartMs, monotonic), the rule's memory (its level is the one
+    // asked for) and the level the decoder runs at (counted for the stats line).
     DecodeWindow window;
     int64_t windowStartMs = 0;
     DecodeShedding shedding;
-    DecodeLevel wantedLevel = DecodeLevel::Full;
     DecodeLevelCount decodeLevel;
     // A picture too small to show is told once per attempt; the status goes
     // back to streaming once, at the first picture that can be shown.

@@ -155,7 +155,7 @@ void closeWindowWhenDue(StreamAttempt& a) {
     if (a.windowStartMs == 0) a.windowStartMs = now;
     if (now - a.windowStartMs < DECODE_WINDOW_MS) return;
     a.window.ms = now - a.windowStartMs;
-    a.wantedLevel = nextDecodeLevel(a.shedding, a.window);
+    nextDecodeLevel(a.shedding, a.window);
     a.window = {};
     a.windowStartMs = now;
 }
@@ -173,12 +173,13 @@ AVDiscard discardOf(DecodeLevel level) {
 // key frame refer to ones that were skipped: decoding them would show broken
 // pictures, so the decoder keeps to key frames until the next one comes.
 void applyDecodeLevel(StreamAttempt& a, const AVPacket* packet) {
+    const DecodeLevel wanted = a.shedding.level;
     const DecodeLevel now = a.decodeLevel.level();
-    if (a.wantedLevel == now) return;
+    if (wanted == now) return;
     const bool key = packet && (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    if (a.wantedLevel < now && now == DecodeLevel::KeyOnly && !key) return;
-    a.video->skip_frame = discardOf(a.wantedLevel);
-    a.decodeLevel.set(a.wantedLevel);
+    if (wanted < now && now == DecodeLevel::KeyOnly && !key) return;
+    a.video->skip_frame = discardOf(wanted);
+    a.decodeLevel.set(wanted);
 }
 
 }  // namespace
