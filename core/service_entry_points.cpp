@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "boundary/core_services.h"
-#include "platform/random.h"
 #include "core/config/devices_export.h"
 #include "core/config/devices_import.h"
 #include "core/config/state_folders.h"
 #include "core/telemetry/telemetry_exporter.h"
 #include "foundation/fixed_text.h"
+#include "platform/random.h"
 
 struct DevicesImport {
     std::vector<ImportedCamera> cameras;

@@ -31,8 +31,8 @@ std::vector<wxWindow*> MainFrame::tabRing() const {
     if (sidebar) {
         candidates = {sidebar->tree, sidebar->layoutsList, sidebar->gridButton, sidebar->videoButton,
                       sidebar->cellsButton};
-        const SidebarSection* ptz = sidebar->ptzSection;
-        if (ptz && ptz->shown && ptz->expanded && ptzPanel) {
+        const SidebarSection* section = sidebar->ptzSection;
+        if (section && section->shown && section->expanded && ptzPanel) {
             const std::vector<wxWindow*> pad = ptzPanel->tabRing();
             candidates.insert(candidates.end(), pad.begin(), pad.end());
         }
