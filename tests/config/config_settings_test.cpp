@@ -156,7 +156,11 @@ TEST(ConfigSettings, RecordsOutsideTheFileFieldsAreSavedAsTheNearestValue) {
         auto state = std::make_unique<StateSnapshot>();
         (*state).*c.field = c.value;
         std::string line = settingsLine(configText(documentFromRecords(*state, {})));
-        if (c.written) EXPECT_NE(line.find(c.written), std::string::npos) << line;
-        if (c.absent) EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
+        if (c.written) {
+            EXPECT_NE(line.find(c.written), std::string::npos) << line;
+        }
+        if (c.absent) {
+            EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
+        }
     }
 }
