@@ -144,8 +144,6 @@ void saveConfiguration() {
 void normalizeForSave(StateSnapshot& state, std::vector<LayoutRecord>& layouts) {
     state.camera_count = std::clamp(state.camera_count, 0, MAX_CAMERAS);
     state.folder_count = std::clamp(state.folder_count, 0, MAX_FOLDERS);
-    state.record_limit_min = std::max(state.record_limit_min, 0);
-    state.record_format = std::clamp(state.record_format, 0, 255);
     for (int32_t i = 0; i < state.camera_count; ++i) {
         CameraRecord& camera = state.cameras[i];
         camera.ptz_protocol = knownPtzProtocol(camera.ptz_protocol);

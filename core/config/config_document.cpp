@@ -1,10 +1,20 @@
 #include "core/config/config_document.h"
 
 #include <cstring>
+#include <variant>
+
+#include "core/config/config_settings.h"
 
 namespace {
 // Float fields compare by their bits, so a NaN read back equals the NaN written.
 bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void setDefault(std::string& value, const SettingRow& row) { value = row.default_text; }
+
+template <typename T>
+void setDefault(T& value, const SettingRow& row) {
+    value = static_cast<T>(row.default_number);
+}
 }  // namespace
 
 bool operator==(const ConfigCamera& a, const ConfigCamera& b) {
@@ -28,16 +38,15 @@ bool operator==(const ConfigLayout& a, const ConfigLayout& b) {
 
 bool operator==(const ConfigFolder& a, const ConfigFolder& b) { return a.id == b.id && a.name == b.name; }
 
+ConfigSettings::ConfigSettings() {
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { setDefault(this->*field, row); }, row.field);
+}
+
 bool operator==(const ConfigSettings& a, const ConfigSettings& b) {
-    return a.telemetry_url == b.telemetry_url && a.snapshots_dir == b.snapshots_dir &&
-           a.recordings_dir == b.recordings_dir && a.startup_layout == b.startup_layout &&
-           a.open_tabs == b.open_tabs && a.active_tab == b.active_tab && a.device_order == b.device_order &&
-           a.layout_columns == b.layout_columns && a.cell_aspect == b.cell_aspect && a.window_x == b.window_x &&
-           a.window_y == b.window_y && a.window_w == b.window_w && a.window_h == b.window_h &&
-           a.window_screen == b.window_screen && a.telemetry_enabled == b.telemetry_enabled &&
-           a.record_limit_min == b.record_limit_min && a.record_format == b.record_format &&
-           a.video_stretch == b.video_stretch && a.show_captions == b.show_captions &&
-           a.window_maximized == b.window_maximized && a.start_fullscreen == b.start_fullscreen;
+    for (const SettingRow& row : kSettingRows)
+        if (!std::visit([&](auto field) { return a.*field == b.*field; }, row.field)) return false;
+    return true;
 }
 
 bool operator==(const ConfigDocument& a, const ConfigDocument& b) {

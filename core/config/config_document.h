@@ -49,20 +49,17 @@ struct ConfigFolder {
     std::string id, name;
 };
 
+// The Settings element. Each field is a row of kSettingRows (config_settings.h),
+// which holds its name in the file, its range and its default.
 struct ConfigSettings {
-    std::string telemetry_url = DEFAULT_TELEMETRY_URL;
-    std::string snapshots_dir, recordings_dir, startup_layout, open_tabs, active_tab, device_order;
-    int32_t layout_columns = 0;
-    int32_t cell_aspect = 0;
-    int32_t window_x = 0, window_y = 0, window_w = 0, window_h = 0;
-    int32_t window_screen = -1;
-    int32_t telemetry_enabled = 0;
-    uint32_t record_limit_min = 0;
-    uint8_t record_format = 0;
-    bool video_stretch = false;
-    bool show_captions = false;
-    bool window_maximized = false;
-    bool start_fullscreen = false;
+    ConfigSettings();  // every field at its row's default
+    std::string telemetry_url, snapshots_dir, recordings_dir, startup_layout, open_tabs, active_tab, device_order;
+    int32_t layout_columns, cell_aspect;
+    int32_t window_x, window_y, window_w, window_h, window_screen;
+    int32_t telemetry_enabled;
+    uint32_t record_limit_min;
+    uint8_t record_format;
+    bool video_stretch, show_captions, window_maximized, start_fullscreen;
 };
 
 // A default-constructed document is the built-in default: no cameras, layouts

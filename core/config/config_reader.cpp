@@ -2,7 +2,10 @@
 
 #include <new>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
+#include "core/config/config_settings.h"
 #include "core/config/config_values.h"
 #include "core/xml/xml_scanner.h"
 
@@ -15,25 +18,10 @@ public:
     void text(std::string_view name, std::string& out) const {
         if (auto v = xmlAttr(raw_, name)) out = xmlUnescape(*v);
     }
-    template <typename T, typename Parse>
-    void number(std::string_view name, T& out, T fallback, Parse parse) const {
-        if (auto v = xmlAttr(raw_, name)) out = parse(*v).value_or(fallback);
-    }
-    void i32(std::string_view name, int32_t& out, int32_t fallback) const {
-        number(name, out, fallback, parseConfigI32);
-    }
-    void u32(std::string_view name, uint32_t& out, uint32_t fallback) const {
-        number(name, out, fallback, parseConfigU32);
-    }
-    void u16(std::string_view name, uint16_t& out, uint16_t fallback) const {
-        number(name, out, fallback, parseConfigU16);
-    }
-    void u8(std::string_view name, uint8_t& out, uint8_t fallback) const {
-        number(name, out, fallback, parseConfigU8);
-    }
-    void boolean(std::string_view name, bool& out) const { number(name, out, false, parseConfigBool); }
-    void f32(std::string_view name, float& out, float fallback) const {
-        number(name, out, fallback, parseConfigFloat);
+    // An unparsable value becomes the fallback; an absent one leaves out unchanged.
+    template <typename T>
+    void value(std::string_view name, T& out, std::type_identity_t<T> fallback) const {
+        if (auto v = xmlAttr(raw_, name)) out = parseConfigValue<T>(*v).value_or(fallback);
     }
     std::optional<std::string_view> raw(std::string_view name) const { return xmlAttr(raw_, name); }
 
@@ -41,31 +29,19 @@ private:
     std::string_view raw_;
 };
 
+void readSetting(const Attributes& a, const SettingRow& row, std::string& out) { a.text(row.name, out); }
+
+template <typename T>
+void readSetting(const Attributes& a, const SettingRow& row, T& out) {
+    a.value(row.name, out, static_cast<T>(row.default_number));
+}
+
 void readSettings(std::string_view text, ConfigSettings& s) {
     StartTag tag = xmlFindStartTag(text, 0, "Settings");
     if (!tag.found) return;
     Attributes a(tag.attributes);
-    a.text("telemetry_url", s.telemetry_url);
-    a.i32("telemetry_enabled", s.telemetry_enabled, 0);
-    a.i32("layout_columns", s.layout_columns, 0);
-    a.boolean("video_stretch", s.video_stretch);
-    a.i32("cell_aspect", s.cell_aspect, 0);
-    a.boolean("show_captions", s.show_captions);
-    a.i32("window_x", s.window_x, 0);
-    a.i32("window_y", s.window_y, 0);
-    a.i32("window_w", s.window_w, 0);
-    a.i32("window_h", s.window_h, 0);
-    a.boolean("window_maximized", s.window_maximized);
-    a.i32("window_screen", s.window_screen, -1);
-    a.boolean("start_fullscreen", s.start_fullscreen);
-    a.text("snapshots_dir", s.snapshots_dir);
-    a.text("recordings_dir", s.recordings_dir);
-    a.u32("record_limit_min", s.record_limit_min, 0);
-    a.u8("record_format", s.record_format, 0);
-    a.text("startup_layout", s.startup_layout);
-    a.text("open_tabs", s.open_tabs);
-    a.text("active_tab", s.active_tab);
-    a.text("device_order", s.device_order);
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { readSetting(a, row, s.*field); }, row.field);
 }
 
 // Cameras beyond the limit are only counted.
@@ -123,13 +99,13 @@ void readCells(std::string_view body, ConfigLayout& layout) {
         pos = tag.end;
         Attributes a(tag.attributes);
         ConfigCell cell;
-        a.u32("x", cell.x, 0);
-        a.u32("y", cell.y, 0);
-        a.u32("w", cell.w, 1);
-        a.u32("h", cell.h, 1);
+        a.value("x", cell.x, 0);
+        a.value("y", cell.y, 0);
+        a.value("w", cell.w, 1);
+        a.value("h", cell.h, 1);
         if (!cellFits(cell, layout)) continue;
         a.text("camera", cell.camera);
-        a.i32("stream", cell.stream, -1);
+        a.value("stream", cell.stream, -1);
         covered += uint64_t{cell.w} * cell.h;
         layout.cells.push_back(std::move(cell));
     }
@@ -149,8 +125,8 @@ size_t readLayouts(std::string_view text, std::vector<ConfigLayout>& out) {
         pos = tag.end;
         Attributes a(tag.attributes);
         ConfigLayout layout;
-        a.u32("rows", layout.rows, 0);
-        a.u32("cols", layout.cols, 0);
+        a.value("rows", layout.rows, 0);
+        a.value("cols", layout.cols, 0);
         if (!gridAllowed(layout)) continue;
         if (out.size() >= CONFIG_MAX_LAYOUTS) {
             ++surplus;
@@ -173,19 +149,19 @@ ConfigCamera readCameraAttributes(std::string_view attributes) {
     a.text("host", cam.host);
     a.text("username", cam.username);
     a.text("password", cam.password);
-    a.u16("onvif_port", cam.onvif_port, 80);
-    a.u16("rtsp_port", cam.rtsp_port, 554);
-    a.boolean("connect", cam.connect);
-    a.i32("grid_profile", cam.grid_profile, -1);
-    a.i32("focus_profile", cam.focus_profile, -1);
-    a.boolean("invert_pan", cam.invert_pan);
-    a.boolean("invert_tilt", cam.invert_tilt);
-    a.f32("az_pan_span", cam.az_pan_span, 0.0f);
-    a.f32("az_tilt_span", cam.az_tilt_span, 0.0f);
-    a.f32("az_zoom_min", cam.az_zoom_min, -1.0f);
-    a.f32("az_zoom_max", cam.az_zoom_max, 0.0f);
+    a.value("onvif_port", cam.onvif_port, 80);
+    a.value("rtsp_port", cam.rtsp_port, 554);
+    a.value("connect", cam.connect, false);
+    a.value("grid_profile", cam.grid_profile, -1);
+    a.value("focus_profile", cam.focus_profile, -1);
+    a.value("invert_pan", cam.invert_pan, false);
+    a.value("invert_tilt", cam.invert_tilt, false);
+    a.value("az_pan_span", cam.az_pan_span, 0.0f);
+    a.value("az_tilt_span", cam.az_tilt_span, 0.0f);
+    a.value("az_zoom_min", cam.az_zoom_min, -1.0f);
+    a.value("az_zoom_max", cam.az_zoom_max, 0.0f);
     if (auto v = a.raw("ptz_protocol")) cam.ptz_protocol = parsePtzProtocol(*v);
-    a.u16("web_port", cam.web_port, 0);
+    a.value("web_port", cam.web_port, 0);
     a.text("folder", cam.folder);
     return cam;
 }

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <variant>
 
-#include "boundary/coded_values.h"
 #include "boundary/limits.h"
+#include "core/config/config_settings.h"
 #include "core/config/config_values.h"
 #include "foundation/fixed_text.h"
 
@@ -31,66 +35,43 @@ std::string describe(const FieldName& n) {
 
 // Copies a value into its record field; a value that does not fit whole is
 // noted in cuts (when given), by name and length only.
-template <size_t N>
-void copyField(char (&dst)[N], std::string_view value, std::vector<ConfigCut>* cuts, const FieldName& name) {
-    size_t stored = copyToFixed(dst, value);
-    if (cuts && stored < value.size()) cuts->push_back({describe(name), value.size(), N - 1});
+void copyField(std::span<char> dst, std::string_view value, std::vector<ConfigCut>* cuts, const FieldName& name) {
+    size_t stored = copyToFixed(dst.data(), dst.size(), value);
+    if (cuts && stored < value.size()) cuts->push_back({describe(name), value.size(), dst.size() - 1});
 }
 
-// The ranges the program handles for the numeric settings. A value outside a
-// range is clamped to it; for a choice among a few values, an unknown value
-// becomes the default 0.
-struct SettingRule {
-    const char* name;
-    int64_t low, high;
-    bool choice;
-};
-// 0 automatic, 1..4 fixed columns; above 4 the grid is automatic and an All Cameras page holds the
-// value squared (8 shows 64 cameras at once); 12 squared already holds every camera.
-constexpr SettingRule kLayoutColumns{"layout_columns", 0, 12, false};
-constexpr SettingRule kCellAspect{"cell_aspect", 0, 2, true};
-constexpr SettingRule kRecordFormat{"record_format", 0, 2, true};
-constexpr SettingRule kRecordLimit{"record_limit_min", 0, INT32_MAX, false};
-// Window placement within the coordinate range of the window system (16 bits).
-constexpr SettingRule kWindowX{"window_x", -32768, 32767, false};
-constexpr SettingRule kWindowY{"window_y", -32768, 32767, false};
-constexpr SettingRule kWindowW{"window_w", 0, 32767, false};
-constexpr SettingRule kWindowH{"window_h", 0, 32767, false};
-constexpr SettingRule kWindowScreen{"window_screen", -1, INT32_MAX, false};
-
-int32_t applyRule(const SettingRule& rule, int64_t v) {
-    if (v >= rule.low && v <= rule.high) return static_cast<int32_t>(v);
-    if (rule.choice) return 0;
-    return static_cast<int32_t>(v < rule.low ? rule.low : rule.high);
+// The value the program uses for v: v itself inside the row's range, else the
+// nearer end, or the default for a choice among a few values.
+int32_t usedValue(const SettingRow& row, int64_t v) {
+    const SettingRange& range = row.range;
+    if (v >= range.low && v <= range.high) return static_cast<int32_t>(v);
+    if (range.choice) return static_cast<int32_t>(row.default_number);
+    return static_cast<int32_t>(v < range.low ? range.low : range.high);
 }
 
-void noteRule(std::vector<SettingClamp>& out, const SettingRule& rule, int64_t v) {
-    int32_t used = applyRule(rule, v);
-    if (used != v) out.push_back({rule.name, v, used, rule.low, rule.high});
+void fillSetting(const SettingRow& row, const std::string& value, StateSnapshot& state,
+                 std::vector<ConfigCut>* cuts) {
+    copyField(row.text.buffer(state), value, cuts, {row.name});
+}
+
+template <typename T>
+void fillSetting(const SettingRow& row, T value, StateSnapshot& state, std::vector<ConfigCut>*) {
+    state.*row.number = usedValue(row, static_cast<int64_t>(value));
 }
 
 void fillSettings(const ConfigSettings& s, StateSnapshot& state, std::vector<ConfigCut>* cuts) {
-    state.layout_columns = applyRule(kLayoutColumns, s.layout_columns);
-    state.video_stretch = boolField(s.video_stretch);
-    state.cell_aspect = applyRule(kCellAspect, s.cell_aspect);
-    state.show_captions = boolField(s.show_captions);
-    copyField(state.telemetry_url, s.telemetry_url, cuts, {"telemetry_url"});
-    state.telemetry_enabled = s.telemetry_enabled;
-    state.window_x = applyRule(kWindowX, s.window_x);
-    state.window_y = applyRule(kWindowY, s.window_y);
-    state.window_w = applyRule(kWindowW, s.window_w);
-    state.window_h = applyRule(kWindowH, s.window_h);
-    state.window_maximized = boolField(s.window_maximized);
-    state.window_screen = applyRule(kWindowScreen, s.window_screen);
-    state.start_fullscreen = boolField(s.start_fullscreen);
-    copyField(state.snapshots_dir, s.snapshots_dir, cuts, {"snapshots_dir"});
-    copyField(state.recordings_dir, s.recordings_dir, cuts, {"recordings_dir"});
-    state.record_limit_min = applyRule(kRecordLimit, s.record_limit_min);
-    state.record_format = applyRule(kRecordFormat, s.record_format);
-    copyField(state.startup_layout, s.startup_layout, cuts, {"startup_layout"});
-    copyField(state.open_tabs, s.open_tabs, cuts, {"open_tabs"});
-    copyField(state.active_tab, s.active_tab, cuts, {"active_tab"});
-    copyField(state.device_order, s.device_order, cuts, {"device_order"});
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { fillSetting(row, s.*field, state, cuts); }, row.field);
+}
+
+// A number or flag setting's value in the document, widened; none for a text.
+std::optional<int64_t> numberOf(const ConfigSettings& s, const SettingRow& row) {
+    return std::visit(
+        [&](auto field) -> std::optional<int64_t> {
+            if constexpr (std::is_same_v<decltype(field), std::string ConfigSettings::*>) return std::nullopt;
+            else return static_cast<int64_t>(s.*field);
+        },
+        row.field);
 }
 
 void fillCamera(const ConfigCamera& c, CameraRecord& r, size_t index, std::vector<ConfigCut>* cuts) {
@@ -149,29 +130,20 @@ void fillLayout(const ConfigDocument& doc, const ConfigLayout& l, LayoutRecord& 
     }
 }
 
+void takeSetting(const SettingRow& row, const StateSnapshot& state, std::string& out) { out = row.text.text(state); }
+
+// The record's value as the document's field holds it: the nearest value of its type.
+template <typename T>
+void takeSetting(const SettingRow& row, const StateSnapshot& state, T& out) {
+    const int32_t v = state.*row.number;
+    if constexpr (std::is_same_v<T, bool>) out = v != 0;
+    else out = static_cast<T>(std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
 ConfigSettings settingsFrom(const StateSnapshot& state) {
     ConfigSettings s;
-    s.telemetry_url = fixedText(state.telemetry_url);
-    s.snapshots_dir = fixedText(state.snapshots_dir);
-    s.recordings_dir = fixedText(state.recordings_dir);
-    s.startup_layout = fixedText(state.startup_layout);
-    s.open_tabs = fixedText(state.open_tabs);
-    s.active_tab = fixedText(state.active_tab);
-    s.device_order = fixedText(state.device_order);
-    s.layout_columns = state.layout_columns;
-    s.cell_aspect = state.cell_aspect;
-    s.window_x = state.window_x;
-    s.window_y = state.window_y;
-    s.window_w = state.window_w;
-    s.window_h = state.window_h;
-    s.window_screen = state.window_screen;
-    s.telemetry_enabled = state.telemetry_enabled;
-    s.record_limit_min = state.record_limit_min > 0 ? static_cast<uint32_t>(state.record_limit_min) : 0;
-    s.record_format = static_cast<uint8_t>(std::clamp(state.record_format, 0, 255));
-    s.video_stretch = state.video_stretch != 0;
-    s.show_captions = state.show_captions != 0;
-    s.window_maximized = state.window_maximized != 0;
-    s.start_fullscreen = state.start_fullscreen != 0;
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { takeSetting(row, state, s.*field); }, row.field);
     return s;
 }
 
@@ -261,15 +233,12 @@ std::vector<ConfigCut> configCuts(const ConfigDocument& doc) {
 
 std::vector<SettingClamp> settingClamps(const ConfigSettings& s) {
     std::vector<SettingClamp> out;
-    noteRule(out, kLayoutColumns, s.layout_columns);
-    noteRule(out, kCellAspect, s.cell_aspect);
-    noteRule(out, kWindowX, s.window_x);
-    noteRule(out, kWindowY, s.window_y);
-    noteRule(out, kWindowW, s.window_w);
-    noteRule(out, kWindowH, s.window_h);
-    noteRule(out, kWindowScreen, s.window_screen);
-    noteRule(out, kRecordLimit, s.record_limit_min);
-    noteRule(out, kRecordFormat, s.record_format);
+    for (const SettingRow& row : kSettingRows) {
+        std::optional<int64_t> value = numberOf(s, row);
+        if (!value) continue;
+        int32_t used = usedValue(row, *value);
+        if (used != *value) out.push_back({row.name, *value, used, row.range.low, row.range.high});
+    }
     return out;
 }
 

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <new>
+#include <variant>
 
-#include "boundary/coded_values.h"
+#include "core/config/config_settings.h"
 #include "core/config/config_values.h"
 #include "core/xml/xml_escape.h"
 #include "platform/file_io.h"
@@ -45,30 +46,23 @@ private:
     std::string& out_;
 };
 
+void appendSetting(AttributeWriter& a, const SettingRow& row, const std::string& value) {
+    if (row.written == Written::UnlessDefault && value == row.default_text) return;
+    a.text(row.name, value);
+}
+
+// Flags are written as 0 and 1, like every other number.
+template <typename T>
+void appendSetting(AttributeWriter& a, const SettingRow& row, T value) {
+    if (row.written == Written::UnlessDefault && static_cast<int64_t>(value) == row.default_number) return;
+    a.integer(row.name, static_cast<int64_t>(value));
+}
+
 void appendSettings(std::string& out, const ConfigSettings& s) {
     out += "  <Settings";
     AttributeWriter a(out);
-    a.text("telemetry_url", s.telemetry_url);
-    a.integer("layout_columns", s.layout_columns);
-    a.boolean("video_stretch", s.video_stretch);
-    a.integer("cell_aspect", s.cell_aspect);
-    a.boolean("show_captions", s.show_captions);
-    a.integer("telemetry_enabled", s.telemetry_enabled);
-    a.integer("window_x", s.window_x);
-    a.integer("window_y", s.window_y);
-    a.integer("window_w", s.window_w);
-    a.integer("window_h", s.window_h);
-    a.boolean("window_maximized", s.window_maximized);
-    a.integer("window_screen", s.window_screen);
-    a.boolean("start_fullscreen", s.start_fullscreen);
-    a.text("snapshots_dir", s.snapshots_dir);
-    a.text("recordings_dir", s.recordings_dir);
-    if (s.record_limit_min != 0) a.integer("record_limit_min", s.record_limit_min);
-    if (s.record_format != RECORD_FORMAT_FRAGMENTED_MP4) a.integer("record_format", s.record_format);
-    if (!s.startup_layout.empty()) a.text("startup_layout", s.startup_layout);
-    if (!s.open_tabs.empty()) a.text("open_tabs", s.open_tabs);
-    if (!s.active_tab.empty()) a.text("active_tab", s.active_tab);
-    if (!s.device_order.empty()) a.text("device_order", s.device_order);
+    for (const SettingRow& row : kSettingRows)
+        std::visit([&](auto field) { appendSetting(a, row, s.*field); }, row.field);
     out += " />\n";
 }
 
