@@ -21,6 +21,7 @@
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
@@ -60,7 +61,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     SetSizer(outer);
 
     controller = std::make_unique<ViewController>(
-        *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
+        *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu, sidebar}, cells, cameras);
     buildPtzSection();
     installLayoutEdit();
 

@@ -26,6 +26,7 @@ class CameraCell;
 class ConnectRetry;
 class Keeping;
 class CameraDrag;
+class DeviceTree;
 class LayoutEditor;
 class PlaceholderCell;
 class PowerResumeWatch;
@@ -97,12 +98,11 @@ public:
     void deleteLayout(const std::string& id);
     wxWindow* gridWindow() const { return gridPanel; }
     void rebuildLayoutsList();
-    void dropCameraOnTree(int camera, int target, bool after, int parentFolder);
-    void moveCameraToFolder(int camera, int folder);
 
 private:
     void installLayoutEdit();
     void logLayoutGeometry();
+    std::unique_ptr<DeviceTree> deviceTree;  // built with the sidebar
     std::unique_ptr<LayoutEditor> layoutEditor;
     std::unique_ptr<CameraDrag> cameraDrag;
 
@@ -168,19 +168,9 @@ private:
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
 
-    // Sidebar: the panel, the camera tree and its device order, view options, folders (main_frame_sidebar.cpp).
+    // Sidebar: the panel and its view options (main_frame_sidebar.cpp).
 public:
-    Sidebar* sidebarPanel() { return sidebar; }
-    void rebuildCameraTree();
-    void reconcileDeviceOrder();
-    void saveDeviceOrder(StateSnapshot& s);  // s: the record, locked by the caller
-    void updateTreeItem(int camera);
-    void selectTreeCamera(int camera);
     void showSidebar(bool allowed);  // shown when allowed (not full screen) and toggled on
-    void newFolder();
-    void renameFolder(int folder);
-    void deleteFolder(int folder);
-    void moveFolder(int from, int to, bool after);
 
 private:
     void buildSidebar();
@@ -188,8 +178,7 @@ private:
     void setGridColumns(int columns);
     void toggleSidebar(bool shown);
     Sidebar* sidebar = nullptr;
-    bool sidebarShown = true;              // the Camera Sidebar menu item
-    std::vector<std::string> deviceOrder;  // camera ids in tree order
+    bool sidebarShown = true;  // the Camera Sidebar menu item
 
 private:
     // Camera commands and the PTZ panel (GUI thread).

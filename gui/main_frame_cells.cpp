@@ -12,6 +12,8 @@
 #include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/device_tree.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/video_input/ptz_input.h"
 
 int MainFrame::buildCells() {
@@ -55,8 +57,8 @@ int MainFrame::buildCells() {
         cameras[i].statusText = "Not connected";
     }
     controller->cellsBuilt();
-    rebuildCameraTree();
-    selectTreeCamera(controller->selected());
+    deviceTree->rebuild();
+    sidebar->selectCameraItem(controller->selected());
     return kept;
 }
 
@@ -99,7 +101,7 @@ void MainFrame::camerasChanged() {
     if (cellCount() == count) {
         for (int i = 0; i < cellCount(); ++i) {
             controller->updateCellCaption(i);
-            updateTreeItem(i);
+            deviceTree->updateItem(i);
         }
     } else {
         bindPresenters(buildCells());

@@ -15,6 +15,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
 #include "gui/main_frame.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/layouts_list.h"
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/sidebar/sidebar.h"
@@ -98,7 +99,7 @@ void MainFrame::onRename() {
             renameLayout(t.layout);
             break;
         case RenameTarget::Kind::folder:
-            renameFolder(t.index);
+            deviceTree->renameFolder(t.index);
             break;
         case RenameTarget::Kind::camera:
             renameCamera(t.index);

@@ -18,6 +18,7 @@
 #include "gui/placeholder_cell.h"
 #include "gui/sidebar/camera_drag.h"
 #include "gui/sidebar/camera_drag_tree.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/layouts_list.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/sidebar/layouts_list_dialog.h"
@@ -95,50 +96,11 @@ void MainFrame::cameraDragEnd(wxPoint screen, bool dropped) {
     }
     guiLog("[gui] cameraDragEnd: camera=%d tree target kind=%d\n", camera, target.kind);
     if (target.kind == 2 || target.kind == 3)
-        dropCameraOnTree(camera, target.camera, target.kind == 3, target.parentFolder);
+        deviceTree->dropCamera(camera, target.camera, target.kind == 3, target.parentFolder);
     else if (target.kind == 4)
-        dropCameraOnTree(camera, -1, true, -1);
+        deviceTree->dropCamera(camera, -1, true, -1);
     else if (target.kind == 1)
-        moveCameraToFolder(camera, target.folder);
-}
-
-void MainFrame::dropCameraOnTree(int camera, int target, bool after, int parentFolder) {
-    reconcileDeviceOrder();
-    const bool changed = editState([&](StateSnapshot& s) {
-        auto live = [&s](int i) { return i >= 0 && i < s.camera_count && s.cameras[i].deleted == 0; };
-        if (!live(camera) || (target >= 0 && !live(target))) return false;
-        copyToFixed(s.cameras[camera].folder,
-                    parentFolder >= 0 && parentFolder < s.folder_count ? fixedText(s.folders[parentFolder].id)
-                                                                        : std::string_view());
-        const std::string id(fixedText(s.cameras[camera].id));
-        deviceOrder.erase(std::remove(deviceOrder.begin(), deviceOrder.end(), id), deviceOrder.end());
-        auto at = deviceOrder.end();
-        if (target >= 0) {
-            at = std::find(deviceOrder.begin(), deviceOrder.end(), std::string(fixedText(s.cameras[target].id)));
-            if (at != deviceOrder.end() && after) ++at;
-        }
-        deviceOrder.insert(at, id);
-        saveDeviceOrder(s);
-        return true;
-    });
-    if (!changed) return;
-    rebuildCameraTree();
-    CoreLink::settingsChanged();
-}
-
-// The camera goes into the folder (the top level for a negative index); its
-// place in the device order stays.
-void MainFrame::moveCameraToFolder(int camera, int folder) {
-    const bool changed = editState([camera, folder](StateSnapshot& s) {
-        if (camera < 0 || camera >= s.camera_count || folder >= s.folder_count) return false;
-        const std::string_view id = folder < 0 ? std::string_view() : fixedText(s.folders[folder].id);
-        if (id == fixedText(s.cameras[camera].folder)) return false;
-        copyToFixed(s.cameras[camera].folder, id);
-        return true;
-    });
-    if (!changed) return;
-    rebuildCameraTree();
-    CoreLink::settingsChanged();
+        deviceTree->moveCameraToFolder(camera, target.folder);
 }
 
 void MainFrame::newLayout() {

@@ -14,6 +14,7 @@
 #include "gui/diag/gui_log.h"
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/status_texts.h"
 #include "gui/tab_keys.h"
 
@@ -161,7 +162,7 @@ void ViewController::selectCamera(int camera) {
     for (CameraCell* cell : cells) {
         if (cell->selected != (cell->camera == camera)) cell->setSelected(cell->camera == camera);
     }
-    frame.selectTreeCamera(camera);
+    widgets.sidebar->selectCameraItem(camera);
     rebuildStreamMenu(camera);
     updateStatusBar();
     frame.cameraSelected(camera);

@@ -17,6 +17,7 @@ class CameraCell;
 class CameraViews;
 class MainFrame;
 class PlaceholderCell;
+class Sidebar;
 class StatusPanel;
 class TabStrip;
 class wxMenu;
@@ -47,6 +48,7 @@ struct ViewWidgets {
     wxStaticText* emptyLabel = nullptr;
     StatusPanel* statusPanel = nullptr;
     wxMenu* streamMenu = nullptr;
+    Sidebar* sidebar = nullptr;  // its camera tree follows the selection
 };
 
 class ViewController {
