@@ -10,6 +10,7 @@
 #include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/keeping/keeping.h"
+#include "gui/layout_edit/layouts.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/camera_drag.h"
 #include "gui/sidebar/device_tree.h"
@@ -90,7 +91,7 @@ void MainFrame::onCellRightDown(wxMouseEvent& e) {
 
 void MainFrame::onCellContextMenu(int camera) {
     controller->selectCamera(camera);
-    if (!showLayoutRegionMenu(camera)) controller->showCellContextMenu(camera);
+    if (!layouts->showRegionMenu(camera)) controller->showCellContextMenu(camera);
 }
 
 void MainFrame::camerasChanged() {

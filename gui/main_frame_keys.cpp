@@ -14,6 +14,7 @@
 #include "gui/camera_cell.h"
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
+#include "gui/layout_edit/layouts.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/layouts_list.h"
@@ -96,7 +97,7 @@ void MainFrame::onRename() {
                                         [this](int camera) { return controller->validCamera(camera); });
     switch (t.kind) {
         case RenameTarget::Kind::layout:
-            renameLayout(t.layout);
+            layouts->renameLayout(t.layout);
             break;
         case RenameTarget::Kind::folder:
             deviceTree->renameFolder(t.index);
