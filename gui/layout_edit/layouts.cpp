@@ -1,6 +1,7 @@
 #include "gui/layout_edit/layouts.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <wx/wx.h>
@@ -20,6 +21,17 @@
 #include "gui/video_input/ptz_input.h"
 #include "gui/view_controller.h"
 #include "platform/random.h"
+
+namespace {
+// The layout's name; none when no layout has this id.
+std::optional<std::string> layoutName(const std::string& id) {
+    return readLayouts([&id](const std::vector<LayoutRecord>& layouts) -> std::optional<std::string> {
+        const LayoutRecord* l = findLayout(layouts, id);
+        if (!l) return std::nullopt;
+        return std::string(l->name);
+    });
+}
+}  // namespace
 
 Layouts::Layouts(const LayoutsParts& given)
     : parts(given), layoutEditor(parts.frame, parts.view, parts.cells, parts.cameras) {
@@ -85,14 +97,9 @@ void Layouts::newLayout() {
 }
 
 void Layouts::renameLayout(const std::string& id) {
-    std::string current;
-    const bool found = readLayouts([&id, &current](const std::vector<LayoutRecord>& layouts) {
-        const LayoutRecord* l = findLayout(layouts, id);
-        if (l) current = l->name;
-        return l != nullptr;
-    });
-    if (!found) return;
-    const std::string utf8 = askName(&parts.frame, "New name:", "Rename Layout", wxString::FromUTF8(current));
+    const std::optional<std::string> current = layoutName(id);
+    if (!current) return;
+    const std::string utf8 = askName(&parts.frame, "New name:", "Rename Layout", wxString::FromUTF8(*current));
     if (utf8.empty()) return;
     const bool stored = editLayouts([&id, &utf8](std::vector<LayoutRecord>& layouts) {
         LayoutRecord* l = findLayout(layouts, id);
@@ -107,15 +114,10 @@ void Layouts::renameLayout(const std::string& id) {
 }
 
 void Layouts::deleteLayout(const std::string& id) {
-    std::string name;
-    const bool found = readLayouts([&id, &name](const std::vector<LayoutRecord>& layouts) {
-        const LayoutRecord* l = findLayout(layouts, id);
-        if (l) name = l->name;
-        return l != nullptr;
-    });
-    if (!found) return;
+    const std::optional<std::string> name = layoutName(id);
+    if (!name) return;
     const wxString question = wxString::Format(
-        "Delete layout \"%s\"? Its tab closes; the cameras themselves are unaffected.", wxString::FromUTF8(name));
+        "Delete layout \"%s\"? Its tab closes; the cameras themselves are unaffected.", wxString::FromUTF8(*name));
     if (wxMessageBox(question, "Delete Layout", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, &parts.frame) != wxYES)
         return;
     const bool removed = editLayouts([&id](std::vector<LayoutRecord>& layouts) {
