@@ -16,11 +16,12 @@
 #include "gui/diag/gui_log.h"
 #include "gui/frame_delivery.h"
 #include "gui/keeping/keeping.h"
-#include "gui/layout_edit/layout_editor.h"
+#include "gui/layout_edit/layouts.h"
 #include "gui/power_resume.h"
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
@@ -59,10 +60,14 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     outer->Add(statusPanel, 0, wxEXPAND);
     SetSizer(outer);
 
-    controller = std::make_unique<ViewController>(
-        *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
+    controller = std::make_unique<ViewController>(*this, static_cast<ViewHost&>(*this), *ptz,
+                                                  ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu, sidebar},
+                                                  cells, cameras);
     buildPtzSection();
-    installLayoutEdit();
+    layouts = std::make_unique<Layouts>(
+        LayoutsParts{*this, *controller, *sidebar, *tabStrip, *gridPanel, *ptz, cells, cameras});
+    cameraDrag = std::make_unique<CameraDrag>(
+        CameraDragParts{*this, *gridPanel, *controller, cells, layouts->editor(), *ptz, *sidebar, *deviceTree});
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
     auto openAll = [this](wxMouseEvent&) {
@@ -132,7 +137,7 @@ std::vector<CommandRow> MainFrame::commandRows() {
     const std::vector<CommandRow> more = {
         {ID_EDIT_MODE, "&View", "Layout &Edit Mode", "Ctrl+E",
          "Merge, split, and clear cells in the active layout tab (persists per layout)", K::Check, false,
-         [this](wxCommandEvent& e) { toggleLayoutEditMode(e.IsChecked()); }, nullptr,
+         [this](wxCommandEvent& e) { layouts->toggleEditMode(e.IsChecked()); }, nullptr,
          [views] { return views()->inEditMode(); }},
         {ID_PREV_PAGE, "&View", "&Previous Page / Layout", "PgUp",
          "All Cameras: previous cameras page; layout tab: previous layout", K::Normal, false,

@@ -19,6 +19,7 @@
 #include "gui/command_table.h"
 #include "gui/keeping/keeping_host.h"
 #include "gui/view_controller.h"
+#include "gui/view_host.h"
 #include "gui/video_input/focus_keys.h"
 #include "gui/video_input/ptz_input_host.h"
 
@@ -26,8 +27,8 @@ class CameraCell;
 class ConnectRetry;
 class Keeping;
 class CameraDrag;
-class LayoutEditor;
-class PlaceholderCell;
+class DeviceTree;
+class Layouts;
 class PowerResumeWatch;
 class PtzInput;
 class PtzPanel;
@@ -38,7 +39,7 @@ class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
 
-class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost {
+class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private ViewHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -63,7 +64,7 @@ public:
     void ensureKeyboardFocus() { controller->ensureKeyboardFocus(); }
 
     // The menu marks from the command table.
-    void syncMenuChecks();
+    void syncMenuChecks() override;
     // The camera list changed (cameras added, deleted or edited).
     void camerasChanged();
 
@@ -79,31 +80,13 @@ public:
     void renameCamera(int camera);
     void deleteCamera(int camera);
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
-    void cameraSelected(int camera);
-    // Keyboard, wheel and mouse input on the video and the PTZ panel's buttons.
-    bool areaZoomArmed() const;
-    void cameraSelectionChanged();  // another camera was selected: drop held keys
-    // Layout editing, the layouts list and camera drag and drop (main_frame_layout_edit.cpp).
-    void toggleLayoutEditMode(bool on);
-    PlaceholderCell* makePlaceholder(GridRegion region);
-    void layoutViewChanged();
-    void toggleRegionSelection(GridRegion region);
-    bool showLayoutRegionMenu(int camera);
-    void beginCameraDrag(int camera);
-    void moveCameraDrag(wxPoint screen);
-    void cameraDragEnd(wxPoint screen, bool dropped);
-    void newLayout();
-    void renameLayout(const std::string& id);
-    void deleteLayout(const std::string& id);
-    wxWindow* gridWindow() const { return gridPanel; }
-    void rebuildLayoutsList();
-    void dropCameraOnTree(int camera, int target, bool after, int parentFolder);
-    void moveCameraToFolder(int camera, int folder);
+    void cameraSelected(int camera) override;
 
 private:
-    void installLayoutEdit();
-    void logLayoutGeometry();
-    std::unique_ptr<LayoutEditor> layoutEditor;
+    // The parts with owners of their own: the camera tree and its folders, the
+    // named layouts and their editing, camera drag and drop.
+    std::unique_ptr<DeviceTree> deviceTree;  // built with the sidebar
+    std::unique_ptr<Layouts> layouts;
     std::unique_ptr<CameraDrag> cameraDrag;
 
     // Construction.
@@ -168,19 +151,9 @@ private:
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
 
-    // Sidebar: the panel, the camera tree and its device order, view options, folders (main_frame_sidebar.cpp).
+    // Sidebar: the panel and its view options (main_frame_sidebar.cpp).
 public:
-    Sidebar* sidebarPanel() { return sidebar; }
-    void rebuildCameraTree();
-    void reconcileDeviceOrder();
-    void saveDeviceOrder(StateSnapshot& s);  // s: the record, locked by the caller
-    void updateTreeItem(int camera);
-    void selectTreeCamera(int camera);
-    void showSidebar(bool allowed);  // shown when allowed (not full screen) and toggled on
-    void newFolder();
-    void renameFolder(int folder);
-    void deleteFolder(int folder);
-    void moveFolder(int from, int to, bool after);
+    void showSidebar(bool allowed) override;  // shown when allowed (not full screen) and toggled on
 
 private:
     void buildSidebar();
@@ -188,8 +161,7 @@ private:
     void setGridColumns(int columns);
     void toggleSidebar(bool shown);
     Sidebar* sidebar = nullptr;
-    bool sidebarShown = true;              // the Camera Sidebar menu item
-    std::vector<std::string> deviceOrder;  // camera ids in tree order
+    bool sidebarShown = true;  // the Camera Sidebar menu item
 
 private:
     // Camera commands and the PTZ panel (GUI thread).

@@ -14,6 +14,7 @@
 #include "gui/dialogs/name_prompt.h"
 #include "gui/layout_view.h"
 #include "gui/main_frame.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/video_input/ptz_input.h"
 
@@ -111,6 +112,6 @@ void MainFrame::deleteCamera(int camera) {
     guiLog("[gui] camera %d deleted\n", camera);
     if (!controller->cameraDeleted(camera, id)) cameraSelected(-1);
     camerasChanged();
-    rebuildCameraTree();
+    deviceTree->rebuild();
     controller->applyView(VIEW_RELAYOUT | VIEW_VISIBLE | VIEW_STATUS | VIEW_MARKS);
 }

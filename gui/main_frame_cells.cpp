@@ -10,8 +10,11 @@
 #include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/keeping/keeping.h"
+#include "gui/layout_edit/layouts.h"
 #include "gui/main_frame.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/device_tree.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/video_input/ptz_input.h"
 
 int MainFrame::buildCells() {
@@ -55,8 +58,8 @@ int MainFrame::buildCells() {
         cameras[i].statusText = "Not connected";
     }
     controller->cellsBuilt();
-    rebuildCameraTree();
-    selectTreeCamera(controller->selected());
+    deviceTree->rebuild();
+    sidebar->selectCameraItem(controller->selected());
     return kept;
 }
 
@@ -88,7 +91,7 @@ void MainFrame::onCellRightDown(wxMouseEvent& e) {
 
 void MainFrame::onCellContextMenu(int camera) {
     controller->selectCamera(camera);
-    if (!showLayoutRegionMenu(camera)) controller->showCellContextMenu(camera);
+    if (!layouts->showRegionMenu(camera)) controller->showCellContextMenu(camera);
 }
 
 void MainFrame::camerasChanged() {
@@ -99,7 +102,7 @@ void MainFrame::camerasChanged() {
     if (cellCount() == count) {
         for (int i = 0; i < cellCount(); ++i) {
             controller->updateCellCaption(i);
-            updateTreeItem(i);
+            deviceTree->updateItem(i);
         }
     } else {
         bindPresenters(buildCells());

@@ -16,6 +16,7 @@
 #include "gui/main_frame.h"
 #include "gui/render_link.h"
 #include "gui/render/present_stats.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/status_texts.h"
 #include "gui/video_input/ptz_input.h"
 
@@ -129,7 +130,7 @@ void MainFrame::onStatus(const StatusPayload& p) {
     cameras[p.camera].statusText = p.text;
     cells[static_cast<size_t>(p.camera)]->streamStatus(p.text, isStreamingStatus(p.text));
     controller->updateCellCaption(p.camera);
-    updateTreeItem(p.camera);
+    deviceTree->updateItem(p.camera);
     controller->updateStatusBar();
 }
 

@@ -14,7 +14,9 @@
 #include "gui/camera_cell.h"
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
+#include "gui/layout_edit/layouts.h"
 #include "gui/main_frame.h"
+#include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/layouts_list.h"
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/sidebar/sidebar.h"
@@ -95,10 +97,10 @@ void MainFrame::onRename() {
                                         [this](int camera) { return controller->validCamera(camera); });
     switch (t.kind) {
         case RenameTarget::Kind::layout:
-            renameLayout(t.layout);
+            layouts->renameLayout(t.layout);
             break;
         case RenameTarget::Kind::folder:
-            renameFolder(t.index);
+            deviceTree->renameFolder(t.index);
             break;
         case RenameTarget::Kind::camera:
             renameCamera(t.index);

@@ -20,10 +20,6 @@ CameraCell* MainFrame::cameraCell(int camera) const {
 
 const CameraView* MainFrame::cellView(int camera) const { return camera < cellCount() ? cameras.find(camera) : nullptr; }
 
-bool MainFrame::areaZoomArmed() const { return ptz->areaZoomArmed(); }
-
-void MainFrame::cameraSelectionChanged() { ptz->selectionChanged(); }
-
 void MainFrame::focusSelectedVideo() {
     const int camera = controller->selected();
     if (camera < 0 || camera >= cellCount() || !controller->validCamera(camera)) return;

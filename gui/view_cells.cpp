@@ -12,7 +12,6 @@
 #include "gui/command_ids.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
-#include "gui/main_frame.h"
 #include "gui/stream_menu_items.h"
 #include "gui/ui_text.h"
 #include "gui/view_controller.h"

@@ -13,13 +13,15 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/layout_view.h"
-#include "gui/main_frame.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/status_texts.h"
 #include "gui/tab_keys.h"
+#include "gui/video_input/ptz_input.h"
+#include "gui/view_host.h"
 
-ViewController::ViewController(MainFrame& owner, ViewWidgets parts, const std::vector<CameraCell*>& cellList,
-                               CameraViews& views)
-    : frame(owner), widgets(parts), cells(cellList), cameras(views) {
+ViewController::ViewController(wxFrame& owner, ViewHost& viewHost, PtzInput& ptzInput, ViewWidgets parts,
+                               const std::vector<CameraCell*>& cellList, CameraViews& views)
+    : frame(owner), host(viewHost), ptz(ptzInput), widgets(parts), cells(cellList), cameras(views) {
     readState([this](const StateSnapshot& s) {
         layoutColumns = s.layout_columns;
         cellAspect = s.cell_aspect;
@@ -33,7 +35,7 @@ void ViewController::applyView(unsigned jobs) {
     if (jobs & VIEW_OVERRIDES) applyViewOverrides();
     if (jobs & VIEW_RELAYOUT) relayout();
     if (jobs & VIEW_VISIBLE) updateVisibleCameras();
-    if (jobs & VIEW_MARKS) frame.syncMenuChecks();
+    if (jobs & VIEW_MARKS) host.syncMenuChecks();
     if (jobs & VIEW_STATUS) updateStatusBar();
     if (jobs & VIEW_SAVE) saveTabState();
 }
@@ -156,15 +158,15 @@ std::string ViewController::cameraName(int camera) const {
 
 void ViewController::selectCamera(int camera) {
     if (!validCamera(camera)) return;
-    if (camera != selectedCamera) frame.cameraSelectionChanged();
+    if (camera != selectedCamera) ptz.selectionChanged();
     selectedCamera = camera;
     for (CameraCell* cell : cells) {
         if (cell->selected != (cell->camera == camera)) cell->setSelected(cell->camera == camera);
     }
-    frame.selectTreeCamera(camera);
+    widgets.sidebar->selectCameraItem(camera);
     rebuildStreamMenu(camera);
     updateStatusBar();
-    frame.cameraSelected(camera);
+    host.cameraSelected(camera);
 }
 
 void ViewController::cellsBuilt() {

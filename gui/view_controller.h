@@ -15,10 +15,14 @@
 
 class CameraCell;
 class CameraViews;
-class MainFrame;
+class PtzInput;
 class PlaceholderCell;
+class Sidebar;
 class StatusPanel;
 class TabStrip;
+class ViewHost;
+class ViewLayoutHooks;
+class wxFrame;
 class wxMenu;
 class wxStaticText;
 class wxWindow;
@@ -47,11 +51,17 @@ struct ViewWidgets {
     wxStaticText* emptyLabel = nullptr;
     StatusPanel* statusPanel = nullptr;
     wxMenu* streamMenu = nullptr;
+    Sidebar* sidebar = nullptr;  // its camera tree follows the selection
 };
 
 class ViewController {
 public:
-    ViewController(MainFrame& frame, ViewWidgets widgets, const std::vector<CameraCell*>& cells, CameraViews& cameras);
+    // frame: the window whose full screen, status bar and layout the view drives; ptz: held
+    // keys end when the selection moves.
+    ViewController(wxFrame& frame, ViewHost& host, PtzInput& ptz, ViewWidgets widgets,
+                   const std::vector<CameraCell*>& cells, CameraViews& cameras);
+    // Set once, before the first relayout, by the layouts' owner.
+    void setLayoutHooks(ViewLayoutHooks& hooks) { layoutHooks = &hooks; }
 
     void applyView(unsigned jobs = VIEW_REFRESH);
 
@@ -172,7 +182,10 @@ private:
     void queueRelayout();
     void onGridSize(wxSizeEvent& e);
 
-    MainFrame& frame;
+    wxFrame& frame;
+    ViewHost& host;
+    PtzInput& ptz;
+    ViewLayoutHooks* layoutHooks = nullptr;
     const ViewWidgets widgets;
     const std::vector<CameraCell*>& cells;
     CameraViews& cameras;

@@ -4,7 +4,6 @@
 #include <wx/wx.h>
 
 #include "gui/layout_edit/layout_edit_rules.h"
-#include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/tab_strip.h"
 #include "gui/view_controller.h"

@@ -11,12 +11,12 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/layout_view.h"
-#include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/status_panel.h"
 #include "gui/tab_keys.h"
 #include "gui/tab_strip.h"
 #include "gui/view_controller.h"
+#include "gui/view_host.h"
 
 namespace {
 void place(wxWindow* w, const PixelRect& r) {
@@ -91,7 +91,7 @@ void ViewController::showChrome(const ViewPlan& plan) {
     const bool full = frame.IsFullScreen();
     widgets.tabStrip->Show(!focusView && !full && !openTabs.empty());
     widgets.statusPanel->Show(!full);
-    frame.showSidebar(!full);
+    host.showSidebar(!full);
     viewHasCells = !plan.entries.empty();
     showEmptyText(plan.layoutShown);
     frame.Layout();
@@ -163,7 +163,7 @@ void ViewController::rebuildPlaceholders(const LayoutRecord& layout) {
     for (PlaceholderCell* p : placeholders) p->Destroy();
     placeholders.clear();
     for (const GridRegion& r : layoutPlaceholders(layout))
-        placeholders.push_back(frame.makePlaceholder(r));
+        placeholders.push_back(layoutHooks->makePlaceholder(r));
     placeholdersDirty = false;
 }
 

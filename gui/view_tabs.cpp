@@ -10,10 +10,10 @@
 #include "gui/camera_views.h"
 #include "gui/core_link.h"
 #include "gui/layout_view.h"
-#include "gui/main_frame.h"
 #include "gui/tab_keys.h"
 #include "gui/tab_strip.h"
 #include "gui/view_controller.h"
+#include "gui/view_host.h"
 
 namespace {
 bool layoutExists(const std::vector<LayoutRecord>& layouts, const std::string& id) {
@@ -120,10 +120,10 @@ void ViewController::applyViewOverrides() {
     editMode = isLayout && layout.edit != 0;
     placeholdersDirty = true;
     widgets.tabStrip->setLayoutTab(isLayout, editMode);
-    frame.syncMenuChecks();
+    host.syncMenuChecks();
     sendStreamOverrides();
     updateVisibleCameras();
-    frame.layoutViewChanged();
+    if (layoutHooks) layoutHooks->layoutViewChanged();
 }
 
 void ViewController::saveTabState() {

@@ -11,7 +11,6 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/layout_view.h"
-#include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
 #include "gui/stream_menu_items.h"
 #include "gui/tab_keys.h"
@@ -28,7 +27,7 @@ void releasePlaceholderCapture() {
 }
 }  // namespace
 
-LayoutEditor::LayoutEditor(MainFrame& owner, ViewController& v, const std::vector<CameraCell*>& cellList,
+LayoutEditor::LayoutEditor(wxFrame& owner, ViewController& v, const std::vector<CameraCell*>& cellList,
                            CameraViews& views)
     : frame(owner), view(v), cells(cellList), cameras(views) {}
 
@@ -39,7 +38,7 @@ void LayoutEditor::toggleEditMode(bool on) {
     if (on && !layoutShown) frame.SetStatusText("Open a layout tab to edit it", 1);
     if (target == view.inEditMode()) {
         view.setEditMode(target);
-        frame.syncMenuChecks();
+        view.applyView(VIEW_MARKS);
         return;
     }
     const std::string key = view.activeKey();
@@ -54,7 +53,7 @@ void LayoutEditor::toggleEditMode(bool on) {
         refreshSelection();
     }
     guiLog("[gui] layout edit mode %s\n", target ? "ON" : "OFF");
-    frame.syncMenuChecks();
+    view.applyView(VIEW_MARKS);
     frame.SetStatusText(target ? "Layout edit mode: select cells, right-click for merge/split/clear"
                                : "Layout edit mode off",
                         1);

@@ -13,15 +13,16 @@
 
 class CameraCell;
 class CameraViews;
-class MainFrame;
 class PlaceholderCell;
 class ViewController;
+class wxFrame;
 class wxMouseEvent;
 class wxWindow;
 
 class LayoutEditor {
 public:
-    LayoutEditor(MainFrame& frame, ViewController& view, const std::vector<CameraCell*>& cells, CameraViews& cameras);
+    // frame: the status bar's texts and the full-screen state.
+    LayoutEditor(wxFrame& frame, ViewController& view, const std::vector<CameraCell*>& cells, CameraViews& cameras);
 
     void toggleEditMode(bool on);
     // Installs the mouse callbacks of a new placeholder.
@@ -54,7 +55,7 @@ private:
     bool editShownLayout(F&& change);
     void editRefresh();
 
-    MainFrame& frame;
+    wxFrame& frame;
     ViewController& view;
     const std::vector<CameraCell*>& cells;
     CameraViews& cameras;

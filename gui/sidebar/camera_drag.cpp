@@ -12,10 +12,13 @@
 #include "gui/diag/gui_log.h"
 #include "gui/layout_edit/layout_editor.h"
 #include "gui/layout_view.h"
-#include "gui/main_frame.h"
 #include "gui/placeholder_cell.h"
+#include "gui/sidebar/camera_drag_tree.h"
+#include "gui/sidebar/device_tree.h"
+#include "gui/sidebar/sidebar.h"
 #include "gui/tab_keys.h"
 #include "gui/theme.h"
+#include "gui/video_input/ptz_input.h"
 #include "gui/video_panel.h"
 #include "gui/view_controller.h"
 
@@ -27,9 +30,13 @@ bool regionContains(const GridRegion& r, GridCell c) {
 }
 }  // namespace
 
-CameraDrag::CameraDrag(MainFrame& owner, ViewController& v, const std::vector<CameraCell*>& cellList,
-                       LayoutEditor& layoutEditor)
-    : frame(owner), view(v), cells(cellList), editor(layoutEditor) {}
+CameraDrag::CameraDrag(const CameraDragParts& given)
+    : parts(given), view(given.view), cells(given.cells), editor(given.editor) {
+    parts.sidebar.onCameraDragStart = [this](int camera) { begin(camera); };
+    parts.sidebar.onCameraDragMove = [this](wxPoint screen) { move(screen); };
+    parts.sidebar.onCameraDragEnd = [this](wxPoint screen, bool dropped) { finish(screen, dropped); };
+    bindTreeDrag(parts.sidebar);
+}
 
 CameraDrag::~CameraDrag() {
     if (dragLabel) dragLabel->Destroy();
@@ -47,7 +54,7 @@ void CameraDrag::showLabel(int camera) {
     const std::string name = readState([camera](const StateSnapshot& s) {
         return camera >= 0 && camera < s.camera_count ? std::string(fixedText(s.cameras[camera].name)) : std::string();
     });
-    dragLabel = new wxPopupWindow(&frame, wxBORDER_NONE);
+    dragLabel = new wxPopupWindow(&parts.frame, wxBORDER_NONE);
     auto* panel = new wxPanel(dragLabel);
     panel->SetBackgroundColour(Theme::accent);
     auto* text = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(name));
@@ -64,9 +71,9 @@ void CameraDrag::showLabel(int camera) {
 
 void CameraDrag::move(wxPoint screen) {
     if (draggedCamera < 0) return;
+    cameraDropTarget(parts.sidebar, screen);  // the tree shows where the camera would land
     if (dragLabel) dragLabel->Move(screen.x + 14, screen.y + 18);
-    wxWindow* grid = frame.gridWindow();
-    setHover(view.gridHitTest(grid->ScreenToClient(screen)));
+    setHover(view.gridHitTest(parts.grid.ScreenToClient(screen)));
 }
 
 void CameraDrag::setHover(GridCell cell) {
@@ -104,10 +111,30 @@ int CameraDrag::end(bool dropped) {
     return camera;
 }
 
+void CameraDrag::finish(wxPoint screen, bool dropped) {
+    const TreeDropTarget target = parts.sidebar.currentDrop;
+    clearTreeDrop(parts.sidebar);
+    const int camera = end(dropped);
+    if (camera < 0) return;
+    guiLog("[gui] drop: camera=%d screen=%d,%d over_tree=%d kind=%d cam=%d folder=%d parent=%d\n", camera, screen.x,
+           screen.y, target.overTree ? 1 : 0, target.kind, target.camera, target.folder, target.parentFolder);
+    if (!target.overTree) {
+        dropOnGrid(camera, screen);
+        return;
+    }
+    guiLog("[gui] cameraDragEnd: camera=%d tree target kind=%d\n", camera, target.kind);
+    if (target.kind == 2 || target.kind == 3)
+        parts.tree.dropCamera(camera, target.camera, target.kind == 3, target.parentFolder);
+    else if (target.kind == 4)
+        parts.tree.dropCamera(camera, -1, true, -1);
+    else if (target.kind == 1)
+        parts.tree.moveCameraToFolder(camera, target.folder);
+}
+
 // Puts the camera into the region under the point; the view is refreshed and
 // saved even when nothing changed.
 void CameraDrag::dropOnGrid(int camera, wxPoint screen) {
-    const GridCell cell = view.gridHitTest(frame.gridWindow()->ScreenToClient(screen));
+    const GridCell cell = view.gridHitTest(parts.grid.ScreenToClient(screen));
     guiLog("[gui] cameraDragEnd: camera=%d screen=%d,%d unit=%d,%d\n", camera, screen.x, screen.y, cell.first,
            cell.second);
     if (camera >= MAX_CAMERAS || cell.first < 0) return;
@@ -153,7 +180,7 @@ void CameraDrag::videoLeftDown(VideoPanel* video, wxMouseEvent& e) {
     }
     dragCandidate = -1;
     // An armed area zoom owns the press: it draws a box, not a drag.
-    if (frame.areaZoomArmed() || view.inFocusView() || draggedCamera >= 0 || !inRegion) return;
+    if (parts.ptz.areaZoomArmed() || view.inFocusView() || draggedCamera >= 0 || !inRegion) return;
     dragCandidate = video->camera;
     dragStartScreen = video->ClientToScreen(e.GetPosition());
     if (!video->HasCapture()) video->CaptureMouse();
@@ -163,7 +190,7 @@ void CameraDrag::videoMotion(VideoPanel* video, wxMouseEvent& e) {
     e.Skip();
     const wxPoint screen = video->ClientToScreen(e.GetPosition());
     if (video == dragCaptureWindow && draggedCamera >= 0) {
-        frame.moveCameraDrag(screen);
+        move(screen);
         return;
     }
     if (video->camera != dragCandidate || !e.LeftIsDown()) return;
@@ -173,8 +200,8 @@ void CameraDrag::videoMotion(VideoPanel* video, wxMouseEvent& e) {
     dragCandidate = -1;
     if (!video->HasCapture()) return;
     dragCaptureWindow = video;
-    frame.beginCameraDrag(video->camera);
-    frame.moveCameraDrag(screen);
+    begin(video->camera);
+    move(screen);
 }
 
 void CameraDrag::videoLeftUp(VideoPanel* video, wxMouseEvent& e) {
@@ -183,7 +210,7 @@ void CameraDrag::videoLeftUp(VideoPanel* video, wxMouseEvent& e) {
     if (video->HasCapture()) video->ReleaseMouse();
     if (video != dragCaptureWindow) return;
     dragCaptureWindow = nullptr;
-    frame.cameraDragEnd(video->ClientToScreen(e.GetPosition()), true);
+    finish(video->ClientToScreen(e.GetPosition()), true);
 }
 
 // Another window took the mouse: the press or the drag ends without a drop.
@@ -191,5 +218,5 @@ void CameraDrag::videoCaptureLost(VideoPanel* video) {
     dragCandidate = -1;
     if (video != dragCaptureWindow) return;
     dragCaptureWindow = nullptr;
-    frame.cameraDragEnd(wxPoint(-1, -1), false);
+    finish(wxPoint(-1, -1), false);
 }
