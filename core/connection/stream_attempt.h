@@ -12,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "core/connection/decode_lag.h"
 #include "core/connection/decode_shedding.h"
 #include "core/connection/stream_nv12.h"
 #include "core/connection/stream_stats.h"
@@ -48,6 +49,8 @@ struct StreamAttempt {
     int64_t windowStartMs = 0;
     DecodeShedding shedding;
     DecodeLevelCount decodeLevel;
+    // How much of each GOP is decoded while the reads lag behind the camera.
+    DecodeLag lag;
     // A picture too small to show is told once per attempt; the status goes
     // back to streaming once, at the first picture that can be shown.
     enum class TooSmall { NotSeen, Told, Recovered } tooSmall = TooSmall::NotSeen;

@@ -1,6 +1,7 @@
 #include "core/connection/stream_stats.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/connection/stream_engine.h"
@@ -32,17 +33,21 @@ void DecodeLevelCount::set(DecodeLevel level) {
     level_ = level;
 }
 
-void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel level) {
+void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel level, const DecodeLag& lag) {
     const int64_t interval = statsIntervalMs();
     if (interval <= 0) return;
     const int64_t now = monotonicMs();
     if (lastLogMs != 0 && now - lastLogMs < interval) return;
     lastLogMs = now;
-    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d",
+    char keep[16] = "all";
+    if (lag.keep != DECODE_KEEP_ALL) std::snprintf(keep, sizeof keep, "%u", lag.keep);
+    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d "
+            "lag_ms=%lld keep=%s skipped=%llu",
             s->camera, static_cast<unsigned long long>(s->frames_submitted.load()),
             static_cast<unsigned long long>(s->frames_refused.load()),
             static_cast<unsigned long long>(s->frames_shed.load()),
             static_cast<unsigned long long>(s->pool_misses.load()), decodeLevelName(level),
             countOf(DecodeLevel::Full).load(), countOf(DecodeLevel::NonRef).load(),
-            countOf(DecodeLevel::KeyOnly).load());
+            countOf(DecodeLevel::KeyOnly).load(), static_cast<long long>(lag.lagMs), keep,
+            static_cast<unsigned long long>(s->frames_skipped.load()));
 }

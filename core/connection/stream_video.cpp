@@ -1,6 +1,6 @@
-// The video path of an attempt: decode, the first-frame hook of a switch
-// candidate, NV12 conversion (scaled down to the camera's cell) and the
-// hand-off to the GUI.
+// The video path of an attempt: decode (less of each GOP when the decoder
+// falls behind), the first-frame hook of a switch candidate, NV12 conversion
+// (scaled down to the camera's cell) and the hand-off to the GUI.
 #include <cstdio>
 
 #include "boundary/bridge.h"
@@ -81,7 +81,7 @@ void submitNv12(StreamAttempt& a, const AVFrame* f) {
         return;
     }
     bool ns = s->new_stream.exchange(false);
-    streamStatsLogWhenDue(s, a.lastStatsMs, a.decodeLevel.level());
+    streamStatsLogWhenDue(s, a.lastStatsMs, a.decodeLevel.level(), a.lag);
     if (!reserveFrameSlot(s)) {
         s->frames_refused.fetch_add(1);
         if (ns) s->new_stream = true;  // the mark goes to the next frame that is posted
@@ -182,16 +182,49 @@ void applyDecodeLevel(StreamAttempt& a, const AVPacket* packet) {
     a.decodeLevel.set(wanted);
 }
 
-}  // namespace
-
-Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
-    closeWindowWhenDue(a);
-    applyDecodeLevel(a, packet);
-    if (avcodec_send_packet(a.video, packet) < 0) return {};
+Status receiveFrames(StreamAttempt& a) {
     while (avcodec_receive_frame(a.video, a.videoFrame) >= 0) {
         Status st = handleFrame(a, a.videoFrame);
         av_frame_unref(a.videoFrame);
         if (!st) return st;
     }
     return {};
+}
+
+// The packet as the lag rule sees it, stamped when it was read: a packet
+// read late is one that waited in the socket.
+LagPacket lagPacketOf(const StreamAttempt& a, const AVPacket* packet) {
+    LagPacket p;
+    p.wallMs = monotonicMs();
+    p.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (t != AV_NOPTS_VALUE) {
+        p.timed = true;
+        p.mediaMs = av_rescale_q(t, a.input->streams[a.videoIndex]->time_base, AVRational{1, 1000});
+    }
+    return p;
+}
+
+// Before the rest of a GOP is left out, the decoder hands over the frames it
+// still holds and starts afresh, so the next key frame is decoded as a new
+// start: no picture is built on a frame that was skipped.
+Status finishDecoderFrames(StreamAttempt& a) {
+    Status st;
+    if (avcodec_send_packet(a.video, nullptr) >= 0) st = receiveFrames(a);
+    avcodec_flush_buffers(a.video);
+    return st;
+}
+
+}  // namespace
+
+Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
+    closeWindowWhenDue(a);
+    const uint64_t skipped = a.lag.skipped;
+    const LagAction action = nextLagAction(a.lag, lagPacketOf(a, packet));
+    if (a.lag.skipped != skipped) a.s->frames_skipped.fetch_add(a.lag.skipped - skipped);
+    if (action == LagAction::Skip) return {};
+    if (action == LagAction::Cut) return finishDecoderFrames(a);
+    applyDecodeLevel(a, packet);
+    if (avcodec_send_packet(a.video, packet) < 0) return {};
+    return receiveFrames(a);
 }

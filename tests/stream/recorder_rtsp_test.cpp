@@ -39,16 +39,19 @@ int finalState(int camera) {
 // written: from the picture of the recording's first keyframe up to the stop.
 // A loaded stream thread runs behind the server and may fall further behind
 // while recording, so this, not the wall time between the requests, is what
-// the file must hold.
+// the file must hold. Falling far enough behind, the stream thread leaves the
+// tails of GOPs undecoded: the file still holds them, counted as skipped.
 class PicturesWhileRecording {
 public:
     void observe(const BridgeFrame& f) {
         std::lock_guard<std::mutex> g(mu_);
         Count& c = counts_[f.camera];
         if (c.stopped) return;
-        if (!c.writing)
+        if (!c.writing) {
             c.writing = RecordingBridge::instance().hasLog("[record] camera " + std::to_string(f.camera) +
                                                            ": first keyframe");
+            c.skippedBefore = f.owner->frames_skipped.load();
+        }
         if (!c.writing) return;
         // The stop is taken after the packet is queued and before its
         // picture is decoded: the last recorded picture is not counted.
@@ -57,10 +60,15 @@ public:
             return;
         }
         ++c.pictures;
+        c.skipped = static_cast<int>(f.owner->frames_skipped.load() - c.skippedBefore);
     }
     int pictures(int camera) {
         std::lock_guard<std::mutex> g(mu_);
         return counts_[camera].pictures;
+    }
+    int skipped(int camera) {
+        std::lock_guard<std::mutex> g(mu_);
+        return counts_[camera].skipped;
     }
 
 private:
@@ -68,6 +76,8 @@ private:
         bool writing = false;
         bool stopped = false;
         int pictures = 0;
+        uint64_t skippedBefore = 0;
+        int skipped = 0;  // left undecoded up to the last picture counted
     };
     std::mutex mu_;
     std::map<int, Count> counts_;
@@ -153,9 +163,11 @@ TEST_F(RecorderRtspTest, EveryFormatGivesAPlayableFileStartingAtAKeyframe) {
         // slices that reach the decoder as separate packets and come out as up
         // to three pictures, so the pictures overcount by at most two a second.
         const int pictures = recorded.pictures(static_cast<int>(10 + i));
+        const int skipped = recorded.skipped(static_cast<int>(10 + i));
         EXPECT_GE(pictures, 10);
         EXPECT_GT(duration, (pictures - 3) / 27.0 - 0.1) << pictures << " pictures";
-        EXPECT_LT(duration, (pictures + 1) / 25.0 + 0.3) << pictures << " pictures";
+        EXPECT_LT(duration, (pictures + skipped + 1) / 25.0 + 0.3) << pictures << " pictures, " << skipped
+                                                                   << " skipped";
         EXPECT_EQ(firstVideoPacketFlags(paths[i]).substr(0, 1), "K");
     }
     EXPECT_EQ(countLog("has no ISO-MP4 mapping; muxing QuickTime-style to keep audio"), 2);

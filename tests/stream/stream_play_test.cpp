@@ -1,6 +1,7 @@
 // Playing real RTSP streams through the engine: statuses and log lines, NV12
 // content, audio format and rate, frames in flight, credentials, protocols.
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -268,6 +269,42 @@ TEST_F(StreamPlayTest, FramesTheCellCannotTakeAreNotConverted) {
     EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(5) >= 10; }, 10s));
     run.stop();
     EXPECT_EQ(run.state().frames_in_flight.load(), 0u);
+}
+
+// A stream thread that stops for 1.5 s mid-GOP (here: inside the frame's
+// hand-over) comes back 1.5 s behind the camera: it leaves the rest of the
+// GOP undecoded, starts again at a key frame, and the decoder complains of no
+// missing reference (a picture built on a skipped one would be broken).
+TEST_F(StreamPlayTest, AStreamThreadFallenBehindSkipsToAKeyFrame) {
+    for (const char* mount : {"/red", "/hevc"}) {
+        SCOPED_TRACE(mount);
+        RecordingBridge::instance().reset();
+        installReleaseCallbacks();
+        std::atomic<int> frames{0};
+        std::atomic<bool> stalled{false};
+        std::atomic<int> redAfter{0}, otherAfter{0};
+        RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
+            // Two key frames (1 s apart) tell the GOP's length; frame 40 is mid-GOP.
+            if (++frames == 40) {
+                std::this_thread::sleep_for(1500ms);
+                stalled = true;
+            } else if (stalled) {
+                const Pixel px = centre(f);
+                const bool red = std::abs(px.y - 81) <= 4 && std::abs(px.u - 90) <= 4 && std::abs(px.v - 240) <= 4;
+                ++(red ? redAfter : otherAfter);
+            }
+            return true;
+        };
+        EngineRun run(6);
+        ASSERT_TRUE(run.start(server->url(mount)));
+        ASSERT_TRUE(waitUntil([&] { return stalled.load(); }, 20s));
+        const int ffmpegLines = countLog("[ffmpeg]");
+        EXPECT_TRUE(waitUntil([&] { return redAfter.load() >= 30; }, 20s));
+        run.stop();
+        EXPECT_GE(run.state().frames_skipped.load(), 10u);
+        EXPECT_EQ(otherAfter.load(), 0);
+        EXPECT_EQ(countLog("[ffmpeg]"), ffmpegLines);
+    }
 }
 
 TEST_F(StreamPlayTest, CameraAddressesOnlyReachNetworkProtocols) {
