@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "boundary/bridge.h"
 #include "foundation/control_bytes.h"
+#include "platform/file_handle.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -38,8 +38,7 @@ bool formatLine(char* buf, const char* prefix, const char* fmt, va_list ap) {
 void emit(const char* line) {
     MutexLock guard(coreLogLock());
     size_t len = std::strlen(line);
-    ssize_t ignored = ::write(STDERR_FILENO, line, len);
-    (void)ignored;
+    writeStandardError(line, len);
     gui_log(line);
 }
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 #include "boundary/bridge.h"
@@ -23,6 +22,7 @@
 #include "core/core_state.h"
 #include "core/entry_points.h"
 #include "platform/fatal_signals.h"
+#include "platform/file_handle.h"
 
 namespace {
 // Crash line of the core, written from the fatal-signal dispatcher: stack
@@ -49,8 +49,7 @@ void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
     appendText(line, sizeof line, used, " at 0x");
     appendNumber(line, sizeof line, used, reinterpret_cast<unsigned long>(fault_address), 16);
     appendText(line, sizeof line, used, "\n");
-    ssize_t ignored = ::write(STDERR_FILENO, line, used);
-    (void)ignored;
+    writeStandardError(line, used);
 }
 
 struct StartupConfig {

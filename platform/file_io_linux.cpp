@@ -8,35 +8,10 @@
 #include <unistd.h>
 
 #include "platform/error_names.h"
+#include "platform/file_handle.h"
 #include "platform/paths.h"
 
 namespace {
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Gives up ownership: the caller closes the descriptor.
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and reports the result (a delayed write error shows here).
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -46,18 +21,6 @@ std::string folderOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Status writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errorFromErrno(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
 }
 
 // One read(2) into buf, retried on EINTR: the byte count (0 at the end), or the error.
@@ -74,7 +37,7 @@ Result<std::size_t> readSome(int fd, char* buf, std::size_t cap) {
 Result<int> openRegularFile(const std::string& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errorFromErrno(errno);
-    FileDescriptor guard(fd);
+    FileHandle guard(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
     if (S_ISDIR(st.st_mode)) return CoreError::IsDir;
@@ -127,8 +90,8 @@ private:
 
 // Makes a rename durable: the folder's entry list is flushed as well.
 void syncFolder(const std::string& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen()) ::fsync(dir.descriptor());
 }
 
 // A symbolic link is followed, so the file it names is replaced and the link stays.
@@ -154,12 +117,11 @@ bool isReadOnly(const std::string& path, const struct stat& st) {
 Status writeInPlace(const std::string& path, std::string_view bytes) {
     Result<int> opened = openRegularFile(path, O_WRONLY);
     if (!opened) return opened.error();
-    FileDescriptor out(*opened);
-    if (Status w = writeAll(out.get(), bytes); !w) return w;
-    if (::ftruncate(out.get(), static_cast<off_t>(bytes.size())) != 0) return errorFromErrno(errno);
-    if (::fsync(out.get()) != 0) return errorFromErrno(errno);
-    if (!out.close()) return errorFromErrno(errno);
-    return {};
+    FileHandle out(*opened);
+    if (Status w = out.writeAll(bytes.data(), bytes.size()); !w) return w;
+    if (::ftruncate(out.descriptor(), static_cast<off_t>(bytes.size())) != 0) return errorFromErrno(errno);
+    if (::fsync(out.descriptor()) != 0) return errorFromErrno(errno);
+    return out.close();
 }
 
 template <typename Fill>
@@ -169,10 +131,10 @@ Status replaceInFolder(const std::string& path, Fill fill) {
     TemporaryFile temp(path);
     Result<int> created = temp.create();
     if (!created) return created.error();
-    FileDescriptor out(*created);
-    if (Status filled = fill(out.get()); !filled) return filled;
-    if (::fsync(out.get()) != 0) return errorFromErrno(errno);
-    if (!out.close()) return errorFromErrno(errno);
+    FileHandle out(*created);
+    if (Status filled = fill(out); !filled) return filled;
+    if (::fsync(out.descriptor()) != 0) return errorFromErrno(errno);
+    if (Status closed = out.close(); !closed) return closed;
     if (Status renamed = temp.renameOver(path); !renamed) return renamed;
     syncFolder(folder);
     return {};
@@ -208,9 +170,9 @@ int removeTemporariesOf(const std::string& target) {
 Result<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
     Result<int> opened = openRegularFile(path, O_RDONLY);
     if (!opened) return opened.error();
-    FileDescriptor in(*opened);
+    FileHandle in(*opened);
     std::string data;
-    Status read = readAllUpTo(in.get(), limit, [&](std::string_view part) -> Status {
+    Status read = readAllUpTo(in.descriptor(), limit, [&](std::string_view part) -> Status {
         data.append(part);
         return {};
     });
@@ -232,7 +194,7 @@ Status writeFileSafely(const std::string& requested, std::string_view bytes) {
     const std::string path = replacementTarget(requested);
     bool exists = false;
     if (Status ok = checkReplaceable(path, exists); !ok) return ok;
-    Status replaced = replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
+    Status replaced = replaceInFolder(path, [&](FileHandle& out) { return out.writeAll(bytes.data(), bytes.size()); });
     if (replaced || !exists || replaced.error() != CoreError::AccessDenied) return replaced;
     return writeInPlace(path, bytes);
 }
@@ -241,18 +203,19 @@ Status writeFileReplacing(const std::string& requested, std::string_view bytes) 
     const std::string path = replacementTarget(requested);
     bool exists = false;
     if (Status ok = checkReplaceable(path, exists); !ok) return ok;
-    return replaceInFolder(path, [&](int fd) { return writeAll(fd, bytes); });
+    return replaceInFolder(path, [&](FileHandle& out) { return out.writeAll(bytes.data(), bytes.size()); });
 }
 
 Status copyFileSafely(const std::string& from, const std::string& to, std::size_t limit) {
     Result<int> opened = openRegularFile(from, O_RDONLY);
     if (!opened) return opened.error();
-    FileDescriptor in(*opened);
+    FileHandle in(*opened);
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return errorFromErrno(errno);
+    if (::fstat(in.descriptor(), &st) != 0) return errorFromErrno(errno);
     if (static_cast<uint64_t>(st.st_size) > limit) return CoreError::StreamTooLong;
-    return replaceInFolder(replacementTarget(to), [&](int fd) {
-        return readAllUpTo(in.get(), limit, [&](std::string_view part) { return writeAll(fd, part); });
+    return replaceInFolder(replacementTarget(to), [&](FileHandle& out) {
+        return readAllUpTo(in.descriptor(), limit,
+                           [&](std::string_view part) { return out.writeAll(part.data(), part.size()); });
     });
 }
 

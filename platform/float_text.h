@@ -1,6 +1,7 @@
 #pragma once
-// Locale-free float text, the one home of every float-to-text form; "nan",
-// "inf" and "-inf" in words for values that are not finite.
+// Locale-free float text, the one home of every float-to-text form ("nan",
+// "inf" and "-inf" in words for values that are not finite) and of reading
+// floats from text.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +13,18 @@ std::string formatFloatShortest(float value);
 std::string formatFloatPlain(float value);
 // value rounded to exactly `decimals` decimals ("0.30").
 std::string formatFloatDecimals(double value, int decimals);
-// Parses a decimal float (also "nan", "inf", "-inf"); nullopt when the whole text is not a number.
-std::optional<float> parseFloatText(std::string_view text);
+
+// The one reader of float text. Every form takes at most one sign ('+' or
+// '-'), decimal digits with a fraction and an exponent, and the words for
+// infinity and NaN in any case ("inf", "Infinity", "nan"); each caller's
+// other rules are options.
+struct FloatRules {
+    bool hex = false;           // "0x" or "0X" starts a hexadecimal float ("0x1p3")
+    bool leadingSpace = false;  // white space before the sign is skipped
+    // The number at the start counts and what follows is ignored, as C's
+    // strtof reads: an overflow is infinity, an underflow zero. Otherwise the
+    // whole text must be the number and a value out of range is refused.
+    bool prefix = false;
+};
+// nullopt when the text holds no number under the rules.
+std::optional<float> parseFloatText(std::string_view text, const FloatRules& rules = {});

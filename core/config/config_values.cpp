@@ -1,12 +1,11 @@
 #include "core/config/config_values.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "boundary/coded_values.h"
 #include "foundation/ascii_case.h"
 #include "foundation/integer_text.h"
+#include "platform/float_text.h"
 
 namespace {
 // Optional sign, then decimal digits with "_" allowed only between two digits.
@@ -42,25 +41,7 @@ std::optional<bool> parseConfigBool(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<float> parseConfigFloat(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // from_chars takes its own "-" only; the sign was taken above, so a second one fails here.
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    auto format = std::chars_format::general;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        format = std::chars_format::hex;
-        text.remove_prefix(2);
-    }
-    float value = 0;
-    const char* end = text.data() + text.size();
-    auto res = std::from_chars(text.data(), end, value, format);
-    if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
-    return negative ? -value : value;
-}
+std::optional<float> parseConfigFloat(std::string_view text) { return parseFloatText(text, FloatRules{.hex = true}); }
 
 uint8_t parsePtzProtocol(std::string_view text) {
     if (equalsIgnoreCase(text, "onvif")) return PTZ_PROTOCOL_ONVIF;

@@ -1,12 +1,11 @@
 #include "core/config/devices_import_attributes.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "core/xml/xml_scanner.h"
 #include "foundation/fixed_text.h"
+#include "platform/float_text.h"
 
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -57,26 +56,7 @@ int32_t importInteger(std::string_view text) {
 }
 
 float importFloat(std::string_view text) {
-    const bool negative = takeSpaceAndSign(text);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0f;  // from_chars would take a second sign
-    auto format = std::chars_format::general;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        format = std::chars_format::hex;
-        text.remove_prefix(2);
-    }
-    float value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value, format);
-    if (res.ec == std::errc::result_out_of_range) {
-        // As strtof: an overflow gives infinity, an underflow (a negative exponent) zero.
-        const std::string_view number(text.data(), static_cast<std::size_t>(res.ptr - text.data()));
-        const std::size_t exponent = number.find_last_of(format == std::chars_format::hex ? "pP" : "eE");
-        const bool underflow = exponent != std::string_view::npos && exponent + 1 < number.size() &&
-                               number[exponent + 1] == '-';
-        value = underflow ? 0.0f : HUGE_VALF;
-    } else if (res.ec != std::errc()) {
-        return 0.0f;  // no number at the start
-    }
-    return negative ? -value : value;
+    return parseFloatText(text, FloatRules{.hex = true, .leadingSpace = true, .prefix = true}).value_or(0.0f);
 }
 
 void readCameraAttributes(CameraRecord& camera, std::string_view attributes, bool isNew) {

@@ -12,6 +12,7 @@
 
 #include "foundation/core_error.h"
 #include "core/runtime_records.h"
+#include "platform/file_handle.h"
 #include "platform/threads.h"
 
 extern "C" {
@@ -71,7 +72,7 @@ struct Recorder {
 
     // Writer thread only.
     AVFormatContext* output = nullptr;
-    int fd = -1;
+    FileHandle file;
     int64_t last_sync_ms = 0;  // monotonic; 0 = never synced
     int consecutive_failures = 0;
     bool write_failed = false;

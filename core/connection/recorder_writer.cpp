@@ -1,10 +1,6 @@
 // The recorder's writer thread: opens the file at the first queued packet (a
 // video keyframe), writes packets in queue order and finishes the file.
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "boundary/coded_values.h"
 #include "core/connection/recorder.h"
@@ -33,12 +29,11 @@ Status createOutputStreams(Recorder* rec) {
 Status attachFileIo(Recorder* rec) {
     // Never over an existing file (the GUI picks a free name); a named pipe
     // that is already there holds nothing to lose and is written.
-    rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    struct stat st{};
-    if (rec->fd < 0 && errno == EEXIST && ::lstat(rec->path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-        rec->fd = ::open(rec->path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (rec->fd < 0) {
-        noteFailure(rec, osErrorText(errno));
+    Status opened = rec->file.open(rec->path, FileOpen::CreateNew, 0644);
+    if (!opened && rec->file.nameTaken() && nameKind(rec->path) == NameKind::NamedPipe)
+        opened = rec->file.open(rec->path, FileOpen::WriteExisting);
+    if (!opened) {
+        noteFailure(rec, osErrorText(rec->file.systemError()));
         return CoreError::OpenFile;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(RECORD_AVIO_BUFFER));
@@ -65,8 +60,7 @@ void freeOutput(Recorder* rec) {
 }
 
 void closeFile(Recorder* rec) {
-    if (rec->fd >= 0) ::close(rec->fd);
-    rec->fd = -1;
+    if (rec->file.isOpen()) (void)rec->file.close();
 }
 
 Status writeHeader(Recorder* rec) {
@@ -211,7 +205,7 @@ int finish(Recorder* rec) {
     bool opened = rec->output != nullptr;
     freeOutput(rec);
     closeFile(rec);
-    if (opened) ::unlink(rec->path.c_str());
+    if (opened) (void)removeFile(rec->path);
     if (rec->write_failed) return RECORDING_FAILED;
     coreLog("[record] camera %d: stopped before the first keyframe; nothing recorded (no file): %s", rec->camera,
             rec->path.c_str());
@@ -228,13 +222,13 @@ const char* avErrorText(int code, char* buf, std::size_t size) {
 Status openRecordOutput(Recorder* rec) {
     Status st = openSteps(rec);
     if (st) return st;
-    bool fileCreated = rec->fd >= 0;
+    bool fileCreated = rec->file.isOpen();
     closeFile(rec);
     freeOutput(rec);
     noteFailure(rec, errorReason(st.error()));
     coreLog("[record] camera %d: open failed (%s: %s): %s", rec->camera, coreErrorName(st.error()),
             rec->failure.c_str(), rec->path.c_str());
-    if (fileCreated) ::unlink(rec->path.c_str());
+    if (fileCreated) (void)removeFile(rec->path);
     rec->write_failed = true;
     return st;
 }

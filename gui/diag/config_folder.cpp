@@ -1,7 +1,6 @@
 #include "gui/diag/config_folder.h"
 
-#include <sys/stat.h>
-
+#include "platform/file_handle.h"
 #include "platform/paths.h"
 
 namespace {
@@ -11,8 +10,8 @@ constexpr const char* CONFIG_FILE_NAME = "halvorine-vivuvoz.xml";
 Result<std::string> configurationFolderFor(const std::string& exeFolder) {
     if (!exeFolder.empty()) {
         std::string beside = (exeFolder == "/" ? "" : exeFolder) + "/" + CONFIG_FILE_NAME;
-        struct stat st {};
-        if (::lstat(beside.c_str(), &st) == 0) return exeFolder;
+        const NameKind kind = nameKind(beside);
+        if (kind != NameKind::Free && kind != NameKind::Unknown) return exeFolder;
     }
     return dataFolder();
 }

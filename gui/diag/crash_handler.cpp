@@ -8,6 +8,7 @@
 #include "gui/diag/crash_line.h"
 #include "gui/diag/log_file.h"
 #include "platform/fatal_signals.h"
+#include "platform/file_handle.h"
 
 namespace {
 // Written once by installCrashHandler before the writer is registered; only
@@ -37,13 +38,7 @@ void crashHandler(int signal, void* fault_address, void* const* frames, int fram
     long thread = static_cast<long>(::syscall(SYS_gettid));
     size_t len = formatCrashLine(line, signal, reinterpret_cast<uintptr_t>(fault_address), thread, exeImage,
                                  frames + skip, frame_count - skip);
-    const char* p = line;
-    while (len > 0) {
-        ssize_t n = ::write(fd, p, len);
-        if (n <= 0) return;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
+    writeRawAll(fd, line, len);
 }
 
 const void* exeImageEnd() { return reinterpret_cast<const void*>(exeImage.end); }

@@ -2,21 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <unistd.h>
 
 #include "gui/diag/log_file.h"
 #include "gui/diag/log_text.h"
+#include "platform/file_handle.h"
 
 namespace {
-void writeStderr(const char* text, size_t len) {
-    while (len > 0) {
-        ssize_t n = ::write(STDERR_FILENO, text, len);
-        if (n <= 0) return;
-        text += n;
-        len -= static_cast<size_t>(n);
-    }
-}
-
 void emit(bool toStderr, const char* fmt, va_list ap) {
     // A few bytes of slack show whether the cut at 1023 falls inside a character.
     char buf[GUI_LOG_LINE_BYTES + 4];
@@ -25,8 +16,8 @@ void emit(bool toStderr, const char* fmt, va_list ap) {
     size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
     len = shapeGuiLogText(buf, len, GUI_LOG_LINE_MAX_TEXT);
     if (toStderr) {
-        writeStderr(buf, len);
-        if (len == 0 || buf[len - 1] != '\n') writeStderr("\n", 1);
+        writeStandardError(buf, len);
+        if (len == 0 || buf[len - 1] != '\n') writeStandardError("\n", 1);
     }
     writeLogLine(buf);
 }

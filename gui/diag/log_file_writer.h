@@ -3,17 +3,17 @@
 // has grown past the rotation size. The descriptor number never changes once
 // opened (a reopen lands on the same number with dup2), so a crash handler can
 // read it once and write to it at any time.
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/file_handle.h"
 
 constexpr int64_t LOG_ROTATE_BYTES = 4 * 1024 * 1024;
 
 class LogFileWriter {
 public:
     explicit LogFileWriter(std::string path) : path_(std::move(path)) {}
-    ~LogFileWriter();
     LogFileWriter(const LogFileWriter&) = delete;
     LogFileWriter& operator=(const LogFileWriter&) = delete;
 
@@ -22,14 +22,13 @@ public:
     // Rotates when needed, then writes bytes with one write(2) (retried on
     // short writes). False when the file cannot be opened or written.
     bool append(std::string_view bytes);
-    int fd() const { return fd_.load(std::memory_order_acquire); }
+    int fd() const { return file_.descriptor(); }
     const std::string& path() const { return path_; }
 
 private:
     void rotateIfLarge();
     bool reopen();
-    bool pathIsOurFile() const;
 
     std::string path_;
-    std::atomic<int> fd_{-1};
+    FileHandle file_;
 };

@@ -1,16 +1,12 @@
 #include "gui/keeping/keep_files.h"
 
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wctype.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "gui/diag/config_folder.h"
-#include "platform/error_names.h"
+#include "platform/file_handle.h"
 #include "platform/paths.h"
 
 namespace {
@@ -71,26 +67,10 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-bool exists(const std::string& path) {
-    struct stat st{};
-    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-Status writeAll(int fd, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errorFromErrno(errno) : CoreError::NoSpaceLeft;
-        done += static_cast<size_t>(n);
-    }
-    return {};
 }
 }  // namespace
 
@@ -145,7 +125,7 @@ std::string freePath(const std::string& folder, const std::string& stem, const s
                      const std::function<bool(const std::string&)>& taken) {
     for (int n = 0; n <= MAX_NUMBER; ++n) {
         std::string path = numberedPath(folder, stem, ext, n);
-        if (!exists(path) && !(taken && taken(path))) return path;
+        if (nameKind(path) == NameKind::Free && !(taken && taken(path))) return path;
     }
     return numberedPath(folder, stem, ext, 0);
 }
@@ -161,19 +141,21 @@ Status writeNewFileFrom(const std::string& folder, const std::string& stem, cons
     *path = numberedPath(folder, stem, ext, 0);
     for (int n = 0; n <= MAX_NUMBER; ++n) {
         const std::string candidate = numberedPath(folder, stem, ext, n);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return errorFromErrno(errno);
+        FileHandle file;
+        if (Status opened = file.open(candidate, FileOpen::CreateNew, 0644); !opened) {
+            if (file.nameTaken()) continue;
+            return opened;
+        }
         *path = candidate;
         Status written;
-        const bool produced = produce([fd, &written](const uint8_t* data, size_t size) {
-            written = writeAll(fd, data, size);
+        const bool produced = produce([&file, &written](const uint8_t* data, size_t size) {
+            written = file.writeAll(data, size);
             return written.ok();
         });
         // Stopped by the producer itself: its caller knows why.
         if (!produced && written.ok()) written = CoreError::Unexpected;
-        if (::close(fd) != 0 && written) written = errorFromErrno(errno);
-        if (!written) ::unlink(candidate.c_str());
+        if (Status closed = file.close(); !closed && written) written = closed;
+        if (!written) (void)removeFile(candidate);
         return written;
     }
     return CoreError::OpenFile;

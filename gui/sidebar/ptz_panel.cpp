@@ -5,11 +5,11 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "foundation/monotonic_clock.h"
+#include "gui/dialogs/name_prompt.h"
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
 #include "gui/flat_slider.h"
@@ -466,12 +466,11 @@ void PtzPanel::gotoSelected() {
 void PtzPanel::savePreset() {
     const int i = selectedPreset();
     const wxString value = i >= 0 ? wxString::FromUTF8(presets[static_cast<size_t>(i)].first) : wxString();
-    wxTextEntryDialog dlg(this, "Name for the new preset:", "Save Preset", value, wxOK | wxCANCEL | wxCENTRE);
-    if (dlg.ShowModal() != wxID_OK) return;
-    wxString name = dlg.GetValue();
-    name.Trim(true).Trim(false);
-    if (!name.empty() && onPresetSave) {
-        savedPresetName = std::string(name.utf8_str());
+    // A Cancel leaves the keyboard focus where it was; an OK hands it back to the video.
+    const std::optional<std::string> name = askNameOrCancel(this, "Name for the new preset:", "Save Preset", value);
+    if (!name) return;
+    if (!name->empty() && onPresetSave) {
+        savedPresetName = *name;
         onPresetSave(savedPresetName);
     }
     focusVideo();

@@ -368,11 +368,9 @@ TEST(RecorderErrors, TheSystemsReasonReachesTheUser) {
     EXPECT_EQ(errorReason(CoreError::WriteHeader), "WriteHeader");
 
     Recorder rec;
-    rec.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(rec.fd, 0);
+    ASSERT_TRUE(rec.file.open("/dev/full", FileOpen::WriteExisting));
     uint8_t bytes[4096] = {};
     const int rc = recorderAvioWrite(&rec, bytes, sizeof bytes);
-    ::close(rec.fd);
     char text[64];
     EXPECT_LT(rc, 0);
     EXPECT_STREQ(avErrorText(rc, text, sizeof text), "No space left on device");
