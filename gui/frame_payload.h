@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boundary/core_callbacks.h"
+#include "gui/render/lent_picture.h"
 
 struct FramePayload {
     int camera = -1;
@@ -35,6 +36,9 @@ struct FramePayload {
     void giveBack();
     // The frame now belongs to a cell; the payload no longer returns it.
     void handOver() { done_ = true; }
+    // The software picture lent to a cell: from here the returned picture, not
+    // the payload, gives the buffer back (empty when it was settled already).
+    LentPicture lend();
     bool settled() const { return done_; }
 
 private:

@@ -93,7 +93,7 @@ void MainFrame::onFrame(FramePayload& p) {
         return;
     }
     const bool ok = p.hardware ? cell->video()->presentHardware(p.texture, p.slice, p.width, p.height)
-                               : cell->video()->presentSoftware(p.nv12, p.width, p.height, p.posted);
+                               : cell->video()->presentSoftware(p.lend());
     if (ok) {
         markPresented(cell->pacing, PresentClock::now());
         cell->fullSizeShown = p.fullSize;

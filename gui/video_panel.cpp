@@ -1,5 +1,7 @@
 #include "gui/video_panel.h"
 
+#include <utility>
+
 #include <wx/dcclient.h>
 
 #include "gui/camera_cell.h"
@@ -42,10 +44,7 @@ VideoPanel::~VideoPanel() { presenter.destroy(); }
 
 bool VideoPanel::bindPresenter() { return presenter.create(&sharedDevice(), this); }
 
-bool VideoPanel::presentSoftware(const uint8_t* nv12, int width, int height,
-                                 std::chrono::steady_clock::time_point posted) {
-    return presenter.presentSoftwareFrame(nv12, width, height, posted);
-}
+bool VideoPanel::presentSoftware(LentPicture picture) { return presenter.presentSoftwareFrame(std::move(picture)); }
 
 bool VideoPanel::presentHardware(void* texture, int slice, int width, int height) {
     return presenter.presentHardwareFrame(texture, slice, width, height);

@@ -19,8 +19,8 @@ public:
     int camera;
 
     bool bindPresenter();
-    bool presentSoftware(const uint8_t* nv12, int width, int height,
-                         std::chrono::steady_clock::time_point posted = {});
+    // The picture goes back to its stream once drawn (or at once when refused).
+    bool presentSoftware(LentPicture picture);
     bool presentHardware(void* texture, int slice, int width, int height);
     void dropFrame();
     // The picture on show as packed top-down RGB (snapshots).

@@ -13,13 +13,15 @@
 //   - in its paint handler create a wxPaintDC and call redraw();
 //   - on size events call resize(client width, client height).
 // Every call runs on the GUI thread. With render threads (render_threads.h) a
-// present hands a copy of the frame to the cell's thread and returns at once;
+// present hands the frame itself to the cell's thread and returns at once;
 // without, the call draws and swaps here, holding the device mutex.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "gui/render/lent_picture.h"
 
 class D3DDevice;
 class wxGLCanvas;
@@ -37,14 +39,14 @@ public:
     // Hardware frames arrive as NV12 copies on this platform (posted like
     // software frames), so this path shows nothing and returns false.
     bool presentHardwareFrame(void* texture, int slice, int width, int height);
-    // nv12: width x height luma bytes, then width x height/2 bytes of
-    // interleaved chroma, every row width bytes. Uploads at once (the caller may
-    // free the buffer when this returns) and presents. posted: when the frame
-    // reached the GUI side (its age when shown is counted from it; empty: not
-    // counted).
-    // False when nothing could be uploaded (hidden canvas, no device, odd size).
-    bool presentSoftwareFrame(const uint8_t* nv12, int width, int height,
-                              std::chrono::steady_clock::time_point posted = {});
+    // Presents the picture: on the GUI thread it is uploaded and given back
+    // before this returns; with a render thread the picture itself waits in
+    // the cell's slot and the thread gives it back once it has uploaded it (or
+    // the slot gives it back when a newer one replaces it). Its posted time is
+    // where its age when shown is counted from (empty: not counted).
+    // False when nothing could be uploaded (hidden canvas, no device, odd size);
+    // the picture is then given back at once.
+    bool presentSoftwareFrame(LentPicture picture);
     // Forgets the current frame (a new stream starts on the cell).
     void dropFrame();
     // Draws and presents the current state (paint).

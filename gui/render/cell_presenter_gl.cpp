@@ -269,15 +269,16 @@ bool CellPresenter::presentHardwareFrame(void* texture, int slice, int width, in
     return false;
 }
 
-bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int height,
-                                         std::chrono::steady_clock::time_point posted) {
+bool CellPresenter::presentSoftwareFrame(LentPicture picture) {
     if (!s_->owner) return false;
     if (s_->onRenderThread()) {
         CellTarget t;
-        return s_->target(t) && s_->threaded->present(t, nv12, width, height, posted);
+        return s_->target(t) && s_->threaded->present(t, std::move(picture));
     }
+    const int width = picture.width();
+    const int height = picture.height();
     RecursiveMutexLock guard(s_->mutex());
-    if (!s_->checkGeneration() || !nv12) return false;
+    if (!s_->checkGeneration() || !picture) return false;
     if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
     if (!s_->makeCurrent()) return false;
     if (!s_->ensureTextures(width, height)) {
@@ -285,12 +286,14 @@ bool CellPresenter::presentSoftwareFrame(const uint8_t* nv12, int width, int hei
         return false;
     }
     if (s_->frameUnshown) presentStatsFrameDropped();
-    uploadNv12(s_->luma, s_->chroma, nv12, width, height);
+    uploadNv12(s_->luma, s_->chroma, picture.nv12(), width, height);
     s_->frameUnshown = true;
-    s_->unshownPosted = posted;
+    s_->unshownPosted = picture.posted();
     s_->frameWidth = width;
     s_->frameHeight = height;
     s_->hasFrame = true;
+    // Uploaded: the stream may have its buffer back before the swap.
+    picture.giveBack();
     s_->render();
     return true;
 }

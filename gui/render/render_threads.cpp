@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <thread>
@@ -72,8 +71,7 @@ class Cell final : public ThreadedCell, public std::enable_shared_from_this<Cell
 public:
     explicit Cell(Worker* w) : worker(w) {}
 
-    bool present(const CellTarget& target, const uint8_t* nv12, int width, int height,
-                 std::chrono::steady_clock::time_point posted) override;
+    bool present(const CellTarget& target, LentPicture picture) override;
     void redraw(const CellTarget& target) override;
     void setBand(const CellTarget& target, bool shown, const PixelRect& band) override;
     void setDimmed(const CellTarget& target, bool on) override;
@@ -89,15 +87,9 @@ public:
     std::condition_variable idle;  // drawing became false
     // GUI thread writes, render thread takes:
     CellTarget target GUARDED_BY(mu);
-    std::vector<uint8_t> pending GUARDED_BY(mu);  // newest picture not yet drawn
-    int pendingWidth GUARDED_BY(mu) = 0;
-    int pendingHeight GUARDED_BY(mu) = 0;
-    bool hasPending GUARDED_BY(mu) = false;
-    std::chrono::steady_clock::time_point pendingPosted GUARDED_BY(mu){};
+    LentPicture pending GUARDED_BY(mu);  // newest picture not yet drawn (its stream's own buffer)
     bool inFlight GUARDED_BY(mu) = false;  // the render thread draws the picture in work
-    int inFlightWidth GUARDED_BY(mu) = 0;
-    int inFlightHeight GUARDED_BY(mu) = 0;
-    std::vector<uint8_t> shown GUARDED_BY(mu);  // the picture last drawn (snapshots)
+    std::vector<uint8_t> shown GUARDED_BY(mu);  // a copy of the picture last drawn (snapshots)
     int shownWidth GUARDED_BY(mu) = 0;
     int shownHeight GUARDED_BY(mu) = 0;
     bool hasShown GUARDED_BY(mu) = false;
@@ -111,8 +103,9 @@ public:
     bool closed GUARDED_BY(mu) = false;
     // Written by the render thread under mu, read by it alone without mu
     // while inFlight (and by the GUI thread under mu):
-    std::vector<uint8_t> work;
+    LentPicture work;
     // Render thread only:
+    std::vector<uint8_t> kept;  // the next shown picture, copied outside mu
     GLuint luma = 0;
     GLuint chroma = 0;
     int textureWidth = 0;
@@ -131,7 +124,7 @@ public:
 
 private:
     bool markQueued() REQUIRES(mu);
-    const std::vector<uint8_t>* newest(int& width, int& height) const REQUIRES(mu);
+    const uint8_t* newest(int& width, int& height) const REQUIRES(mu);
 };
 
 class Worker {
@@ -371,7 +364,7 @@ bool Worker::drawIntoWindow(Cell& c, const WindowDraw& w, CellDrawing& d) {
     if (swapControl_ && t.window != c.lastWindow) glXSwapIntervalEXT(display_, c.glxWindow, 0);
     if (w.drop) c.frameLoaded = false;
     if (w.upload && ensureTextures(c, w.width, w.height)) {
-        uploadNv12(c.luma, c.chroma, c.work.data(), w.width, w.height);
+        uploadNv12(c.luma, c.chroma, c.work.nv12(), w.width, w.height);
         c.frameWidth = w.width;
         c.frameHeight = w.height;
         c.frameLoaded = true;
@@ -417,15 +410,12 @@ void Worker::draw(Cell& c) {
         if (!t.window || t.width <= 0 || t.height <= 0) return;
         drop = c.dropRequested;
         c.dropRequested = false;
-        if (c.hasPending) {
-            std::swap(c.work, c.pending);
-            width = c.pendingWidth;
-            height = c.pendingHeight;
-            posted = c.pendingPosted;
-            c.hasPending = false;
+        if (c.pending) {
+            c.work = std::move(c.pending);
+            width = c.work.width();
+            height = c.work.height();
+            posted = c.work.posted();
             c.inFlight = true;
-            c.inFlightWidth = width;
-            c.inFlightHeight = height;
             upload = true;
         }
         epoch = c.dropEpoch;
@@ -443,18 +433,24 @@ void Worker::draw(Cell& c) {
     } else {
         drawn = drawIntoWindow(c, w, d);
     }
+    // Snapshots read a copy, so the stream's buffer goes back now: a stream
+    // that ends is never held up by the picture left on screen.
+    if (upload) c.kept.assign(c.work.nv12(), c.work.nv12() + c.work.bytes());
+    LentPicture uploaded;
     {
         MutexLock lock(c.mu);
         c.drawing = false;
         c.inFlight = false;
         if (upload && epoch == c.dropEpoch && !c.closed) {
-            std::swap(c.work, c.shown);
+            std::swap(c.kept, c.shown);
             c.shownWidth = width;
             c.shownHeight = height;
             c.hasShown = true;
         }
+        uploaded = std::move(c.work);
     }
     c.idle.notify_all();
+    uploaded.giveBack();
     if (drawn && upload) {
         drawnFrames.fetch_add(1);
         presentStatsFramePresented(posted);
@@ -483,20 +479,17 @@ bool Cell::markQueued() {
     return true;
 }
 
-bool Cell::present(const CellTarget& t, const uint8_t* nv12, int width, int height,
-                   std::chrono::steady_clock::time_point posted) {
-    if (!nv12 || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
+bool Cell::present(const CellTarget& t, LentPicture picture) {
+    const int width = picture.width();
+    const int height = picture.height();
+    if (!picture || width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0) return false;
+    LentPicture replaced;  // given back once mu is let go
     {
         MutexLock lock(mu);
         if (closed) return false;
-        if (hasPending) presentStatsFrameDropped();
-        pending.resize(bytes);
-        std::memcpy(pending.data(), nv12, bytes);
-        pendingWidth = width;
-        pendingHeight = height;
-        pendingPosted = posted;
-        hasPending = true;
+        if (pending) presentStatsFrameDropped();
+        replaced = std::move(pending);
+        pending = std::move(picture);
         target = t;
         if (!markQueued()) return true;
     }
@@ -538,9 +531,10 @@ void Cell::setDimmed(const CellTarget& t, bool on) {
 }
 
 void Cell::dropFrame() {
+    LentPicture dropped;  // given back once mu is let go
     MutexLock lock(mu);
-    if (hasPending) presentStatsFrameDropped();
-    hasPending = false;
+    if (pending) presentStatsFrameDropped();
+    dropped = std::move(pending);
     hasShown = false;
     inFlight = false;
     dropRequested = true;
@@ -549,32 +543,32 @@ void Cell::dropFrame() {
 
 bool Cell::hasFrame() const {
     MutexLock lock(mu);
-    return hasPending || inFlight || hasShown;
+    return pending || inFlight || hasShown;
 }
 
 // The newest picture: waiting, being drawn, or drawn.
-const std::vector<uint8_t>* Cell::newest(int& width, int& height) const {
-    if (hasPending) {
-        width = pendingWidth;
-        height = pendingHeight;
-        return &pending;
+const uint8_t* Cell::newest(int& width, int& height) const {
+    if (pending) {
+        width = pending.width();
+        height = pending.height();
+        return pending.nv12();
     }
     if (inFlight) {
-        width = inFlightWidth;
-        height = inFlightHeight;
-        return &work;
+        width = work.width();
+        height = work.height();
+        return work.nv12();
     }
     width = shownWidth;
     height = shownHeight;
-    return hasShown ? &shown : nullptr;
+    return hasShown ? shown.data() : nullptr;
 }
 
 bool Cell::readbackRgb(std::vector<uint8_t>& out, int& width, int& height) {
     MutexLock lock(mu);
     int w = 0, h = 0;
-    const std::vector<uint8_t>* picture = newest(w, h);
+    const uint8_t* picture = newest(w, h);
     if (!picture) return false;
-    nv12ToRgb(picture->data(), w, w, h, out);
+    nv12ToRgb(picture, w, w, h, out);
     width = w;
     height = h;
     guiLog("[d3d] snapshot: %dx%d readback ok, pitch=%u\n", w, h, static_cast<unsigned>(w));
@@ -591,11 +585,12 @@ bool Cell::shownSize(int& width, int& height) const {
 }
 
 void Cell::close() {
+    LentPicture dropped;  // given back once mu is let go
     {
         UniqueLock lock(mu);
         if (closed) return;
         closed = true;
-        hasPending = false;
+        dropped = std::move(pending);
         hasShown = false;
         inFlight = false;
         if (!idle.wait_for(lock.native(), CLOSE_WAIT, [this]() REQUIRES(mu) { return !drawing; }))

@@ -4,9 +4,10 @@
 // cells wait on the X server and the rasteriser side by side instead of one
 // after another on the GUI thread. A cell always draws on the same thread.
 //
-// The GUI thread never waits for a render thread: a present copies the frame
-// into the cell's slot (a newer frame replaces one not yet drawn) and wakes
-// the thread. Only closing a cell waits, bounded, for a draw into the cell's
+// The GUI thread never waits for a render thread: a present puts the frame
+// itself (lent by its stream, not copied) into the cell's slot (a newer frame
+// replaces one not yet drawn) and wakes the thread, which uploads it and gives
+// it back. Only closing a cell waits, bounded, for a draw into the cell's
 // window that is under way, so no thread draws into a destroyed window.
 //
 // HV_RENDER_THREADS=N (0-8) sets the count (4 when unset; measured best for
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "gui/pixel_rect.h"
+#include "gui/render/lent_picture.h"
 
 // Where and how large a cell's window is (taken on the GUI thread).
 struct CellTarget {
@@ -32,11 +34,11 @@ struct CellTarget {
 class ThreadedCell {
 public:
     virtual ~ThreadedCell() = default;
-    // Copies the NV12 picture (the caller may free it on return) and has the
-    // cell drawn. False when the picture could not be taken (odd size).
-    // posted: when the frame reached the GUI side (for its age when drawn).
-    virtual bool present(const CellTarget& target, const uint8_t* nv12, int width, int height,
-                         std::chrono::steady_clock::time_point posted) = 0;
+    // Takes the picture into the cell's slot (a picture not yet drawn there is
+    // given back) and has the cell drawn; the thread gives the picture back
+    // once it has uploaded it. False when the picture was refused (odd size,
+    // closed cell): it is given back before this returns.
+    virtual bool present(const CellTarget& target, LentPicture picture) = 0;
     // Has the cell drawn again with what it holds (paint, resize).
     virtual void redraw(const CellTarget& target) = 0;
     virtual void setBand(const CellTarget& target, bool shown, const PixelRect& band) = 0;

@@ -1,5 +1,6 @@
 // The presenter on a real X server: a frame of video canvases, known NV12
 // colours, and a screenshot of what the server shows.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,36 @@ std::vector<uint8_t> solidNv12(int w, int h, Yuv c) {
     }
     return buf;
 }
+
+// Lends pictures to the presenters the way a stream does: each buffer is its
+// own allocation, freed when it comes back, so a picture read after it was
+// given back is a use after free under the sanitizers. Counts what is out.
+class Lender {
+public:
+    LentPicture lend(int w, int h, Yuv c) { return lendBuffer(new std::vector<uint8_t>(solidNv12(w, h, c)), w, h); }
+    // A picture whose stated size does not match a real NV12 picture.
+    LentPicture lendOdd(int w, int h) { return lendBuffer(new std::vector<uint8_t>(solidNv12(w + 1, h + 1, RED)), w, h); }
+    int out() const { return lent_.load() - back_.load(); }
+    int lent() const { return lent_.load(); }
+
+private:
+    LentPicture lendBuffer(std::vector<uint8_t>* buffer, int w, int h) {
+        ++lent_;
+        LentPicture::Source s;
+        s.nv12 = buffer->data();
+        s.width = w;
+        s.height = h;
+        s.giveBack = [](int, void* owner, void* b) {
+            delete static_cast<std::vector<uint8_t>*>(b);
+            ++static_cast<Lender*>(owner)->back_;
+        };
+        s.owner = this;
+        s.buffer = buffer;
+        return LentPicture(s);
+    }
+    std::atomic<int> lent_{0};
+    std::atomic<int> back_{0};
+};
 
 int assertsSeen = 0;
 
@@ -148,11 +179,15 @@ bool waitShown(const std::vector<wxGLCanvas*>& canvases) {
     return false;
 }
 
+// Presents on render threads finish in their own time.
+void waitDrawn() {
+    for (int i = 0; i < 500 && !render_threads::idle(); ++i) pump(10ms);
+}
+
 // A screenshot of the whole X screen, as the user would see it.
 wxImage screenshot(const std::string& name) {
     XSync(wxGetX11Display(), False);
-    // Presents on render threads finish in their own time.
-    for (int i = 0; i < 500 && !render_threads::idle(); ++i) pump(10ms);
+    waitDrawn();
     pump(100ms);
     std::string path = std::string(HV_TEST_BINARY_DIR) + "/" + name + ".png";
     std::string cmd = "import -display " + WxEnvironment::display() + " -window root " + path;
@@ -230,10 +265,8 @@ protected:
         assertsSeen = 0;
     }
     void TearDown() override { EXPECT_EQ(assertsSeen, 0); }
-    void present(CellPresenter& p, int w, int h, Yuv c) {
-        std::vector<uint8_t> buf = solidNv12(w, h, c);
-        EXPECT_TRUE(p.presentSoftwareFrame(buf.data(), w, h));
-    }
+    void present(CellPresenter& p, int w, int h, Yuv c) { EXPECT_TRUE(p.presentSoftwareFrame(lender.lend(w, h, c))); }
+    Lender lender;
     static inline D3DDevice device;
 };
 }  // namespace
@@ -282,12 +315,10 @@ TEST_F(PresenterTest, EachFrameIsPresentedAtOnce) {
     Grid grid(device, false);
     ASSERT_TRUE(grid.shown);
     CellPresenter& p = *grid.presenters[1];
-    std::vector<uint8_t> yellow = solidNv12(160, 120, YELLOW);
-    std::vector<uint8_t> blue = solidNv12(160, 120, BLUE);
-    ASSERT_TRUE(p.presentSoftwareFrame(yellow.data(), 160, 120));
+    ASSERT_TRUE(p.presentSoftwareFrame(lender.lend(160, 120, YELLOW)));
     wxImage img = screenshot("presenter_first");
     EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
-    ASSERT_TRUE(p.presentSoftwareFrame(blue.data(), 160, 120));
+    ASSERT_TRUE(p.presentSoftwareFrame(lender.lend(160, 120, BLUE)));
     img = screenshot("presenter_second");
     EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {0, 0, 255}));
 }
@@ -308,6 +339,46 @@ TEST_F(PresenterTest, ReadbackGivesTheSnapshotColours) {
     EXPECT_FALSE(grid.presenters[0]->readbackRgb(rgb, w, h));
 }
 
+// A cell keeps its stream's buffers only until it has drawn them, so a stream
+// that ends is never held up by the picture left on screen: whatever follows a
+// present (nothing at all, newer pictures, a new stream, the cell closing),
+// every buffer goes back, and the picture last drawn stays on screen and in
+// snapshots.
+TEST_F(PresenterTest, LentPicturesGoBackWhateverFollows) {
+    enum class Next { Nothing, Burst, Drop, Close };
+    const struct {
+        const char* name;
+        Next next;
+    } cases[] = {{"stream ends", Next::Nothing},
+                 {"newer pictures", Next::Burst},
+                 {"new stream", Next::Drop},
+                 {"cell closes", Next::Close}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lender pool;
+        Grid grid(device, false);
+        ASSERT_TRUE(grid.shown);
+        CellPresenter& p = *grid.presenters[0];
+        ASSERT_TRUE(p.presentSoftwareFrame(pool.lend(160, 120, YELLOW)));
+        if (c.next == Next::Burst) {
+            for (int i = 0; i < 20; ++i) ASSERT_TRUE(p.presentSoftwareFrame(pool.lend(160, 120, i % 2 ? RED : GREEN)));
+            ASSERT_TRUE(p.presentSoftwareFrame(pool.lend(160, 120, BLUE)));
+        }
+        if (c.next == Next::Drop) p.dropFrame();
+        if (c.next == Next::Close) p.destroy();
+        waitDrawn();
+        EXPECT_EQ(pool.out(), 0) << "of " << pool.lent() << " lent";
+        if (c.next == Next::Drop || c.next == Next::Close) continue;
+        const Color want = c.next == Next::Burst ? Color{0, 0, 255} : Color{255, 255, 0};
+        EXPECT_TRUE(near(pixel(screenshot("presenter_lent"), grid.canvases[0], 160, 120), want));
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        ASSERT_TRUE(p.readbackRgb(rgb, w, h));
+        ASSERT_EQ(rgb.size(), 160u * 120 * 3);
+        EXPECT_TRUE(near({rgb[0], rgb[1], rgb[2]}, want, 3));
+    }
+}
+
 TEST_F(PresenterTest, HiddenAndZeroSizeCellsAreHarmless) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
     wxGLAttributes attrs;
@@ -315,8 +386,8 @@ TEST_F(PresenterTest, HiddenAndZeroSizeCellsAreHarmless) {
     auto* hiddenCanvas = new wxGLCanvas(frame, attrs, wxID_ANY, wxDefaultPosition, wxSize(100, 100));
     CellPresenter hidden;
     EXPECT_TRUE(hidden.create(&device, hiddenCanvas));  // frame never shown
-    std::vector<uint8_t> buf = solidNv12(64, 48, RED);
-    EXPECT_FALSE(hidden.presentSoftwareFrame(buf.data(), 64, 48));
+    EXPECT_FALSE(hidden.presentSoftwareFrame(lender.lend(64, 48, RED)));
+    EXPECT_EQ(lender.out(), 0);  // refused pictures go back at once
     hidden.redraw();
     hidden.resize(100, 100);
     std::vector<uint8_t> rgb;
@@ -330,8 +401,9 @@ TEST_F(PresenterTest, HiddenAndZeroSizeCellsAreHarmless) {
     grid.presenters[2]->resize(0, 0);
     grid.presenters[2]->redraw();
     // Odd sizes are not NV12 pictures of this program.
-    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(buf.data(), 63, 48));
-    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(nullptr, 64, 48));
+    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(lender.lendOdd(63, 48)));
+    EXPECT_FALSE(grid.presenters[1]->presentSoftwareFrame(LentPicture()));
+    EXPECT_EQ(lender.out(), 0);
     frame->Destroy();
     pump(20ms);
 }
