@@ -62,6 +62,8 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     controller = std::make_unique<ViewController>(
         *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
     buildPtzSection();
+    focusKeys = std::make_unique<FocusKeyInput>(static_cast<FocusKeyHost&>(*this),
+                                                FocusKeyParts{*this, *sidebar, ptzPanel, *ptz, *controller, cells});
     installLayoutEdit();
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
@@ -122,7 +124,7 @@ std::vector<CommandRow> MainFrame::commandRows() {
         {ID_FOCUS_FULL_SCREEN, "&View", "Focus + Full Screen", "Ctrl+F12",
          "Full screen showing only the selected camera", K::Normal, false,
          [views](wxCommandEvent&) { views()->toggleFocusFullScreen(); }},
-        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [this](wxCommandEvent&) { onEscape(); }},
+        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [this](wxCommandEvent&) { focusKeys->escape(); }},
     };
     const char* gridLabels[] = {"&Auto", "&1x1", "&2x2", "&3x3", "&4x4"};
     for (int i = 0; i < 5; ++i)
@@ -157,9 +159,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [this] { return cameraCommandAllowed(); }},
         {ID_RENAME, "&Cameras", "&Rename...", "F2",
          "Rename the selected camera (or the layout/folder selected in the sidebar)", K::Normal, false,
-         [this](wxCommandEvent&) { onRename(); }},
+         [this](wxCommandEvent&) { focusKeys->rename(); }},
         {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)",
-         K::Normal, false, [this](wxCommandEvent&) { onDeleteCamera(); },
+         K::Normal, false, [this](wxCommandEvent&) { focusKeys->deleteCamera(); },
          [this] { return cameraCommandAllowed(); }},
 
         {ID_ABOUT, "&Help", "&About...", "", "", K::Normal, false, [this](wxCommandEvent& e) { onAbout(e); }},
@@ -193,7 +195,7 @@ void MainFrame::bindEvents() {
     // keys travel with their menu labels (GTK keeps them working in full screen).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
-            onEscape();
+            focusKeys->escape();
             return;
         }
         e.Skip();
@@ -202,7 +204,7 @@ void MainFrame::bindEvents() {
     ptz->bindWindow();
     ptz->relayKeyUps(gridPanel);
     // Bound last, so it sees every key first: Tab walks the focus ring, any other key goes on.
-    Bind(wxEVT_CHAR_HOOK, &MainFrame::onTabKey, this);
+    focusKeys->bindWindow();
 }
 
 void MainFrame::syncMenuChecks() { syncCommandMarks(GetMenuBar(), commands); }

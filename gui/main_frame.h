@@ -19,7 +19,7 @@
 #include "gui/command_table.h"
 #include "gui/keeping/keeping_host.h"
 #include "gui/view_controller.h"
-#include "gui/video_input/focus_keys.h"
+#include "gui/video_input/focus_key_input.h"
 #include "gui/video_input/ptz_input_host.h"
 
 class CameraCell;
@@ -38,7 +38,7 @@ class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
 
-class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost {
+class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private FocusKeyHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -76,8 +76,8 @@ public:
     // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
     void addCamera();
     void editCamera(int camera);
-    void renameCamera(int camera);
-    void deleteCamera(int camera);
+    void renameCamera(int camera) override;
+    void deleteCamera(int camera) override;
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
     void cameraSelected(int camera);
     // Keyboard, wheel and mouse input on the video and the PTZ panel's buttons.
@@ -93,7 +93,7 @@ public:
     void moveCameraDrag(wxPoint screen);
     void cameraDragEnd(wxPoint screen, bool dropped);
     void newLayout();
-    void renameLayout(const std::string& id);
+    void renameLayout(const std::string& id) override;
     void deleteLayout(const std::string& id);
     wxWindow* gridWindow() const { return gridPanel; }
     void rebuildLayoutsList();
@@ -178,7 +178,7 @@ public:
     void selectTreeCamera(int camera);
     void showSidebar(bool allowed);  // shown when allowed (not full screen) and toggled on
     void newFolder();
-    void renameFolder(int folder);
+    void renameFolder(int folder) override;
     void deleteFolder(int folder);
     void moveFolder(int from, int to, bool after);
 
@@ -206,11 +206,5 @@ private:
     void focusSelectedVideo() override;
     void showAutoFocus(int camera, bool on) override;
     std::unique_ptr<PtzInput> ptz;  // built first: the sidebar and the cells bind to it
-    // Keys that follow the keyboard focus (main_frame_keys.cpp).
-    std::vector<wxWindow*> tabRing() const;
-    void onTabKey(wxKeyEvent& e);
-    KeyFocusSelection keyFocusSelection() const;
-    void onRename();
-    void onDeleteCamera();
-    void onEscape();
+    std::unique_ptr<FocusKeyInput> focusKeys;  // Tab, Rename, Delete Camera and Escape
 };
