@@ -10,6 +10,7 @@
 #include "gui/app.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
+#include "gui/camera_commands.h"
 #include "gui/command_ids.h"
 #include "gui/connect_retry.h"
 #include "gui/core_link.h"
@@ -21,6 +22,7 @@
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/sidebar/camera_drag.h"
+#include "gui/sidebar/ptz_section.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
@@ -61,9 +63,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
 
     controller = std::make_unique<ViewController>(
         *this, ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu}, cells, cameras);
-    buildPtzSection();
-    focusKeys = std::make_unique<FocusKeyInput>(static_cast<FocusKeyHost&>(*this),
-                                                FocusKeyParts{*this, *sidebar, ptzPanel, *ptz, *controller, cells});
+    ptzSection = std::make_unique<PtzSection>(*sidebar, *ptz, *controller, cameras);
     installLayoutEdit();
 
     // Until a camera list is at hand, a double-click on the empty view opens All Cameras.
@@ -83,6 +83,13 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
     keeper = std::make_unique<Keeping>(static_cast<KeepingHost&>(*this));
     connectRetry = std::make_unique<ConnectRetry>([this](int camera) { return cameraWanted(camera); });
+    cameraCommands = std::make_unique<CameraCommands>(
+        static_cast<CameraCommandsHost&>(*this),
+        CameraCommandParts{*this, *controller, cameras, cells, *connectRetry, *ptz, *ptzSection});
+    cameraCommands->bindSidebar(*sidebar);
+    focusKeys = std::make_unique<FocusKeyInput>(
+        static_cast<FocusKeyHost&>(*this),
+        FocusKeyParts{*this, *sidebar, ptzSection->panel(), *ptz, *controller, cells, *cameraCommands});
     buildCells();
     controller->restoreTabs();
     bindEvents();
@@ -149,20 +156,20 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [views] { return views()->captionsShown(); }},
 
         {ID_CONNECT, "&Cameras", "&Connect", "Ctrl+R", "Connect the selected camera", K::Normal, false,
-         [this](wxCommandEvent& e) { onConnect(e); }},
+         [this](wxCommandEvent&) { cameraCommands->connectSelected(); }},
         {ID_DISCONNECT, "&Cameras", "&Disconnect", "", "Disconnect the selected camera", K::Normal, false,
-         [this](wxCommandEvent& e) { onDisconnect(e); }},
+         [this](wxCommandEvent&) { cameraCommands->disconnectSelected(); }},
         {ID_ADD_CAMERA, "&Cameras", "&Add Camera...", "", "Add a camera to the list", K::Normal, true,
-         [this](wxCommandEvent&) { addCamera(); }},
+         [this](wxCommandEvent&) { cameraCommands->add(); }},
         {ID_CAMERA_SETTINGS, "&Cameras", "Camera &Settings...", "Ctrl+,", "Edit the selected camera", K::Normal,
-         false, [this](wxCommandEvent&) { editCamera(controller->selected()); },
-         [this] { return cameraCommandAllowed(); }},
+         false, [this](wxCommandEvent&) { cameraCommands->edit(controller->selected()); },
+         [this] { return cameraCommands && cameraCommands->allowed(); }},
         {ID_RENAME, "&Cameras", "&Rename...", "F2",
          "Rename the selected camera (or the layout/folder selected in the sidebar)", K::Normal, false,
          [this](wxCommandEvent&) { focusKeys->rename(); }},
         {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)",
          K::Normal, false, [this](wxCommandEvent&) { focusKeys->deleteCamera(); },
-         [this] { return cameraCommandAllowed(); }},
+         [this] { return cameraCommands && cameraCommands->allowed(); }},
 
         {ID_ABOUT, "&Help", "&About...", "", "", K::Normal, false, [this](wxCommandEvent& e) { onAbout(e); }},
     };
@@ -272,22 +279,6 @@ wxPoint MainFrame::toastCorner() {
     const wxSize client = GetClientSize();
     const int bottom = statusPanel && statusPanel->IsShown() ? statusPanel->GetPosition().y : client.y;
     return ClientToScreen(wxPoint(client.x, bottom));
-}
-
-void MainFrame::onConnect(wxCommandEvent&) {
-    const int camera = controller->selected();
-    if (camera < 0) return;
-    connectRetry->cancel(camera);
-    if (CameraView* v = cameras.find(camera)) v->wanted = true;
-    CoreLink::connect(camera);
-}
-
-void MainFrame::onDisconnect(wxCommandEvent&) {
-    const int camera = controller->selected();
-    if (camera < 0) return;
-    connectRetry->cancel(camera);
-    if (CameraView* v = cameras.find(camera)) v->wanted = false;
-    CoreLink::disconnect(camera);
 }
 
 void MainFrame::onClose(wxCloseEvent& e) {

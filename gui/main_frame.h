@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "boundary/caps_records.h"
+#include "gui/camera_commands.h"
 #include "gui/camera_views.h"
 #include "gui/command_table.h"
 #include "gui/keeping/keeping_host.h"
@@ -23,6 +24,7 @@
 #include "gui/video_input/ptz_input_host.h"
 
 class CameraCell;
+class CameraCommands;
 class ConnectRetry;
 class Keeping;
 class CameraDrag;
@@ -30,7 +32,7 @@ class LayoutEditor;
 class PlaceholderCell;
 class PowerResumeWatch;
 class PtzInput;
-class PtzPanel;
+class PtzSection;
 class Sidebar;
 class StatusPanel;
 class TabStrip;
@@ -38,7 +40,8 @@ class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
 
-class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private FocusKeyHost {
+class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private FocusKeyHost,
+                  private CameraCommandsHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -65,7 +68,7 @@ public:
     // The menu marks from the command table.
     void syncMenuChecks();
     // The camera list changed (cameras added, deleted or edited).
-    void camerasChanged();
+    void camerasChanged() override;
 
     // Snapshots, recordings and toasts.
     Keeping& keeping() { return *keeper; }
@@ -73,13 +76,8 @@ public:
     ViewController& view() { return *controller; }
     int cellCount() const override { return static_cast<int>(cells.size()); }
 
-    // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
-    void addCamera();
-    void editCamera(int camera);
-    void renameCamera(int camera) override;
-    void deleteCamera(int camera) override;
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
-    void cameraSelected(int camera);
+    void cameraSelected(int camera) override;
     // Keyboard, wheel and mouse input on the video and the PTZ panel's buttons.
     bool areaZoomArmed() const;
     void cameraSelectionChanged();  // another camera was selected: drop held keys
@@ -114,8 +112,6 @@ private:
     int buildCells();
 
     // Commands handled by the frame itself.
-    void onConnect(wxCommandEvent&);
-    void onDisconnect(wxCommandEvent&);
     void onAbout(wxCommandEvent&);
     void onClose(wxCloseEvent&);
     void onThemeChange(wxSysColourChangedEvent&);
@@ -171,7 +167,7 @@ private:
     // Sidebar: the panel, the camera tree and its device order, view options, folders (main_frame_sidebar.cpp).
 public:
     Sidebar* sidebarPanel() { return sidebar; }
-    void rebuildCameraTree();
+    void rebuildCameraTree() override;
     void reconcileDeviceOrder();
     void saveDeviceOrder(StateSnapshot& s);  // s: the record, locked by the caller
     void updateTreeItem(int camera);
@@ -192,12 +188,8 @@ private:
     std::vector<std::string> deviceOrder;  // camera ids in tree order
 
 private:
-    // Camera commands and the PTZ panel (GUI thread).
-    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera callbacks
-    bool cameraCommandAllowed() const;
-    void showPtzState(int camera);
-    void updatePtzSection(int camera);
-    PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
+    std::unique_ptr<PtzSection> ptzSection;          // the sidebar's PTZ panel following the selection
+    std::unique_ptr<CameraCommands> cameraCommands;  // add, settings, rename, delete, connect, disconnect
     // What the PTZ input reads and asks of the window (main_frame_ptz.cpp).
     int selectedCamera() const override;
     void selectCamera(int camera) override;

@@ -13,6 +13,7 @@
 #include <wx/wx.h>
 
 #include "gui/camera_cell.h"
+#include "gui/camera_commands.h"
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
 #include "gui/sidebar/layouts_list.h"
@@ -106,7 +107,7 @@ void FocusKeyInput::rename() {
             host.renameFolder(t.index);
             break;
         case RenameTarget::Kind::camera:
-            host.renameCamera(t.index);
+            parts.cameraCommands.rename(t.index);
             break;
         case RenameTarget::Kind::none:
             break;
@@ -119,7 +120,7 @@ void FocusKeyInput::deleteCamera() {
         guiLog("[gui] delete camera: not from the focused control\n");
         return;
     }
-    if (parts.view.validCamera(selected)) host.deleteCamera(selected);
+    if (parts.view.validCamera(selected)) parts.cameraCommands.remove(selected);
 }
 
 void FocusKeyInput::escape() {

@@ -11,6 +11,7 @@
 #include "gui/video_input/focus_keys.h"
 
 class CameraCell;
+class CameraCommands;
 class PtzInput;
 class PtzPanel;
 class Sidebar;
@@ -19,13 +20,11 @@ class wxKeyEvent;
 class wxTopLevelWindow;
 class wxWindow;
 
-// The commands these keys end in, where the window keeps them.
+// The commands these keys end in that the window keeps itself.
 class FocusKeyHost {
 public:
     virtual void renameLayout(const std::string& id) = 0;
     virtual void renameFolder(int folder) = 0;
-    virtual void renameCamera(int camera) = 0;
-    virtual void deleteCamera(int camera) = 0;
 
 protected:
     ~FocusKeyHost() = default;
@@ -39,6 +38,7 @@ struct FocusKeyParts {
     PtzInput& ptz;             // Escape disarms its area zoom first
     ViewController& view;      // the selection and the view Escape steps out of
     const std::vector<CameraCell*>& cells;  // index = camera
+    CameraCommands& cameraCommands;          // rename and delete a camera
 };
 
 class FocusKeyInput {
