@@ -15,6 +15,7 @@
 #include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/dialogs/file_commands.h"
 #include "gui/frame_delivery.h"
 #include "gui/keeping/keeping.h"
 #include "gui/layout_edit/layout_editor.h"
@@ -82,6 +83,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     SetStatusText("Starting...", 1);
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
     keeper = std::make_unique<Keeping>(static_cast<KeepingHost&>(*this));
+    fileCommands = std::make_unique<FileCommands>(*this, *keeper, [this] { camerasChanged(); });
     connectRetry = std::make_unique<ConnectRetry>([this](int camera) { return cameraWanted(camera); });
     cameraCommands = std::make_unique<CameraCommands>(
         static_cast<CameraCommandsHost&>(*this),
@@ -115,12 +117,12 @@ std::vector<CommandRow> MainFrame::commandRows() {
     auto views = [this] { return controller.get(); };
     std::vector<CommandRow> rows = {
         {ID_OPTIONS, "&File", "&Options...", "", "Startup and output folder settings", K::Normal, false,
-         [this](wxCommandEvent&) { showOptions(); }},
+         [this](wxCommandEvent&) { fileCommands->showOptions(); }},
         {ID_IMPORT_DEVICES, "&File", "&Import Devices...", "",
          "Import cameras from an XML file (into an 'Imported' folder)", K::Normal, true,
-         [this](wxCommandEvent&) { importDevices(); }},
+         [this](wxCommandEvent&) { fileCommands->importDevices(); }},
         {ID_EXPORT_DEVICES, "&File", "&Export Devices...", "", "Export all cameras to an XML file", K::Normal, false,
-         [this](wxCommandEvent&) { exportDevices(); }},
+         [this](wxCommandEvent&) { fileCommands->exportDevices(); }},
         {ID_EXIT, "&File", "E&xit", "Alt+F4", "", K::Normal, true, [this](wxCommandEvent&) { Close(true); }},
 
         {ID_FOCUS_VIEW, "&View", "&Focus View", "F12", "Selected camera fills the window (double-click the video)",

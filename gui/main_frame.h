@@ -25,6 +25,7 @@
 
 class CameraCell;
 class CameraCommands;
+class FileCommands;
 class ConnectRetry;
 class Keeping;
 class CameraDrag;
@@ -132,12 +133,7 @@ private:
     bool frameTick();
     bool cameraWanted(int camera);
 
-    // Options and devices import/export (main_frame_options.cpp).
-    void showOptions();
-    void exportDevices();
-    void importDevices();
-    // The result of a device import or export: the status bar and a toast.
-    void reportDevicesResult(const std::string& status, const std::string& path);
+    std::unique_ptr<FileCommands> fileCommands;  // Options, Import Devices, Export Devices
     // What keeping asks of the window.
     void showKeepingStatus(const wxString& text) override { SetStatusText(text, 1); }
     CameraCell* keepingCell(int camera) override;
