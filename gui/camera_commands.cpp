@@ -138,18 +138,11 @@ void CameraCommands::forget(int camera, const std::string& id) {
 }
 
 // Connect and Disconnect act on the selected camera; the pending retry goes either way.
-void CameraCommands::connectSelected() {
+void CameraCommands::setSelectedConnected(bool connect) {
     const int camera = parts.view.selected();
     if (camera < 0) return;
     parts.connectRetry.cancel(camera);
-    if (CameraView* v = parts.cameras.find(camera)) v->wanted = true;
-    CoreLink::connect(camera);
-}
-
-void CameraCommands::disconnectSelected() {
-    const int camera = parts.view.selected();
-    if (camera < 0) return;
-    parts.connectRetry.cancel(camera);
-    if (CameraView* v = parts.cameras.find(camera)) v->wanted = false;
-    CoreLink::disconnect(camera);
+    if (CameraView* v = parts.cameras.find(camera)) v->wanted = connect;
+    if (connect) CoreLink::connect(camera);
+    else CoreLink::disconnect(camera);
 }

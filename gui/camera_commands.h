@@ -52,8 +52,8 @@ public:
     void edit(int camera);
     void rename(int camera);
     void remove(int camera);
-    void connectSelected();
-    void disconnectSelected();
+    // Connect (true) or Disconnect (false) the selected camera.
+    void setSelectedConnected(bool connect);
 
 private:
     bool confirmDelete(int camera, const std::string& id);

@@ -158,9 +158,9 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [views] { return views()->captionsShown(); }},
 
         {ID_CONNECT, "&Cameras", "&Connect", "Ctrl+R", "Connect the selected camera", K::Normal, false,
-         [this](wxCommandEvent&) { cameraCommands->connectSelected(); }},
+         [this](wxCommandEvent&) { cameraCommands->setSelectedConnected(true); }},
         {ID_DISCONNECT, "&Cameras", "&Disconnect", "", "Disconnect the selected camera", K::Normal, false,
-         [this](wxCommandEvent&) { cameraCommands->disconnectSelected(); }},
+         [this](wxCommandEvent&) { cameraCommands->setSelectedConnected(false); }},
         {ID_ADD_CAMERA, "&Cameras", "&Add Camera...", "", "Add a camera to the list", K::Normal, true,
          [this](wxCommandEvent&) { cameraCommands->add(); }},
         {ID_CAMERA_SETTINGS, "&Cameras", "Camera &Settings...", "Ctrl+,", "Edit the selected camera", K::Normal,
