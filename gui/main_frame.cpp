@@ -10,10 +10,13 @@
 #include "gui/app.h"
 #include "gui/bridge_state.h"
 #include "gui/camera_cell.h"
+#include "gui/camera_commands.h"
+#include "gui/video_input/focus_key_input.h"
 #include "gui/command_ids.h"
 #include "gui/connect_retry.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/dialogs/file_commands.h"
 #include "gui/frame_delivery.h"
 #include "gui/keeping/keeping.h"
 #include "gui/layout_edit/layouts.h"
@@ -22,6 +25,7 @@
 #include "gui/resources.h"
 #include "gui/sidebar/camera_drag.h"
 #include "gui/sidebar/device_tree.h"
+#include "gui/sidebar/ptz_section.h"
 #include "gui/sidebar/sidebar.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
@@ -63,7 +67,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     controller = std::make_unique<ViewController>(*this, static_cast<ViewHost&>(*this), *ptz,
                                                   ViewWidgets{tabStrip, gridPanel, emptyLabel, statusPanel, streamMenu, sidebar},
                                                   cells, cameras);
-    buildPtzSection();
+    ptzSection = std::make_unique<PtzSection>(*sidebar, *ptz, *controller, cameras);
     layouts = std::make_unique<Layouts>(
         LayoutsParts{*this, *controller, *sidebar, *tabStrip, *gridPanel, *ptz, cells, cameras});
     cameraDrag = std::make_unique<CameraDrag>(
@@ -85,7 +89,14 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     SetStatusText("Starting...", 1);
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
     keeper = std::make_unique<Keeping>(static_cast<KeepingHost&>(*this));
+    fileCommands = std::make_unique<FileCommands>(*this, *keeper, [this] { camerasChanged(); });
     connectRetry = std::make_unique<ConnectRetry>([this](int camera) { return cameraWanted(camera); });
+    cameraCommands = std::make_unique<CameraCommands>(
+        static_cast<CameraCommandsHost&>(*this),
+        CameraCommandParts{*this, *controller, cameras, cells, *connectRetry, *ptz, *ptzSection, *deviceTree});
+    cameraCommands->bindSidebar(*sidebar);
+    focusKeys = std::make_unique<FocusKeyInput>(FocusKeyParts{*this, *sidebar, ptzSection->panel(), *ptz, *controller,
+                                                              cells, *cameraCommands, *layouts, *deviceTree});
     buildCells();
     controller->restoreTabs();
     bindEvents();
@@ -111,12 +122,12 @@ std::vector<CommandRow> MainFrame::commandRows() {
     auto views = [this] { return controller.get(); };
     std::vector<CommandRow> rows = {
         {ID_OPTIONS, "&File", "&Options...", "", "Startup and output folder settings", K::Normal, false,
-         [this](wxCommandEvent&) { showOptions(); }},
+         [this](wxCommandEvent&) { fileCommands->showOptions(); }},
         {ID_IMPORT_DEVICES, "&File", "&Import Devices...", "",
          "Import cameras from an XML file (into an 'Imported' folder)", K::Normal, true,
-         [this](wxCommandEvent&) { importDevices(); }},
+         [this](wxCommandEvent&) { fileCommands->importDevices(); }},
         {ID_EXPORT_DEVICES, "&File", "&Export Devices...", "", "Export all cameras to an XML file", K::Normal, false,
-         [this](wxCommandEvent&) { exportDevices(); }},
+         [this](wxCommandEvent&) { fileCommands->exportDevices(); }},
         {ID_EXIT, "&File", "E&xit", "Alt+F4", "", K::Normal, true, [this](wxCommandEvent&) { Close(true); }},
 
         {ID_FOCUS_VIEW, "&View", "&Focus View", "F12", "Selected camera fills the window (double-click the video)",
@@ -127,7 +138,7 @@ std::vector<CommandRow> MainFrame::commandRows() {
         {ID_FOCUS_FULL_SCREEN, "&View", "Focus + Full Screen", "Ctrl+F12",
          "Full screen showing only the selected camera", K::Normal, false,
          [views](wxCommandEvent&) { views()->toggleFocusFullScreen(); }},
-        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [this](wxCommandEvent&) { onEscape(); }},
+        {ID_ESCAPE, nullptr, "", "", "", K::Normal, false, [this](wxCommandEvent&) { focusKeys->escape(); }},
     };
     const char* gridLabels[] = {"&Auto", "&1x1", "&2x2", "&3x3", "&4x4"};
     for (int i = 0; i < 5; ++i)
@@ -152,20 +163,20 @@ std::vector<CommandRow> MainFrame::commandRows() {
          [views] { return views()->captionsShown(); }},
 
         {ID_CONNECT, "&Cameras", "&Connect", "Ctrl+R", "Connect the selected camera", K::Normal, false,
-         [this](wxCommandEvent& e) { onConnect(e); }},
+         [this](wxCommandEvent&) { cameraCommands->setSelectedConnected(true); }},
         {ID_DISCONNECT, "&Cameras", "&Disconnect", "", "Disconnect the selected camera", K::Normal, false,
-         [this](wxCommandEvent& e) { onDisconnect(e); }},
+         [this](wxCommandEvent&) { cameraCommands->setSelectedConnected(false); }},
         {ID_ADD_CAMERA, "&Cameras", "&Add Camera...", "", "Add a camera to the list", K::Normal, true,
-         [this](wxCommandEvent&) { addCamera(); }},
+         [this](wxCommandEvent&) { cameraCommands->add(); }},
         {ID_CAMERA_SETTINGS, "&Cameras", "Camera &Settings...", "Ctrl+,", "Edit the selected camera", K::Normal,
-         false, [this](wxCommandEvent&) { editCamera(controller->selected()); },
-         [this] { return cameraCommandAllowed(); }},
+         false, [this](wxCommandEvent&) { cameraCommands->edit(controller->selected()); },
+         [this] { return cameraCommands && cameraCommands->allowed(); }},
         {ID_RENAME, "&Cameras", "&Rename...", "F2",
          "Rename the selected camera (or the layout/folder selected in the sidebar)", K::Normal, false,
-         [this](wxCommandEvent&) { onRename(); }},
+         [this](wxCommandEvent&) { focusKeys->rename(); }},
         {ID_DELETE_CAMERA, "&Cameras", "&Delete Camera...", "Del", "Delete the selected camera (after confirmation)",
-         K::Normal, false, [this](wxCommandEvent&) { onDeleteCamera(); },
-         [this] { return cameraCommandAllowed(); }},
+         K::Normal, false, [this](wxCommandEvent&) { focusKeys->deleteCamera(); },
+         [this] { return cameraCommands && cameraCommands->allowed(); }},
 
         {ID_ABOUT, "&Help", "&About...", "", "", K::Normal, false, [this](wxCommandEvent& e) { onAbout(e); }},
     };
@@ -198,7 +209,7 @@ void MainFrame::bindEvents() {
     // keys travel with their menu labels (GTK keeps them working in full screen).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers()) {
-            onEscape();
+            focusKeys->escape();
             return;
         }
         e.Skip();
@@ -207,7 +218,7 @@ void MainFrame::bindEvents() {
     ptz->bindWindow();
     ptz->relayKeyUps(gridPanel);
     // Bound last, so it sees every key first: Tab walks the focus ring, any other key goes on.
-    Bind(wxEVT_CHAR_HOOK, &MainFrame::onTabKey, this);
+    focusKeys->bindWindow();
 }
 
 void MainFrame::syncMenuChecks() { syncCommandMarks(GetMenuBar(), commands); }
@@ -275,22 +286,6 @@ wxPoint MainFrame::toastCorner() {
     const wxSize client = GetClientSize();
     const int bottom = statusPanel && statusPanel->IsShown() ? statusPanel->GetPosition().y : client.y;
     return ClientToScreen(wxPoint(client.x, bottom));
-}
-
-void MainFrame::onConnect(wxCommandEvent&) {
-    const int camera = controller->selected();
-    if (camera < 0) return;
-    connectRetry->cancel(camera);
-    if (CameraView* v = cameras.find(camera)) v->wanted = true;
-    CoreLink::connect(camera);
-}
-
-void MainFrame::onDisconnect(wxCommandEvent&) {
-    const int camera = controller->selected();
-    if (camera < 0) return;
-    connectRetry->cancel(camera);
-    if (CameraView* v = cameras.find(camera)) v->wanted = false;
-    CoreLink::disconnect(camera);
 }
 
 void MainFrame::onClose(wxCloseEvent& e) {

@@ -15,15 +15,18 @@
 #include <wx/timer.h>
 
 #include "boundary/caps_records.h"
+#include "gui/camera_commands.h"
 #include "gui/camera_views.h"
 #include "gui/command_table.h"
 #include "gui/keeping/keeping_host.h"
 #include "gui/view_controller.h"
 #include "gui/view_host.h"
-#include "gui/video_input/focus_keys.h"
 #include "gui/video_input/ptz_input_host.h"
 
 class CameraCell;
+class CameraCommands;
+class FocusKeyInput;
+class FileCommands;
 class ConnectRetry;
 class Keeping;
 class CameraDrag;
@@ -31,7 +34,7 @@ class DeviceTree;
 class Layouts;
 class PowerResumeWatch;
 class PtzInput;
-class PtzPanel;
+class PtzSection;
 class Sidebar;
 class StatusPanel;
 class TabStrip;
@@ -39,7 +42,8 @@ class VideoPanel;
 struct FramePayload;
 struct StatusPayload;
 
-class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private ViewHost {
+class MainFrame : public wxFrame, private PtzInputHost, private KeepingHost, private ViewHost,
+                  private CameraCommandsHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -66,7 +70,7 @@ public:
     // The menu marks from the command table.
     void syncMenuChecks() override;
     // The camera list changed (cameras added, deleted or edited).
-    void camerasChanged();
+    void camerasChanged() override;
 
     // Snapshots, recordings and toasts.
     Keeping& keeping() { return *keeper; }
@@ -74,11 +78,6 @@ public:
     ViewController& view() { return *controller; }
     int cellCount() const override { return static_cast<int>(cells.size()); }
 
-    // Camera commands and the PTZ panel (main_frame_cameras.cpp, main_frame_ptz.cpp).
-    void addCamera();
-    void editCamera(int camera);
-    void renameCamera(int camera);
-    void deleteCamera(int camera);
     // The selection moved to this camera (-1: none): the PTZ panel follows it.
     void cameraSelected(int camera) override;
 
@@ -97,8 +96,6 @@ private:
     int buildCells();
 
     // Commands handled by the frame itself.
-    void onConnect(wxCommandEvent&);
-    void onDisconnect(wxCommandEvent&);
     void onAbout(wxCommandEvent&);
     void onClose(wxCloseEvent&);
     void onThemeChange(wxSysColourChangedEvent&);
@@ -119,12 +116,7 @@ private:
     bool frameTick();
     bool cameraWanted(int camera);
 
-    // Options and devices import/export (main_frame_options.cpp).
-    void showOptions();
-    void exportDevices();
-    void importDevices();
-    // The result of a device import or export: the status bar and a toast.
-    void reportDevicesResult(const std::string& status, const std::string& path);
+    std::unique_ptr<FileCommands> fileCommands;  // Options, Import Devices, Export Devices
     // What keeping asks of the window.
     void showKeepingStatus(const wxString& text) override { SetStatusText(text, 1); }
     CameraCell* keepingCell(int camera) override;
@@ -164,12 +156,8 @@ private:
     bool sidebarShown = true;  // the Camera Sidebar menu item
 
 private:
-    // Camera commands and the PTZ panel (GUI thread).
-    void buildPtzSection();  // the panel in the sidebar's PTZ section, the sidebar's camera callbacks
-    bool cameraCommandAllowed() const;
-    void showPtzState(int camera);
-    void updatePtzSection(int camera);
-    PtzPanel* ptzPanel = nullptr;  // owned by its parent window; null until attached
+    std::unique_ptr<PtzSection> ptzSection;          // the sidebar's PTZ panel following the selection
+    std::unique_ptr<CameraCommands> cameraCommands;  // add, settings, rename, delete, connect, disconnect
     // What the PTZ input reads and asks of the window (main_frame_ptz.cpp).
     int selectedCamera() const override;
     void selectCamera(int camera) override;
@@ -178,11 +166,5 @@ private:
     void focusSelectedVideo() override;
     void showAutoFocus(int camera, bool on) override;
     std::unique_ptr<PtzInput> ptz;  // built first: the sidebar and the cells bind to it
-    // Keys that follow the keyboard focus (main_frame_keys.cpp).
-    std::vector<wxWindow*> tabRing() const;
-    void onTabKey(wxKeyEvent& e);
-    KeyFocusSelection keyFocusSelection() const;
-    void onRename();
-    void onDeleteCamera();
-    void onEscape();
+    std::unique_ptr<FocusKeyInput> focusKeys;  // Tab, Rename, Delete Camera and Escape
 };

@@ -17,6 +17,7 @@
 #include "gui/render_link.h"
 #include "gui/render/present_stats.h"
 #include "gui/sidebar/device_tree.h"
+#include "gui/sidebar/ptz_section.h"
 #include "gui/status_texts.h"
 #include "gui/video_input/ptz_input.h"
 
@@ -175,7 +176,7 @@ void MainFrame::setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair
     s.presets = std::move(presets);
     guiLog("[gui] camera %d: ptz %s flags=0x%x presets=%zu\n", camera, has ? "on" : "off",
            static_cast<unsigned>(s.flags), s.presets.size());
-    if (camera == controller->selected()) showPtzState(camera);
+    if (camera == controller->selected()) ptzSection->show(camera);
     ptz->ptzCapsChanged();
 }
 
@@ -186,5 +187,5 @@ void MainFrame::setImaging(int camera, bool has, ImagingCaps caps) {
     s.hasImaging = has;
     s.flags = has ? caps.flags : 0;
     s.autoFocus = has ? caps.auto_focus : 0;
-    if (camera == controller->selected()) showPtzState(camera);
+    if (camera == controller->selected()) ptzSection->show(camera);
 }

@@ -1,7 +1,7 @@
 // The camera commands end to end, driven by keys in the real window against a
 // simulated ONVIF camera and the RTSP test server: add a camera with the
 // dialog and see it stream, edit its host and password and see it reconnect
-// with them, rename it, delete it. Each step is judged by the saved file and
+// with them, disconnect and connect it, rename it, delete it. Each step is judged by the saved file and
 // what the simulators saw.
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +32,12 @@ bool accepted(SimCamera& cam, const std::string& op, const std::string& user) {
     for (const auto& e : cam.log())
         if (e.value("op", "") == op && e.value("auth", "") == "ok" && e.value("username", "") == user) return true;
     return false;
+}
+
+size_t streamUriRequests(SimCamera& cam) {
+    const auto log = cam.log();
+    return static_cast<size_t>(
+        std::count_if(log.begin(), log.end(), [](const auto& e) { return e.value("op", "") == "GetStreamUri"; }));
 }
 }  // namespace
 
@@ -90,6 +96,14 @@ TEST(GuiCameras, AddEditRenameDeleteThroughTheCommands) {
         << s.config();
     EXPECT_EQ(attributeOf(s.config(), "Camera", "username"), "operator");
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Lobby");
+
+    // Disconnect (Cameras menu) ends the stream; Connect (Ctrl+R) asks the camera for it again.
+    const size_t playing = count(rtsp.lines(), "TEARDOWN");
+    ASSERT_TRUE(s.keyTo("Halvorine Vivuvoz", "alt+c d Return"));  // Disconnect: the first item with D
+    EXPECT_TRUE(eventually([&] { return count(rtsp.lines(), "TEARDOWN") > playing; }, 30s)) << s.log();
+    const size_t asked = streamUriRequests(second);
+    ASSERT_TRUE(s.key("ctrl+r"));
+    EXPECT_TRUE(eventually([&] { return streamUriRequests(second) > asked; }, 60s)) << s.log();
 
     // Rename.
     ASSERT_TRUE(s.key("F2"));

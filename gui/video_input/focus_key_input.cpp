@@ -1,7 +1,7 @@
-// Keys whose meaning follows the keyboard focus: Tab and Shift+Tab walk the
-// sidebar's controls and the selected camera's video, Rename and Delete
-// Camera act on what the focused control shows selected, and Escape first
-// disarms area zoom before it leaves full screen or focus view.
+// Keys whose meaning follows the keyboard focus, applied to the main window's
+// controls.
+#include "gui/video_input/focus_key_input.h"
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -9,53 +9,57 @@
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/textentry.h>
+#include <wx/toplevel.h>
 #include <wx/wx.h>
 
 #include "gui/camera_cell.h"
+#include "gui/camera_commands.h"
 #include "gui/diag/gui_log.h"
 #include "gui/flat_button.h"
 #include "gui/layout_edit/layouts.h"
-#include "gui/main_frame.h"
 #include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/layouts_list.h"
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/sidebar/sidebar.h"
-#include "gui/video_input/focus_keys.h"
 #include "gui/video_input/ptz_input.h"
+#include "gui/view_controller.h"
 
 namespace {
 // A control Tab may move to: one the user can see and use.
 bool reachable(const wxWindow* w) { return w && w->IsShownOnScreen() && w->IsEnabled(); }
 }  // namespace
 
-std::vector<wxWindow*> MainFrame::tabRing() const {
-    std::vector<wxWindow*> candidates;
-    if (sidebar) {
-        candidates = {sidebar->tree, sidebar->layoutsList, sidebar->gridButton, sidebar->videoButton,
-                      sidebar->cellsButton};
-        const SidebarSection* section = sidebar->ptzSection;
-        if (section && section->shown && section->expanded && ptzPanel) {
-            const std::vector<wxWindow*> pad = ptzPanel->tabRing();
-            candidates.insert(candidates.end(), pad.begin(), pad.end());
-        }
+FocusKeyInput::FocusKeyInput(FocusKeyParts parts) : parts(parts) {}
+
+void FocusKeyInput::bindWindow() {
+    parts.window.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) { onTabKey(e); });
+}
+
+std::vector<wxWindow*> FocusKeyInput::tabRing() const {
+    const Sidebar& bar = parts.sidebar;
+    std::vector<wxWindow*> candidates = {bar.tree, bar.layoutsList, bar.gridButton, bar.videoButton, bar.cellsButton};
+    const SidebarSection* section = bar.ptzSection;
+    if (section && section->shown && section->expanded && parts.ptzPanel) {
+        const std::vector<wxWindow*> pad = parts.ptzPanel->tabRing();
+        candidates.insert(candidates.end(), pad.begin(), pad.end());
     }
     std::vector<wxWindow*> ring;
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(ring), reachable);
-    const int selected = controller->selected();
-    if (controller->validCamera(selected)) {
-        VideoPanel* video = cells[static_cast<size_t>(selected)]->video();
+    const int selected = parts.view.selected();
+    if (parts.view.validCamera(selected)) {
+        VideoPanel* video = parts.cells[static_cast<size_t>(selected)]->video();
         if (video->IsShownOnScreen()) ring.push_back(video);
     }
     return ring;
 }
 
-void MainFrame::onTabKey(wxKeyEvent& e) {
+void FocusKeyInput::onTabKey(wxKeyEvent& e) {
     if (e.GetKeyCode() != WXK_TAB || e.ControlDown() || e.AltDown()) {
         e.Skip();
         return;
     }
     wxWindow* focus = wxWindow::FindFocus();
-    if (focus && wxGetTopLevelParent(focus) != this) {  // a dialog keeps its own Tab order
+    if (focus && wxGetTopLevelParent(focus) != &parts.window) {  // a dialog keeps its own Tab order
         e.Skip();
         return;
     }
@@ -70,17 +74,18 @@ void MainFrame::onTabKey(wxKeyEvent& e) {
     ring[static_cast<size_t>(next)]->SetFocus();
 }
 
-KeyFocusSelection MainFrame::keyFocusSelection() const {
+KeyFocusSelection FocusKeyInput::keyFocusSelection() const {
     KeyFocusSelection f;
     wxWindow* focus = wxWindow::FindFocus();
     if (!focus) return f;
-    if (sidebar && focus == sidebar->layoutsList) {
+    const Sidebar& bar = parts.sidebar;
+    if (focus == bar.layoutsList) {
         f.focus = KeyFocus::layoutsList;
-        f.layoutKey = selectedLayoutKey(*sidebar);
-    } else if (sidebar && focus == sidebar->tree) {
+        f.layoutKey = selectedLayoutKey(bar);
+    } else if (focus == bar.tree) {
         f.focus = KeyFocus::cameraTree;
-        const wxTreeItemId item = sidebar->tree->GetSelection();
-        if (const CamTreeData* data = item.IsOk() ? sidebar->itemData(item) : nullptr) {
+        const wxTreeItemId item = bar.tree->GetSelection();
+        if (const CamTreeData* data = item.IsOk() ? bar.itemData(item) : nullptr) {
             f.treeItem = true;
             f.treeCamera = data->cameraIndex;
             f.treeFolder = data->folderIndex;
@@ -92,37 +97,38 @@ KeyFocusSelection MainFrame::keyFocusSelection() const {
     return f;
 }
 
-void MainFrame::onRename() {
-    const RenameTarget t = renameTarget(keyFocusSelection(), controller->selected(),
-                                        [this](int camera) { return controller->validCamera(camera); });
+void FocusKeyInput::rename() {
+    ViewController& view = parts.view;
+    const RenameTarget t =
+        renameTarget(keyFocusSelection(), view.selected(), [&view](int camera) { return view.validCamera(camera); });
     switch (t.kind) {
         case RenameTarget::Kind::layout:
-            layouts->renameLayout(t.layout);
+            parts.layouts.renameLayout(t.layout);
             break;
         case RenameTarget::Kind::folder:
-            deviceTree->renameFolder(t.index);
+            parts.deviceTree.renameFolder(t.index);
             break;
         case RenameTarget::Kind::camera:
-            renameCamera(t.index);
+            parts.cameraCommands.rename(t.index);
             break;
         case RenameTarget::Kind::none:
             break;
     }
 }
 
-void MainFrame::onDeleteCamera() {
-    const int selected = controller->selected();
+void FocusKeyInput::deleteCamera() {
+    const int selected = parts.view.selected();
     if (!deleteKeyActs(keyFocusSelection())) {
         guiLog("[gui] delete camera: not from the focused control\n");
         return;
     }
-    if (controller->validCamera(selected)) deleteCamera(selected);
+    if (parts.view.validCamera(selected)) parts.cameraCommands.remove(selected);
 }
 
-void MainFrame::onEscape() {
-    if (ptz->areaZoomArmed()) {
-        ptz->setAreaZoomArmed(false);
+void FocusKeyInput::escape() {
+    if (parts.ptz.areaZoomArmed()) {
+        parts.ptz.setAreaZoomArmed(false);
         return;
     }
-    controller->escape();
+    parts.view.escape();
 }

@@ -1,8 +1,11 @@
-// The main window's Options, Import Devices and Export Devices commands.
-// Each reports in the status bar's right-hand field, and the device commands
-// also in a toast: other cameras' reconnect notices soon overwrite that field.
+// The File menu's Options, Import Devices and Export Devices commands.
+#include "gui/dialogs/file_commands.h"
+
 #include <memory>
+#include <utility>
+
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 
 #include "boundary/core_services.h"
 #include "foundation/core_error.h"
@@ -11,27 +14,28 @@
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/keeping/keeping.h"
-#include "gui/main_frame.h"
-#include "platform/random.h"
 
 namespace {
 std::string utf8(const wxString& s) { return s.utf8_string(); }
 }  // namespace
 
-void MainFrame::reportDevicesResult(const std::string& status, const std::string& path) {
+FileCommands::FileCommands(wxFrame& window, Keeping& keeping, std::function<void()> camerasChanged)
+    : window(window), keeping(keeping), camerasChanged(std::move(camerasChanged)) {}
+
+void FileCommands::reportDevicesResult(const std::string& status, const std::string& path) {
     const wxString text = wxString::FromUTF8(status);
-    SetStatusText(text, 1);
-    keeper->showToast(text, wxString::FromUTF8(path), path);
+    window.SetStatusText(text, 1);
+    keeping.showToast(text, wxString::FromUTF8(path), path);
 }
 
-void MainFrame::showOptions() {
-    OptionsDialog dialog(this);
+void FileCommands::showOptions() {
+    OptionsDialog dialog(&window);
     if (dialog.ShowModal() != wxID_OK) return;
     CoreLink::settingsChanged();
 }
 
-void MainFrame::exportDevices() {
-    wxFileDialog dialog(this, "Export Devices", "", HV_DEVICES_FILE_DEFAULT_NAME, "XML files (*.xml)|*.xml",
+void FileCommands::exportDevices() {
+    wxFileDialog dialog(&window, "Export Devices", "", HV_DEVICES_FILE_DEFAULT_NAME, "XML files (*.xml)|*.xml",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = utf8(dialog.GetPath());
@@ -51,8 +55,8 @@ void MainFrame::exportDevices() {
     reportDevicesResult(status, path);
 }
 
-void MainFrame::importDevices() {
-    wxFileDialog dialog(this, "Import Devices", "", "", "XML files (*.xml)|*.xml", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+void FileCommands::importDevices() {
+    wxFileDialog dialog(&window, "Import Devices", "", "", "XML files (*.xml)|*.xml", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = utf8(dialog.GetPath());
     DevicesResult result;
