@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (normal build, then
+# Installs what is missing, builds, and runs every test: the normal build (GCC);
+# the whole tree built with clang, checking the lock annotations, under
 # AddressSanitizer + UndefinedBehaviorSanitizer, with the window tests labelled
-# gui_san in the real window, ThreadSanitizer for the concurrency tests, the
-# whole tree built with clang checking the lock annotations, its program
-# installed into a temporary prefix and started and closed from there, and the
-# fuzzers for a bounded time). Each configuration is built once. Exits non-zero
-# on any failure.
+# gui_san in the real window and the program started and closed once;
+# ThreadSanitizer for the concurrency tests; the normal build installed into a
+# temporary prefix and started and closed from there; the fuzzers for a bounded
+# time. Each configuration is built once. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh --test
@@ -27,20 +27,16 @@ ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/te
 # The programs in a real window run last and two at a time: X input timing suffers under full load.
 ctest --test-dir build/test -j2 --output-on-failure -L gui --repeat until-pass:2 | tee -a build/test/ctest-summary.log
 
-phase "address + undefined behaviour sanitizers"
-# At full parallel load under the sanitizers a stream test against the RTSP test server failed once in
-# several runs (one picture off after the server's loop) and never when run alone; such a test gets one
-# more run (a real fault fails both).
-cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=address,undefined \
-  -DHV_BUILD_GUI=ON -DHV_BUILD_BENCH=OFF >/dev/null
-# The programs of the tests run here (the GUI is built for the program the gui_san tests start).
-# Names of other tests (a second run of a program) are no build targets and are left out.
-build_targets_of() {
-  local dir=$1; shift
-  comm -12 <(ctest --test-dir "$dir" -N "$@" | awk '/Test +#/ {print $3}' | sort -u) \
-    <(ninja -C "$dir" -t targets all | sed 's/:.*//' | sort -u)
-}
-cmake --build build/asan -j"$JOBS" --target halvorine-vivuvoz $(build_targets_of build/asan -LE nosan) $(build_targets_of build/asan -L gui_san)
+phase "clang with address + undefined behaviour sanitizers: the whole tree, lock analysis (-Wthread-safety)"
+# One clang build serves two checks: everything (program, tests, benchmarks) compiles with clang's
+# -Wthread-safety as an error (the lock annotations, see platform/thread_annotations.h), and the
+# tests run under AddressSanitizer + UndefinedBehaviorSanitizer. At full parallel load under the
+# sanitizers a stream test against the RTSP test server failed once in several runs (one picture off
+# after the server's loop) and never when run alone; such a test gets one more run (a real fault
+# fails both).
+CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DHV_SANITIZE=address,undefined -DHV_BUILD_GUI=ON -DHV_BUILD_TESTS=ON -DHV_BUILD_BENCH=ON >/dev/null
+cmake --build build/asan -j"$JOBS"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # The sanitizers make decoding 5-15 times dearer: at their usual nice 10 the stream threads would then
 # lose to the other test programs ctest runs beside them, and the stream tests would measure the
@@ -54,26 +50,30 @@ ctest --test-dir build/asan -j"$JOBS" --output-on-failure -LE nosan --repeat unt
 # the tests wait for the pictures on the screen.
 ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pass:2 \
   | tee -a build/test/ctest-summary.log
+# The clang-built program once more on its own: started with a fresh data folder and closed; it must
+# end by itself with status 0 and no sanitizer report.
+./scripts/start-and-close.sh build/asan/gui/halvorine-vivuvoz
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 phase "thread sanitizer (concurrency tests)"
 cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
-# Only the programs labelled for it are built here.
+# Only the programs labelled for it are built here (the names of a second run of a program are no
+# build targets and are left out).
+build_targets_of() {
+  local dir=$1; shift
+  comm -12 <(ctest --test-dir "$dir" -N "$@" | awk '/Test +#/ {print $3}' | sort -u) \
+    <(ninja -C "$dir" -t targets all | sed 's/:.*//' | sort -u)
+}
 cmake --build build/tsan -j"$JOBS" --target $(build_targets_of build/tsan -L tsan)
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
   | tee -a build/test/ctest-summary.log
 unset HV_STREAM_NICE
 
-phase "clang: the whole tree, lock analysis (-Wthread-safety), install, start and close"
-# Everything (program, tests, benchmarks) built with clang, whose -Wthread-safety checks the lock
-# annotations on the shared records (see platform/thread_annotations.h).
-CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHV_BUILD_GUI=ON -DHV_BUILD_TESTS=ON -DHV_BUILD_BENCH=ON >/dev/null
-cmake --build build/clang -j"$JOBS"
-# Installed into a temporary prefix: desktop entry, icons and AppStream file checked, and the
-# clang-built program started and closed from there (it must end by itself with status 0).
-./scripts/check-install.sh build/clang
+phase "install"
+# The normal build installed into a temporary prefix: desktop entry, icons and AppStream file
+# checked, and the installed program started and closed from there.
+./scripts/check-install.sh build/test
 
 if [ -d tests/fuzz ]; then
   phase "fuzzers"

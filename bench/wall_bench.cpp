@@ -267,8 +267,9 @@ Decode decodeOnly(const std::string& url, int streams, int seconds) {
                     if (line.rfind("frames/s delivered:", 0) == 0) d.fps = std::atof(line.c_str() + 19);
                     if (line.rfind("CPU s per 1000 frames:", 0) == 0) d.cpuPerThousand = std::atof(line.c_str() + 22);
                 });
-    // stream_bench ends by itself: wait for its last line, then reap it.
-    for (double end = now() + 2.0 * seconds + 120; now() < end; sleepSeconds(0.2)) {
+    // stream_bench ends by itself: wait for its last line, then reap it. It measures three times
+    // (ours, ffmpeg, ffmpeg on one thread), each with up to 22 s of start-up and its own teardown.
+    for (double end = now() + 3.0 * (seconds + 40) + 120; now() < end; sleepSeconds(0.2)) {
         std::lock_guard<std::mutex> g(mu);
         if (d.cpuPerThousand > 0) break;
     }

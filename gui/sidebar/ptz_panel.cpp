@@ -301,7 +301,10 @@ void PtzPanel::sendHoldStart(int kind, float a, float b, float c) {
 
 void PtzPanel::releaseHold(const char* why) {
     if (holdKind == 0) return;
-    guiLog("[gui] ptz hold ended: %s\n", why);
+    const int64_t now = monotonicMs();
+    const int64_t delay = holdKind == KIND_FOCUS ? 0 : holdStopDelayMs(holdStart, now);
+    guiLog("[gui] ptz hold ended: %s (held %lld ms, stop in %lld ms)\n", why, static_cast<long long>(now - holdStart),
+           static_cast<long long>(delay));
     const int kind = holdKind;
     holdKind = 0;
     repeatTimer.Stop();
@@ -312,7 +315,6 @@ void PtzPanel::releaseHold(const char* why) {
         if (onFocusStop) onFocusStop();
         return;
     }
-    const int64_t delay = holdStopDelayMs(holdStart, monotonicMs());
     if (delay > 0)
         stopTimer.StartOnce(static_cast<int>(delay));
     else if (onPtzStop)

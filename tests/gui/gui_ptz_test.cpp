@@ -4,6 +4,7 @@
 // 400 ms after the press, and the camera's own position standing still after
 // each way a hold can end.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -193,12 +194,22 @@ TEST_F(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
     {
         const auto calls = ptzCalls(cam);
         ASSERT_GE(calls.size(), 2u);
-        const double first = calls.front().value("t", 0.0), stop = calls.back().value("t", 0.0);
+        EXPECT_NE(calls.front().value("op", ""), "Stop");
         EXPECT_EQ(calls.back().value("op", ""), "Stop");
-        EXPECT_GE(stop - first, 0.3) << "the stop came too soon after the nudge";
     }
-    // The release itself, or the next repeat tick finding the button up.
-    EXPECT_NE(s.log().find("[gui] ptz hold ended: button"), std::string::npos) << s.log();
+    // The release itself, or the next repeat tick finding the button up; the stop is due 400 ms
+    // after the press whenever the release came (judged by what the program decided: on a busy
+    // machine the nudge itself may reach the camera late, shortening the gap seen there).
+    {
+        const std::string log = s.log();
+        const size_t at = log.find("[gui] ptz hold ended: button");
+        ASSERT_NE(at, std::string::npos) << log;
+        long long held = -1, stopIn = -1;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.find('(', at), "(held %lld ms, stop in %lld ms)", &held, &stopIn), 2)
+            << log.substr(at, 120);
+        EXPECT_GE(held, 100);
+        EXPECT_EQ(stopIn, std::max(0LL, 400 - held)) << log.substr(at, 120);
+    }
     EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 10s));
 
     // A long hold: repeated timed moves while held, then the stop.

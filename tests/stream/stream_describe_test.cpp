@@ -144,7 +144,9 @@ TEST_F(StreamDescribeTest, WithAndWithoutParameterSetsVideoAndAudioPlay) {
     EXPECT_EQ(countLog("[stream] decoder open: hevc"), 2);
     for (const char* audio : {"aac 44100 Hz", "pcm_alaw 8000 Hz", "pcm_mulaw 8000 Hz"})
         EXPECT_EQ(countLog(std::string("[stream] audio: ") + audio + " -> 48 kHz stereo"), 2) << audio;
-    EXPECT_GE(relay->countRequests("REQUEST PLAY"), 3);
+    // The relay's log is read from its output as it comes: wait for the lines rather than race them.
+    EXPECT_TRUE(waitUntil([&] { return relay->countRequests("REQUEST PLAY") >= 3; }, 10s))
+        << relay->countRequests("REQUEST PLAY");
 }
 
 struct RecordCase {
