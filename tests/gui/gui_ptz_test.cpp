@@ -204,8 +204,10 @@ TEST_F(GuiPtz, OnvifHoldsEndWithAStopHoweverTheyEnd) {
         const std::string log = s.log();
         const size_t at = log.find("[gui] ptz hold ended: button");
         ASSERT_NE(at, std::string::npos) << log;
+        const size_t figures = log.find('(', at);
+        ASSERT_NE(figures, std::string::npos) << log.substr(at, 120);
         long long held = -1, stopIn = -1;
-        ASSERT_EQ(std::sscanf(log.c_str() + log.find('(', at), "(held %lld ms, stop in %lld ms)", &held, &stopIn), 2)
+        ASSERT_EQ(std::sscanf(log.c_str() + figures, "(held %lld ms, stop in %lld ms)", &held, &stopIn), 2)
             << log.substr(at, 120);
         EXPECT_GE(held, 100);
         EXPECT_EQ(stopIn, std::max(0LL, 400 - held)) << log.substr(at, 120);
