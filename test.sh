@@ -20,8 +20,9 @@ start_xvfb
 
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 phase "normal build"
+# The benchmarks are built by the clang phase below, which builds the whole tree.
 cmake -S . -B build/test -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/test -j"$JOBS"
 ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/test/ctest-summary.log
 # The programs in a real window run last and two at a time: X input timing suffers under full load.
@@ -56,7 +57,8 @@ ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pa
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 phase "thread sanitizer (concurrency tests)"
-cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
+# Built with clang, so the test programs share the precompiled header as in the phase above.
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
   -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 # Only the programs labelled for it are built here (the names of a second run of a program are no
 # build targets and are left out).
