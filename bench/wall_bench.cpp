@@ -283,7 +283,7 @@ void printDecodeLevels(const std::map<int, std::string>& levels) {
     std::map<std::string, int> counts;
     for (const auto& [camera, level] : levels) ++counts[level];
     std::printf("  decoders at the end:          ");
-    for (const char* level : {"full", "nonref", "keyonly"}) std::printf(" %s %d;", level, counts[level]);
+    for (const char* level : {"full", "nonref", "prefix", "keyonly"}) std::printf(" %s %d;", level, counts[level]);
     std::printf("\n");
 }
 

@@ -65,7 +65,7 @@ LagAction pictureAction(DecodeLag& s, const LagPacket& p) {
     if (s.cutting) return LagAction::Skip;
     if (cuttable(s)) {
         // Lag counts against `keep` only where `keep` did not cut already.
-        const bool spent = s.decodedAfterKey >= s.keep;
+        const bool spent = s.decodedAfterKey >= std::min(s.keep, s.shedKeep);
         const bool lagging = p.timed && s.lagMs > DECODE_LAG_CUT_MS;
         if (spent || lagging) {
             s.cutting = true;

@@ -74,6 +74,10 @@ struct DecodeLag {
     bool lastDecoded = true;
 
     uint32_t keep = DECODE_KEEP_ALL;
+    // The pictures after each key frame the cell can show (the shedding
+    // rule's, see decode_shedding.h): a GOP is cut there too, without
+    // counting as lag.
+    uint32_t shedKeep = DECODE_KEEP_ALL;
     uint64_t skipped = 0;  // pictures left out, all told
 };
 

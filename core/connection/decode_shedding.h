@@ -5,30 +5,38 @@
 //
 // The ladder: Full decodes every frame; NonRef skips frames nothing refers to
 // (B frames; a camera's usual I/P stream has none, so there it saves nothing);
-// KeyOnly decodes key frames only. Key frames alone give one picture per GOP
-// (0.5 frames/s at a 2 s GOP), so KeyOnly is taken only when the cell already
-// shows fewer pictures than the key frames would give: then it loses nothing
-// the user sees and frees the decoding of every other frame for the cells
-// that can still be drawn. Low share must last a few windows before a step up
-// (a short dip changes nothing), and a step back down needs a longer run of
-// windows where nearly every decoded frame was shown (no flapping).
+// Prefix decodes each GOP's key frame and only its first `prefix` frames, about
+// as many as the cell showed (a P frame refers to the one before it, so only a
+// GOP's tail can be left out); KeyOnly decodes key frames only. Key frames
+// alone give one picture per GOP (0.5 frames/s at a 2 s GOP), so KeyOnly is
+// taken only when the cell already shows fewer pictures than the key frames
+// would give: then it loses nothing the user sees and frees the decoding of
+// every other frame for the cells that can still be drawn. Prefix and KeyOnly
+// need key frames at least every DECODE_KEY_ONLY_MAX_GOP_MS, or the cell would
+// look stalled between them. Low share must last a few windows before a step
+// up (a short dip changes nothing), and a step back down needs a longer run of
+// windows where nearly every decoded frame was shown (no flapping); at Prefix
+// such a run first lets `prefix` grow by half, until it covers the GOP.
 #include <cstdint>
 
-enum class DecodeLevel : uint8_t { Full = 0, NonRef = 1, KeyOnly = 2 };
-constexpr int DECODE_LEVEL_COUNT = 3;
+enum class DecodeLevel : uint8_t { Full = 0, NonRef = 1, Prefix = 2, KeyOnly = 3 };
+constexpr int DECODE_LEVEL_COUNT = 4;
 
 const char* decodeLevelName(DecodeLevel level);
 
 // One window of a stream's frames: decoded by the decoder (at the level then
 // in force), shed (decoded but not converted: the cell had not drawn the last
 // one), presented (handed to the cell), key frames among the decoded, and the
-// window's length.
+// window's length; and the last whole GOP as the stream thread saw it (its
+// length in media ms, -1 when not known, and its pictures after the key).
 struct DecodeWindow {
     uint32_t decoded = 0;
     uint32_t shed = 0;
     uint32_t presented = 0;
     uint32_t keys = 0;
     int64_t ms = 0;
+    int64_t gopMs = -1;
+    uint32_t gopFrames = 0;
 };
 
 // The rule's memory between windows.
@@ -40,6 +48,8 @@ struct DecodeShedding {
     uint64_t lowPresented = 0;
     uint64_t lowKeys = 0;
     int64_t lowMs = 0;
+    // Pictures after each key frame decoded at Prefix.
+    uint32_t prefix = UINT32_MAX;
 };
 
 constexpr int64_t DECODE_WINDOW_MS = 1000;  // the stream thread's window length
@@ -53,3 +63,7 @@ constexpr int64_t DECODE_KEY_ONLY_MAX_GOP_MS = 4000;
 // Feeds one window; returns the level to decode at from now on. A window
 // without a decoded frame says nothing and changes nothing.
 DecodeLevel nextDecodeLevel(DecodeShedding& state, const DecodeWindow& window);
+
+// How many pictures after each key frame the level lets the stream decode
+// (UINT32_MAX: all of them).
+uint32_t decodeKeepOf(const DecodeShedding& state);

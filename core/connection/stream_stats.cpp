@@ -1,5 +1,6 @@
 #include "core/connection/stream_stats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +41,15 @@ void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel
     if (lastLogMs != 0 && now - lastLogMs < interval) return;
     lastLogMs = now;
     char keep[16] = "all";
-    if (lag.keep != DECODE_KEEP_ALL) std::snprintf(keep, sizeof keep, "%u", lag.keep);
-    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d "
+    const uint32_t kept = std::min(lag.keep, lag.shedKeep);
+    if (kept != DECODE_KEEP_ALL) std::snprintf(keep, sizeof keep, "%u", kept);
+    coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d/%d "
             "lag_ms=%lld keep=%s skipped=%llu",
             s->camera, static_cast<unsigned long long>(s->frames_submitted.load()),
             static_cast<unsigned long long>(s->frames_refused.load()),
             static_cast<unsigned long long>(s->frames_shed.load()),
             static_cast<unsigned long long>(s->pool_misses.load()), decodeLevelName(level),
             countOf(DecodeLevel::Full).load(), countOf(DecodeLevel::NonRef).load(),
-            countOf(DecodeLevel::KeyOnly).load(), static_cast<long long>(lag.lagMs), keep,
+            countOf(DecodeLevel::Prefix).load(), countOf(DecodeLevel::KeyOnly).load(), static_cast<long long>(lag.lagMs), keep,
             static_cast<unsigned long long>(s->frames_skipped.load()));
 }

@@ -155,7 +155,10 @@ void closeWindowWhenDue(StreamAttempt& a) {
     if (a.windowStartMs == 0) a.windowStartMs = now;
     if (now - a.windowStartMs < DECODE_WINDOW_MS) return;
     a.window.ms = now - a.windowStartMs;
+    a.window.gopMs = a.lag.gopMs;
+    a.window.gopFrames = a.lag.gopFrames;
     nextDecodeLevel(a.shedding, a.window);
+    a.lag.shedKeep = decodeKeepOf(a.shedding);
     a.window = {};
     a.windowStartMs = now;
 }
@@ -163,7 +166,8 @@ void closeWindowWhenDue(StreamAttempt& a) {
 AVDiscard discardOf(DecodeLevel level) {
     switch (level) {
         case DecodeLevel::Full: return AVDISCARD_DEFAULT;
-        case DecodeLevel::NonRef: return AVDISCARD_NONREF;
+        case DecodeLevel::NonRef:
+        case DecodeLevel::Prefix: return AVDISCARD_NONREF;
         case DecodeLevel::KeyOnly: return AVDISCARD_NONKEY;
     }
     return AVDISCARD_DEFAULT;

@@ -22,6 +22,7 @@ struct Camera {
     double clockRate = 1.0;     // media ms per wall ms: under 1, the camera's clock runs slow
     int64_t burstMs = 0;        // packets of the first burstMs arrive all at once (the probe's buffer)
     int slices = 1;             // packets per picture, all with the picture's time stamp
+    uint32_t shedKeep = DECODE_KEEP_ALL;  // pictures after each key frame the cell can show
 };
 
 // Wall ms one decode costs at wall time t.
@@ -51,6 +52,7 @@ struct Outcome {
 Outcome play(const Camera& cam, const DecodeCost& cost, int seconds, int measureFromS = 0,
              int64_t stallAtMs = -1, int64_t stallMs = 0) {
     DecodeLag lag;
+    lag.shedKeep = cam.shedKeep;
     Outcome out;
     int64_t t = 0;  // the stream thread's wall clock
     bool skippedInGop = false;
@@ -181,6 +183,20 @@ TEST(DecodeLagTest, StepsBackUpWhenTheMachineFreesUp) {
     EXPECT_EQ(o.skippedMeasured, 0u);
     EXPECT_EQ(o.keepAtEnd, DECODE_KEEP_ALL);
     EXPECT_DOUBLE_EQ(o.decodedPerSecond, 25.0);
+}
+
+// A cell that shows only part of what comes: each GOP decodes its key frame and
+// the pictures the cell can show, then waits for the next key frame; that is
+// no lag, so the lag's own `keep` stays whole.
+TEST(DecodeLagTest, WhatTheCellShowsCutsGopsWithoutCountingAsLag) {
+    Camera cam;
+    cam.shedKeep = 9;
+    const Outcome o = play(cam, constant(10), 60, 10);
+    EXPECT_NEAR(o.decodedPerSecond, 5.0, 0.3);  // 10 of every 2 s GOP
+    EXPECT_TRUE(o.keysAllDecoded);
+    EXPECT_FALSE(o.brokenReference);
+    EXPECT_EQ(o.keepAtEnd, DECODE_KEEP_ALL);
+    EXPECT_EQ(o.ruleSkipped, o.skipped);
 }
 
 }  // namespace

@@ -75,4 +75,57 @@ TEST(DecodeSheddingTest, LevelsFollowThePresentedShareWithHysteresis) {
     for (const Case& c : cases) EXPECT_EQ(run(c.start, c.windows), c.want) << c.name;
 }
 
+// The same windows with the last GOP known: 2 s, 49 pictures after its key.
+DecodeWindow withGop(DecodeWindow w, int64_t gopMs = 2000) {
+    w.gopMs = gopMs;
+    w.gopFrames = static_cast<uint32_t>(gopMs / 40 - 1);
+    return w;
+}
+
+TEST(DecodeSheddingTest, APrefixOfEachGopFollowsWhatTheCellShows) {
+    using L = DecodeLevel;
+    struct PrefixCase {
+        const char* name;
+        DecodeLevel start;
+        uint32_t startPrefix;
+        std::vector<DecodeWindow> windows;
+        DecodeLevel want;
+        uint32_t wantKeep;  // pictures after each key frame decoded from now on
+    };
+    const uint32_t all = UINT32_MAX;
+    // 5 shown a second with a 2 s GOP: 10 per GOP, a quarter more and one.
+    const PrefixCase cases[] = {
+        {"low share, short GOP: as much of each GOP as the cell shows", L::NonRef, all,
+         repeat(withGop(low(5)), DECODE_RISE_WINDOWS), L::Prefix, 13},
+        {"a short dip changes nothing", L::NonRef, all, repeat(withGop(low(5)), DECODE_RISE_WINDOWS - 1), L::NonRef,
+         all},
+        {"a GOP too long to cut: stays at non-ref", L::NonRef, all, repeat(withGop(low(5), 6000), 30), L::NonRef, all},
+        {"just under half shown: 24 a GOP, 31 decoded", L::NonRef, all,
+         repeat(withGop(DecodeWindow{25, 13, 12, 1, 1000}), DECODE_RISE_WINDOWS), L::Prefix, 31},
+        {"at prefix a lasting low share takes fewer", L::Prefix, 20,
+         repeat(withGop(DecodeWindow{11, 7, 4, 1, 1000}), DECODE_RISE_WINDOWS), L::Prefix, 11},
+        {"at prefix a lasting low share never takes more", L::Prefix, 6,
+         repeat(withGop(DecodeWindow{25, 13, 12, 1, 1000}), DECODE_RISE_WINDOWS), L::Prefix, 6},
+        {"fewer shown than key frames give: key frames only", L::Prefix, 6,
+         repeat(withGop(low(0, 1)), DECODE_RISE_WINDOWS), L::KeyOnly, 0},
+        {"recovered at prefix: half as many again", L::Prefix, 13, repeat(withGop(high(14)), DECODE_RECOVER_WINDOWS),
+         L::Prefix, 19},
+        {"not yet recovered", L::Prefix, 13, repeat(withGop(high(14)), DECODE_RECOVER_WINDOWS - 1), L::Prefix, 13},
+        {"recovered past the GOP's length: non-ref again", L::Prefix, 40,
+         repeat(withGop(high(41)), DECODE_RECOVER_WINDOWS), L::NonRef, all},
+        {"key only recovers to one picture after the key", L::KeyOnly, all,
+         repeat(withGop(high(1)), DECODE_RECOVER_WINDOWS), L::Prefix, 1},
+        {"back to full in steps", L::KeyOnly, all, repeat(withGop(high(1)), 12 * DECODE_RECOVER_WINDOWS), L::Full,
+         all},
+    };
+    for (const PrefixCase& c : cases) {
+        DecodeShedding s;
+        s.level = c.start;
+        s.prefix = c.start == L::Prefix ? c.startPrefix : all;
+        for (const DecodeWindow& w : c.windows) nextDecodeLevel(s, w);
+        EXPECT_EQ(s.level, c.want) << c.name;
+        EXPECT_EQ(decodeKeepOf(s), c.wantKeep) << c.name;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Playing real RTSP streams through the engine: statuses and log lines, NV12
 // content, audio format and rate, frames in flight, credentials, protocols.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -305,6 +306,33 @@ TEST_F(StreamPlayTest, AStreamThreadFallenBehindSkipsToAKeyFrame) {
         EXPECT_EQ(otherAfter.load(), 0);
         EXPECT_EQ(countLog("[ffmpeg]"), ffmpegLines);
     }
+}
+
+// A cell that takes about one frame in five (a wall on a busy machine): after
+// a few seconds of it the stream decodes only the start of each GOP, about
+// what the cell shows, and leaves the rest undecoded; no picture is built on
+// a skipped one, and the stream goes on.
+TEST_F(StreamPlayTest, ACellThatShowsLittleGetsOnlyTheStartOfEachGop) {
+    std::atomic<bool> done{false};
+    std::thread cell([&] {
+        while (!done.load()) {
+            RecordingBridge::instance().frameWanted = true;
+            std::this_thread::sleep_for(40ms);
+            RecordingBridge::instance().frameWanted = false;
+            std::this_thread::sleep_for(160ms);
+        }
+    });
+    EngineRun run(8);
+    const int ffmpegLines = countLog("[ffmpeg]");
+    ASSERT_TRUE(run.start(server->url("/red")));
+    EXPECT_TRUE(waitUntil([&] { return run.state().frames_skipped.load() >= 25; }, 40s));
+    done = true;
+    cell.join();
+    RecordingBridge::instance().frameWanted = true;
+    const uint64_t posted = RecordingBridge::instance().framesPosted(8);
+    EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(8) >= posted + 5; }, 10s));
+    run.stop();
+    EXPECT_EQ(countLog("[ffmpeg]"), ffmpegLines);
 }
 
 TEST_F(StreamPlayTest, CameraAddressesOnlyReachNetworkProtocols) {
