@@ -328,9 +328,15 @@ Wall runWall(const WallScenario& sc, const std::vector<int>& onvifPorts, int rts
         << wallConfig(onvifPorts, rtspPort, SCREEN_W, SCREEN_H);
     ProgramWatch watch;
     BenchChild program;
+    // HV_WALL_LOG=FILE keeps the program's log lines (the per-stream stats among them) for a closer look.
+    std::ofstream keptLog;
+    if (const char* path = std::getenv("HV_WALL_LOG")) keptLog.open(path);
     program.start({"env", "DISPLAY=:" + std::to_string(display), "APPDATA=" + appData, "NO_AT_BRIDGE=1",
                    "HV_STATS_INTERVAL_S=1", "sh", "-c", "exec \"$0\" 2>&1", HV_WALL_PROGRAM},
-                  [&](const std::string& line) { watch.onLine(line); });
+                  [&](const std::string& line) {
+                      watch.onLine(line);
+                      if (keptLog.is_open()) keptLog << line << '\n';
+                  });
     for (double end = now() + 120; now() < end; sleepSeconds(0.2)) {
         std::lock_guard<std::mutex> g(watch.mu);
         if (watch.firstFrames >= sc.cameras) break;
