@@ -20,8 +20,9 @@ start_xvfb
 
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 phase "normal build"
+# The benchmarks are built by the clang phase below, which builds the whole tree; nothing here runs them.
 cmake -S . -B build/test -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/test -j"$JOBS"
 ctest --test-dir build/test -j"$JOBS" --output-on-failure -LE gui | tee build/test/ctest-summary.log
 # The programs in a real window run last and two at a time: X input timing suffers under full load.
