@@ -3,7 +3,7 @@
 # the whole tree built with clang, checking the lock annotations, under
 # AddressSanitizer + UndefinedBehaviorSanitizer, with the window tests labelled
 # gui_san in the real window and the program started and closed once;
-# ThreadSanitizer for the concurrency tests; the normal build installed into a
+# ThreadSanitizer (clang) for the concurrency tests; the normal build installed into a
 # temporary prefix and started and closed from there; the fuzzers for a bounded
 # time. Each configuration is built once. Exits non-zero on any failure.
 set -euo pipefail
@@ -20,7 +20,7 @@ start_xvfb
 
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 phase "normal build"
-# The benchmarks are built by the clang phase below, which builds the whole tree.
+# The benchmarks are built by the clang phase below, which builds the whole tree; nothing here runs them.
 cmake -S . -B build/test -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DHV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/test -j"$JOBS"
@@ -57,9 +57,10 @@ ctest --test-dir build/asan -j2 --output-on-failure -L gui_san --repeat until-pa
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 phase "thread sanitizer (concurrency tests)"
-# Built with clang, so the test programs share the precompiled header as in the phase above.
-CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=thread \
-  -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
+# With clang, like the phase above: the test programs share its precompiled header, which makes this
+# build about a quarter of GCC's on a small machine.
+CC=clang CXX=clang++ cmake -S . -B build/tsan-clang -G Ninja -DHV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DHV_SANITIZE=thread -DHV_BUILD_GUI=OFF -DHV_BUILD_BENCH=OFF >/dev/null
 # Only the programs labelled for it are built here (the names of a second run of a program are no
 # build targets and are left out).
 build_targets_of() {
@@ -67,8 +68,8 @@ build_targets_of() {
   comm -12 <(ctest --test-dir "$dir" -N "$@" | awk '/Test +#/ {print $3}' | sort -u) \
     <(ninja -C "$dir" -t targets all | sed 's/:.*//' | sort -u)
 }
-cmake --build build/tsan -j"$JOBS" --target $(build_targets_of build/tsan -L tsan)
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j"$JOBS" --output-on-failure -L tsan \
+cmake --build build/tsan-clang -j"$JOBS" --target $(build_targets_of build/tsan-clang -L tsan)
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan-clang -j"$JOBS" --output-on-failure -L tsan \
   | tee -a build/test/ctest-summary.log
 unset HV_STREAM_NICE
 

@@ -1,5 +1,6 @@
 // The presenter on a real X server: a frame of video canvases, known NV12
 // colours, and a screenshot of what the server shows.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <wx/glcanvas.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -132,6 +134,9 @@ public:
         wxApp::SetInstance(new wxApp);
         ready_ = wxEntryStart(argc, argv);
         if (!ready_) return;
+        // wx's own messages go to stderr: the GUI log target would show what it gathered in a
+        // modal dialog at cleanup, and a program under test would never end.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxImage::AddHandler(new wxPNGHandler);
         loop_ = new wxGUIEventLoop;
         wxEventLoopBase::SetActive(loop_);
@@ -184,12 +189,16 @@ void waitDrawn() {
     for (int i = 0; i < 500 && !render_threads::idle(); ++i) pump(10ms);
 }
 
-// A screenshot of the whole X screen, as the user would see it.
+// A screenshot of the whole X screen, as the user would see it. Each copy of this program has its
+// own X server, so the file is named after it: copies running side by side never read each
+// other's half-written pictures.
 wxImage screenshot(const std::string& name) {
     XSync(wxGetX11Display(), False);
     waitDrawn();
-    pump(100ms);
-    std::string path = std::string(HV_TEST_BINARY_DIR) + "/" + name + ".png";
+    pump(20ms);
+    std::string display = WxEnvironment::display();
+    std::replace(display.begin(), display.end(), ':', '_');
+    std::string path = std::string(HV_TEST_BINARY_DIR) + "/" + name + display + ".png";
     std::string cmd = "import -display " + WxEnvironment::display() + " -window root " + path;
     if (std::system(cmd.c_str()) != 0) return wxImage();
     return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
@@ -197,6 +206,7 @@ wxImage screenshot(const std::string& name) {
 
 Color pixel(const wxImage& img, wxWindow* w, int x, int y) {
     wxPoint p = w->ClientToScreen(wxPoint(x, y));
+    if (!img.IsOk() || p.x < 0 || p.y < 0 || p.x >= img.GetWidth() || p.y >= img.GetHeight()) return {-1, -1, -1};
     return {img.GetRed(p.x, p.y), img.GetGreen(p.x, p.y), img.GetBlue(p.x, p.y)};
 }
 
@@ -205,6 +215,34 @@ Color pixel(const wxImage& img, wxWindow* w, int x, int y) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want ("
                                          << want.r << "," << want.g << "," << want.b << ")";
+}
+
+// A point of a canvas and the colour the user should see there.
+struct Probe {
+    wxWindow* canvas;
+    int x, y;
+    Color want;
+    int tol = 4;
+};
+
+// The X server shows a present a moment after the render thread has finished it (the copy to
+// the window is the server's work): screenshots are taken until every probe shows its colour or
+// a time is up, then each probe is judged on the last one.
+void expectScreen(const std::string& name, const std::vector<Probe>& probes) {
+    auto showsAll = [&](const wxImage& img) {
+        for (const Probe& p : probes)
+            if (!near(pixel(img, p.canvas, p.x, p.y), p.want, p.tol)) return false;
+        return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    wxImage img = screenshot(name);
+    while (!showsAll(img) && std::chrono::steady_clock::now() < end) {
+        pump(100ms);
+        img = screenshot(name);
+    }
+    ASSERT_TRUE(img.IsOk()) << name;
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(pixel(img, p.canvas, p.x, p.y), p.want, p.tol)) << name << " at " << p.x << "," << p.y;
 }
 
 // A frame with a 2x2 grid of 320x240 video canvases, one presenter each.
@@ -227,11 +265,13 @@ public:
         frame->SetSizerAndFit(sizer);
         // Presenters are made before the frame is shown: nothing may touch GL yet.
         for (wxGLCanvas* c : canvases) {
-            presenters.push_back(std::make_unique<CellPresenter>());
+            presenters.push_back(std::make_shared<CellPresenter>());
             created = created && presenters.back()->create(&device, c);
         }
+        // A paint handler keeps its presenter alive, as a video panel owns its own: the canvas
+        // may still be painted after this grid is gone, until the frame is really deleted.
         for (size_t i = 0; paints && i < canvases.size(); ++i) {
-            CellPresenter* p = presenters[i].get();
+            std::shared_ptr<CellPresenter> p = presenters[i];
             canvases[i]->Bind(wxEVT_PAINT, [c = canvases[i], p](wxPaintEvent&) {
                 wxPaintDC dc(c);
                 p->redraw();
@@ -242,13 +282,15 @@ public:
         pump(100ms);
     }
     ~Grid() {
+        // Destroyed presenters ignore late paints.
+        for (auto& p : presenters) p->destroy();
         presenters.clear();
         frame->Destroy();
         pump(50ms);
     }
     wxFrame* frame = nullptr;
     std::vector<wxGLCanvas*> canvases;
-    std::vector<std::unique_ptr<CellPresenter>> presenters;
+    std::vector<std::shared_ptr<CellPresenter>> presenters;
     bool created = true;
     bool shown = false;
 };
@@ -280,34 +322,32 @@ TEST_F(PresenterTest, SolidColoursLetterboxedInFourCells) {
     present(*grid.presenters[2], 120, 240, BLUE);   // 1:2: bars left and right
     present(*grid.presenters[3], 64, 48, WHITE);
     grid.presenters[3]->setRubberBand(300, 200, 100, 50);  // dragged from bottom right
-    wxImage img = screenshot("presenter_grid");
-    ASSERT_TRUE(img.IsOk());
     const auto& c = grid.canvases;
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 10), {0, 0, 0}));  // bar
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 32), {255, 0, 0}));
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 120), {255, 0, 0}));
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 207), {255, 0, 0}));
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 230), {0, 0, 0}));  // bar
-    EXPECT_TRUE(near(pixel(img, c[1], 2, 2), {0, 255, 0}));
-    EXPECT_TRUE(near(pixel(img, c[1], 317, 237), {0, 255, 0}));
-    EXPECT_TRUE(near(pixel(img, c[2], 98, 120), {0, 0, 0}));  // bar
-    EXPECT_TRUE(near(pixel(img, c[2], 102, 120), {0, 0, 255}));
-    EXPECT_TRUE(near(pixel(img, c[2], 217, 120), {0, 0, 255}));
-    EXPECT_TRUE(near(pixel(img, c[2], 222, 120), {0, 0, 0}));  // bar
-    // The band over white: outer ring at 0.90, inside a second pass at 0.28.
-    EXPECT_TRUE(near(pixel(img, c[3], 10, 10), {255, 255, 255}));
-    EXPECT_TRUE(near(pixel(img, c[3], 100, 50), {(int)(255 * (0.9 * 0.16 + 0.1)), (int)(255 * (0.9 * 0.55 + 0.1)),
-                                                 (int)(255 * (0.9 * 0.87 + 0.1))}, 6));
     double in = 0.28, keep = 1 - in;
     auto inner = [&](double col) { return static_cast<int>(255 * (in * col + keep * (0.9 * col + 0.1))); };
-    EXPECT_TRUE(near(pixel(img, c[3], 200, 120), {inner(0.16), inner(0.55), inner(0.87)}, 6));
+    expectScreen("presenter_grid",
+                 {{c[0], 160, 10, {0, 0, 0}},  // bar
+                  {c[0], 160, 32, {255, 0, 0}},
+                  {c[0], 160, 120, {255, 0, 0}},
+                  {c[0], 160, 207, {255, 0, 0}},
+                  {c[0], 160, 230, {0, 0, 0}},  // bar
+                  {c[1], 2, 2, {0, 255, 0}},
+                  {c[1], 317, 237, {0, 255, 0}},
+                  {c[2], 98, 120, {0, 0, 0}},  // bar
+                  {c[2], 102, 120, {0, 0, 255}},
+                  {c[2], 217, 120, {0, 0, 255}},
+                  {c[2], 222, 120, {0, 0, 0}},  // bar
+                  // The band over white: outer ring at 0.90, inside a second pass at 0.28.
+                  {c[3], 10, 10, {255, 255, 255}},
+                  {c[3], 100, 50,
+                   {(int)(255 * (0.9 * 0.16 + 0.1)), (int)(255 * (0.9 * 0.55 + 0.1)), (int)(255 * (0.9 * 0.87 + 0.1))},
+                   6},
+                  {c[3], 200, 120, {inner(0.16), inner(0.55), inner(0.87)}, 6}});
     // Stretch fills the whole cell.
     setVideoStretch(1);
     grid.presenters[0]->redraw();
     grid.presenters[3]->clearRubberBand();
-    img = screenshot("presenter_stretch");
-    EXPECT_TRUE(near(pixel(img, c[0], 160, 5), {255, 0, 0}));
-    EXPECT_TRUE(near(pixel(img, c[3], 200, 120), {255, 255, 255}));
+    expectScreen("presenter_stretch", {{c[0], 160, 5, {255, 0, 0}}, {c[3], 200, 120, {255, 255, 255}}});
 }
 
 // Pacing is the frame clock's job: the presenter shows every frame it is given.
@@ -316,11 +356,9 @@ TEST_F(PresenterTest, EachFrameIsPresentedAtOnce) {
     ASSERT_TRUE(grid.shown);
     CellPresenter& p = *grid.presenters[1];
     ASSERT_TRUE(p.presentSoftwareFrame(lender.lend(160, 120, YELLOW)));
-    wxImage img = screenshot("presenter_first");
-    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
+    expectScreen("presenter_first", {{grid.canvases[1], 160, 120, {255, 255, 0}}});
     ASSERT_TRUE(p.presentSoftwareFrame(lender.lend(160, 120, BLUE)));
-    img = screenshot("presenter_second");
-    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {0, 0, 255}));
+    expectScreen("presenter_second", {{grid.canvases[1], 160, 120, {0, 0, 255}}});
 }
 
 TEST_F(PresenterTest, ReadbackGivesTheSnapshotColours) {
@@ -370,7 +408,7 @@ TEST_F(PresenterTest, LentPicturesGoBackWhateverFollows) {
         EXPECT_EQ(pool.out(), 0) << "of " << pool.lent() << " lent";
         if (c.next == Next::Drop || c.next == Next::Close) continue;
         const Color want = c.next == Next::Burst ? Color{0, 0, 255} : Color{255, 255, 0};
-        EXPECT_TRUE(near(pixel(screenshot("presenter_lent"), grid.canvases[0], 160, 120), want));
+        expectScreen("presenter_lent", {{grid.canvases[0], 160, 120, want}});
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
         ASSERT_TRUE(p.readbackRgb(rgb, w, h));
@@ -421,9 +459,8 @@ TEST_F(PresenterTest, EveryCellRebuildsAfterARecreatedDevice) {
     // The old picture is gone with the old device; new frames show.
     present(*grid.presenters[0], 64, 48, BLUE);
     present(*grid.presenters[1], 64, 48, YELLOW);
-    wxImage img = screenshot("presenter_recreated");
-    EXPECT_TRUE(near(pixel(img, grid.canvases[0], 160, 120), {0, 0, 255}));
-    EXPECT_TRUE(near(pixel(img, grid.canvases[1], 160, 120), {255, 255, 0}));
+    expectScreen("presenter_recreated",
+                 {{grid.canvases[0], 160, 120, {0, 0, 255}}, {grid.canvases[1], 160, 120, {255, 255, 0}}});
     std::string log = WxEnvironment::logText();
     char line[96];
     std::snprintf(line, sizeof line, "[d3d] cell rebuild for device generation %u\n", before + 1);

@@ -179,7 +179,13 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
     return pred();
 }
 
-#if defined(__SANITIZE_THREAD__)
+// GCC names ThreadSanitizer builds with a macro, clang with a feature test.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HV_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(HV_THREAD_SANITIZER)
 // FFmpeg is not built with ThreadSanitizer, so the atomic reference counts of
 // its shared packet buffers are invisible to it: a buffer read on the
 // recorder's thread and freed by the last unref on the stream thread looks
