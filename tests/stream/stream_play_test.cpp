@@ -276,7 +276,11 @@ TEST_F(StreamPlayTest, FramesTheCellCannotTakeAreNotConverted) {
 // hand-over) comes back 1.5 s behind the camera: it leaves the rest of the
 // GOP undecoded, starts again at a key frame, and the decoder complains of no
 // missing reference (a picture built on a skipped one would be broken).
+// Only the decoders' own lines count: the demuxer's parser may remark on an
+// access unit the server cut short while the reader was away ("[NULL @ ...]
+// missing picture in access unit"), which no decision here can cause.
 TEST_F(StreamPlayTest, AStreamThreadFallenBehindSkipsToAKeyFrame) {
+    const auto decoderComplaints = [] { return countLog("[ffmpeg] [h264 @") + countLog("[ffmpeg] [hevc @"); };
     for (const char* mount : {"/red", "/hevc"}) {
         SCOPED_TRACE(mount);
         RecordingBridge::instance().reset();
@@ -299,12 +303,12 @@ TEST_F(StreamPlayTest, AStreamThreadFallenBehindSkipsToAKeyFrame) {
         EngineRun run(6);
         ASSERT_TRUE(run.start(server->url(mount)));
         ASSERT_TRUE(waitUntil([&] { return stalled.load(); }, 20s));
-        const int ffmpegLines = countLog("[ffmpeg]");
+        const int complaints = decoderComplaints();
         EXPECT_TRUE(waitUntil([&] { return redAfter.load() >= 30; }, 20s));
         run.stop();
         EXPECT_GE(run.state().frames_skipped.load(), 10u);
         EXPECT_EQ(otherAfter.load(), 0);
-        EXPECT_EQ(countLog("[ffmpeg]"), ffmpegLines);
+        EXPECT_EQ(decoderComplaints(), complaints);
     }
 }
 
@@ -323,7 +327,7 @@ TEST_F(StreamPlayTest, ACellThatShowsLittleGetsOnlyTheStartOfEachGop) {
         }
     });
     EngineRun run(8);
-    const int ffmpegLines = countLog("[ffmpeg]");
+    const int complaints = countLog("[ffmpeg] [h264 @");
     ASSERT_TRUE(run.start(server->url("/red")));
     EXPECT_TRUE(waitUntil([&] { return run.state().frames_skipped.load() >= 25; }, 40s));
     done = true;
@@ -332,7 +336,7 @@ TEST_F(StreamPlayTest, ACellThatShowsLittleGetsOnlyTheStartOfEachGop) {
     const uint64_t posted = RecordingBridge::instance().framesPosted(8);
     EXPECT_TRUE(waitUntil([&] { return RecordingBridge::instance().framesPosted(8) >= posted + 5; }, 10s));
     run.stop();
-    EXPECT_EQ(countLog("[ffmpeg]"), ffmpegLines);
+    EXPECT_EQ(countLog("[ffmpeg] [h264 @"), complaints);
 }
 
 TEST_F(StreamPlayTest, CameraAddressesOnlyReachNetworkProtocols) {
