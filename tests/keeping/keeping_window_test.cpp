@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/clip_cameras.h"
 #include "tests/support/command_output.h"
 #include "tests/support/pixel_box.h"
 
@@ -84,23 +85,25 @@ std::vector<std::string> filesIn(const std::string& folder, const std::string& s
     return names;
 }
 
+// A solid red clip of this size, made once for every test of this program (an encode takes a
+// second or two on a busy machine).
+std::string redClip(const std::string& size) {
+    static TempDir clips;
+    const std::string path = clips.path() + "/red_" + size + ".h264";
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+    return makeColourClip(path, "0xFF0000", size) ? path : std::string();
+}
+
 // A camera streaming a solid red picture, a private bus with (or without) a
 // file manager, and the program showing that camera alone.
 class KeepingWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!s.displayReady()) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
-        media = s.dataDir() + "/media";
-        ASSERT_EQ(std::system(("sh " HV_TEST_SIM_DIR "/make_media.sh '" + media + "' >/dev/null").c_str()), 0);
-        std::string stream = media + "/red_320x240.h264";
-        if (largeStream) {
-            // A stream much larger than its cell: the core scales its frames down.
-            stream = media + "/red_1280x720.h264";
-            ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0xFF0000:size=1280x720:rate=25 "
-                                   "-t 2 -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 -g 25 -x264-params aud=1 "
-                                   "-pix_fmt yuv420p -f h264 '" + stream + "'").c_str()),
-                      0);
-        }
+        // A stream much larger than its cell makes the core scale its frames down.
+        const std::string stream = redClip(largeStream ? "1280x720" : "320x240");
+        ASSERT_FALSE(stream.empty());
         rtspPort = rtsp.startAndWaitReady({systemPython(), simScript("rtsp_server.py"), "--mount", "/red=" + stream});
         ASSERT_GT(rtspPort, 0);
         onvifPort = onvif.startAndWaitReady({systemPython(), simScript("onvif_camera.py"), "--stream-uri",
@@ -189,7 +192,6 @@ protected:
 
     bool largeStream = false;  // set before SetUp: a 1280 x 720 stream instead of 320 x 240
     GuiSession s;
-    std::string media;
     ChildProcess rtsp, onvif, fileManager;
     int rtspPort = 0, onvifPort = 0;
     Box video;

@@ -84,13 +84,16 @@ public:
         const int y = g.gridY + static_cast<int>(g.originY + row * (g.cellH + 1) + g.cellH / 2);
         return std::to_string(x) + " " + std::to_string(y);
     }
+    // Pointer moves go without xdotool's --sync: it waits some 15 s for a move that does not
+    // happen when the pointer is already there (a second menu on the same cell). The X server
+    // handles a move and the press after it in order anyway.
     // A press, a walk in steps and a release: the program's own drags see motion with the button down.
     bool drag(const std::string& from, const std::string& to) {
         const int fx = std::stoi(from), fy = std::stoi(from.substr(from.find(' ') + 1));
         const int tx = std::stoi(to), ty = std::stoi(to.substr(to.find(' ') + 1));
-        std::string walk = "mousemove --sync " + from + " sleep 0.2 mousedown 1 sleep 0.2";
+        std::string walk = "mousemove " + from + " sleep 0.2 mousedown 1 sleep 0.2";
         for (int i = 1; i <= 8; ++i)
-            walk += " mousemove --sync " + std::to_string(fx + (tx - fx) * i / 8) + " " +
+            walk += " mousemove " + std::to_string(fx + (tx - fx) * i / 8) + " " +
                     std::to_string(fy + (ty - fy) * i / 8) + " sleep 0.1";
         return s.xdotool(walk + " sleep 0.2 mouseup 1");
     }
@@ -102,7 +105,7 @@ public:
     }
     // The pointer enters the video (the strip shows), moves onto the strip and right-clicks it, then keys.
     bool stripMenu(int column, int row, const std::string& keys) {
-        return s.xdotool("mousemove --sync " + at(column, row) + " sleep 0.4 mousemove --sync " + stripOf(column, row) +
+        return s.xdotool("mousemove " + at(column, row) + " sleep 0.4 mousemove " + stripOf(column, row) +
                          " sleep 0.4 click 3 sleep 0.8 key --delay 150 " + keys);
     }
     // How many pixels of a screen rectangle are near this grey (the empty-view text's colour).
@@ -121,7 +124,7 @@ public:
     }
     // A right-click that opens a menu, then keys inside it.
     bool menu(const std::string& where, const std::string& keys) {
-        return s.xdotool("mousemove --sync " + where + " sleep 0.2 click 3 sleep 0.8 key --delay 150 " + keys);
+        return s.xdotool("mousemove " + where + " sleep 0.2 click 3 sleep 0.8 key --delay 150 " + keys);
     }
     // Types into the focused field of a dialog (all its text replaced), then Return.
     bool typeInto(const std::string& title, const std::string& text) {
@@ -212,7 +215,7 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     ASSERT_TRUE(t.drag(itemB, t.at(1, 0)));
     EXPECT_TRUE(t.waitForCells({"0,0 1x1 A -", "1,0 1x1 B -"})) << t.cellsText() << s.log();
     for (const std::string& where : {t.at(0, 0), t.at(1, 0)})
-        ASSERT_TRUE(s.xdotool("mousemove --sync " + where + " sleep 0.2 keydown ctrl click 1 keyup ctrl sleep 0.3"));
+        ASSERT_TRUE(s.xdotool("mousemove " + where + " sleep 0.2 keydown ctrl click 1 keyup ctrl sleep 0.3"));
     ASSERT_TRUE(t.menu(t.at(1, 0), "Down Down Down Return"));
     ASSERT_TRUE(s.waitForLog("[gui] merge refused", 10s)) << s.log();
     t.shot("refused");  // the refusal stands in the status bar's left-hand field

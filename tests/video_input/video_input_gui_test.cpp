@@ -194,6 +194,9 @@ protected:
 
     GuiSession& session() { return *shared->s; }
 
+    // Pointer moves go without xdotool's --sync: it waits some 15 s for a move that does not
+    // happen when the pointer is already there (the same cell clicked again, a click without a
+    // drag). The X server handles a move and the click after it in order anyway.
     bool xdo(const std::string& args) {
         return std::system(("env DISPLAY=" + session().display() + " xdotool " + args + " >/dev/null 2>&1").c_str()) ==
                0;
@@ -203,7 +206,7 @@ protected:
     void clickCell(int camera) {
         const std::string id = session().windowId();
         xdo("windowfocus --sync " + id);
-        xdo("mousemove --sync " + std::to_string(shared->cell[camera].cx()) + " " +
+        xdo("mousemove " + std::to_string(shared->cell[camera].cx()) + " " +
             std::to_string(shared->cell[camera].cy()) + " click 1");
         std::this_thread::sleep_for(300ms);
     }
@@ -408,7 +411,7 @@ TEST_F(VideoInputGui, WheelZoomsInAndOutAndStops) {
         const std::vector<double> before = stillPosition(r.camera);
         ASSERT_EQ(before.size(), 3u);
         clearPtzLog(r.camera);
-        xdo("mousemove --sync " + std::to_string(shared->cell[r.camera].cx()) + " " +
+        xdo("mousemove " + std::to_string(shared->cell[r.camera].cx()) + " " +
             std::to_string(shared->cell[r.camera].cy()));
         ASSERT_TRUE(xdo("click --repeat 3 --delay 120 " + std::to_string(r.button)));
         const std::vector<double> after = stillPosition(r.camera);
@@ -432,7 +435,7 @@ TEST_F(VideoInputGui, WheelZoomsInAndOutAndStops) {
     // A horizontal wheel (buttons 6 and 7) zooms nothing.
     for (int camera : {0, 1}) {
         clearPtzLog(camera);
-        xdo("mousemove --sync " + std::to_string(shared->cell[camera].cx()) + " " +
+        xdo("mousemove " + std::to_string(shared->cell[camera].cx()) + " " +
             std::to_string(shared->cell[camera].cy()));
         ASSERT_TRUE(xdo("click --repeat 2 --delay 120 6 click --repeat 2 --delay 120 7"));
         std::this_thread::sleep_for(1000ms);
@@ -486,7 +489,7 @@ protected:
         EXPECT_TRUE(session().waitForLog("[gui] area zoom armed", 5s));
         const Box& cell = shared->cell[0];
         const size_t before = session().log().size();
-        EXPECT_TRUE(xdo("mousemove --sync " + std::to_string(cell.cx()) + " " + std::to_string(cell.cy()) + " click 1"));
+        EXPECT_TRUE(xdo("mousemove " + std::to_string(cell.cx()) + " " + std::to_string(cell.cy()) + " click 1"));
         static const std::regex boxLine(
             R"(\[gui\] area zoom: camera 0 box \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) in (\d+)x(\d+))");
         std::smatch m;
@@ -510,8 +513,8 @@ protected:
     // Drags from p0 to p1 (panel coordinates) and returns what the core got.
     Region drag(const PanelGeometry& g, BoxPoint p0, BoxPoint p1) {
         auto screen = [&g](int x, int y) { return std::to_string(x + g.offX) + " " + std::to_string(y + g.offY); };
-        EXPECT_TRUE(xdo("mousemove --sync " + screen(p0.x, p0.y) + " mousedown 1 mousemove --sync " +
-                        screen((p0.x + p1.x) / 2, (p0.y + p1.y) / 2) + " sleep 0.1 mousemove --sync " +
+        EXPECT_TRUE(xdo("mousemove " + screen(p0.x, p0.y) + " mousedown 1 mousemove " +
+                        screen((p0.x + p1.x) / 2, (p0.y + p1.y) / 2) + " sleep 0.1 mousemove " +
                         screen(p1.x, p1.y) + " sleep 0.1 mouseup 1"));
         return nextRegion();
     }
@@ -639,7 +642,7 @@ TEST_F(AreaZoomGui, CaptureLostMidDragDropsTheBandWithoutACommand) {
     const size_t before = s.log().size();
     const int sent = static_cast<int>(coreRegions().size());
     auto screen = [&g](int x, int y) { return std::to_string(x + g.offX) + " " + std::to_string(y + g.offY); };
-    ASSERT_TRUE(xdo("mousemove --sync " + screen(g.w / 4, g.h / 4) + " mousedown 1 mousemove --sync " +
+    ASSERT_TRUE(xdo("mousemove " + screen(g.w / 4, g.h / 4) + " mousedown 1 mousemove " +
                     screen(g.w / 2, g.h / 2) + " sleep 0.2 click 3"));
     ASSERT_TRUE(s.waitForLog("[gui] area zoom: mouse capture lost, band dropped", 10s)) << s.log().substr(before);
     ASSERT_TRUE(xdo("key Escape sleep 0.3 mouseup 1"));
@@ -706,7 +709,7 @@ TEST_F(VideoInputGui, TabRingBringsTheKeyboardBackToTheSelectedVideo) {
     // Camera 1's tree item (the second): the tree has the keyboard, camera 1 is selected.
     const std::vector<double> start = stillPosition(1);
     ASSERT_FALSE(start.empty());
-    ASSERT_TRUE(xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    ASSERT_TRUE(xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
     std::this_thread::sleep_for(500ms);
     clearPtzLog(1);
     ASSERT_TRUE(xdo("key Right"));  // the tree's own key: the camera stays
