@@ -13,7 +13,8 @@
 // tells how long the menu took to appear.
 //
 //   wall_bench [--scenario sub16|sub64|sub128|main16|all] [--warmup S] [--seconds S]
-//              [--display N] [--port-base P] [--peer mpv] [--hog N] [--hog-nice K]
+//              [--display N] [--port-base P] [--peer mpv] [--hog N] [--hog-nice K] [--decode-only 0|1]
+// --decode-only 0 leaves out the decode-only comparison (stream_bench) after the wall.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,7 @@ struct Options {
     std::string peer;   // "mpv": also measure mpv on the same streams
     int hog = 0;        // busy loops running beside the scenario
     int hogNice = 0;    // the nice of their autogroup
+    bool decodeOnly = true;  // also decode the streams alone (stream_bench) for the CPU ratio
 };
 
 Options parse(int argc, char** argv) {
@@ -63,6 +65,7 @@ Options parse(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--peer")) o.peer = argv[i + 1];
         if (!std::strcmp(argv[i], "--hog")) o.hog = std::clamp(std::atoi(argv[i + 1]), 0, 256);
         if (!std::strcmp(argv[i], "--hog-nice")) o.hogNice = std::clamp(std::atoi(argv[i + 1]), -20, 19);
+        if (!std::strcmp(argv[i], "--decode-only")) o.decodeOnly = std::atoi(argv[i + 1]) != 0;
     }
     return o;
 }
@@ -451,6 +454,10 @@ double report(const WallScenario& sc, const Wall& w, const Decode& d) {
     std::printf("  program CPU:                   %.1f %% of one core (%.3f s per 1000 presented)\n",
                 100.0 * cpu / span, cpuPerThousand);
     printBusiestThreads(w.a.threads, w.b.threads, span);
+    if (d.fps <= 0 && d.cpuPerThousand <= 0) {
+        std::printf("  decode only:                   not measured\n");
+        return cpuPerThousand;
+    }
     std::printf("  decode only frames/s:          %.1f (%.3f CPU s per 1000)\n", d.fps, d.cpuPerThousand);
     std::printf("  ratio wall/decode CPU/frame:   %.2f\n", d.cpuPerThousand > 0 ? cpuPerThousand / d.cpuPerThousand : 0.0);
     return cpuPerThousand;
@@ -604,7 +611,9 @@ bool runScenario(const WallScenario& sc, const Options& o) {
         return false;
     }
     const double wallLoad = loadAverage();
-    const Decode d = decodeOnly("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam0", sc.cameras, o.seconds);
+    const Decode d = o.decodeOnly
+                         ? decodeOnly("rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/cam0", sc.cameras, o.seconds)
+                         : Decode{};
     const double cpuPerThousand = report(sc, w, d);
     std::printf("  load average:                  %.1f after the wall, %.1f after decode only\n", wallLoad,
                 loadAverage());
