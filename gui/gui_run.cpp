@@ -16,6 +16,7 @@
 #include "gui/dialogs/options_settings.h"
 #include "gui/display_check.h"
 #include "gui/outside_requests.h"
+#include "gui/render/render_threads.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
@@ -86,6 +87,7 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
 
     // wxGLCanvas on this wx build speaks GLX only: keep GTK on X11 (XWayland too).
     setenv("GDK_BACKEND", "x11", 1);
+    render_threads::keepRasterisingOnDrawingThreads();
 
     wxApp::SetInstance(new App());
     char* argv[] = {programName, nullptr};

@@ -610,6 +610,10 @@ int configuredCount() {
     return count;
 }
 
+void keepRasterisingOnDrawingThreads() {
+    if (configuredCount() > 0) setenv("LP_NUM_THREADS", "0", 0);
+}
+
 std::shared_ptr<ThreadedCell> attach(unsigned long visualId) {
     const int count = configuredCount();
     if (count <= 0 || !visualId) return nullptr;

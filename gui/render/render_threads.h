@@ -59,6 +59,14 @@ public:
 namespace render_threads {
 // Threads wanted (environment or default); 0: the GUI thread presents.
 int configuredCount();
+// Before the first GL context (the process's environment is read then): with
+// render threads, Mesa's software rasteriser draws on the thread that asks
+// for the drawing (LP_NUM_THREADS=0) instead of handing every draw to a pool
+// of raster threads of its own for each X connection. Cells are small and
+// many: the hand-overs cost more than the drawing (measured: 128 cells on six
+// cores showed 18.4 frames/s per cell against 13.1, for the same CPU). A
+// value the user set is kept; other drivers ignore it.
+void keepRasterisingOnDrawingThreads();
 // A record for a new cell on the next thread in turn (threads start on first
 // use), or null when the count is 0 or every thread failed. visualId: the X
 // visual of the cell's canvas (all canvases share one).

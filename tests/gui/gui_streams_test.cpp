@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,6 +140,18 @@ struct Screen {
 };
 
 bool isRed(const Rgb& c) { return near(c, {255, 0, 0}); }
+
+// Threads of the process whose name starts with prefix.
+int threadsNamed(pid_t pid, const std::string& prefix) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+}
 bool isDimRed(const Rgb& c) { return c.r > 60 && c.r < 120 && c.g < 30 && c.b < 30; }
 bool isLight(const Rgb& c) { return c.r > 180 && c.g > 180 && c.b > 180; }
 }  // namespace
@@ -175,6 +189,9 @@ TEST(GuiStreams, ALostCameraIsDimmedAndSaysSoUntilItsStreamReturns) {
     ASSERT_GT(x1 - x0, 300) << "no red picture on the screen";
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     EXPECT_EQ(live.count(cx - 150, cy - 15, cx + 150, cy + 15, isLight), 0);
+    // The render threads rasterise their cells themselves: Mesa's software
+    // rasteriser starts no raster threads of its own beside them.
+    EXPECT_EQ(threadsNamed(s.programPid(), "llvmpipe"), 0);
 
     rig.rtsp().stop();
     ASSERT_TRUE(s.waitForLog("[gui] cell 0: picture marked old (", 60s)) << s.log();
