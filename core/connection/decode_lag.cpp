@@ -25,7 +25,7 @@ void measure(DecodeLag& s, const LagPacket& p) {
 
 // Cutting a GOP short freezes the cell until the next key frame: only when
 // key frames are known to come often enough.
-bool cuttable(const DecodeLag& s) { return s.gopMs > 0 && s.gopMs <= DECODE_KEY_ONLY_MAX_GOP_MS; }
+bool cuttable(const DecodeLag& s) { return gopShortEnoughToCut(s.gopMs); }
 
 void adaptKeep(DecodeLag& s) {
     if (!cuttable(s)) {

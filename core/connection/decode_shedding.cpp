@@ -18,7 +18,7 @@ bool keyOnlyPays(const DecodeShedding& s) { return s.lowPresented < s.lowKeys &&
 
 // The last GOP is known, short enough to leave its tail out, and has a tail.
 bool gopCuttable(const DecodeWindow& w) {
-    return w.gopMs > 0 && w.gopMs <= DECODE_KEY_ONLY_MAX_GOP_MS && w.gopFrames > 0;
+    return gopShortEnoughToCut(w.gopMs) && w.gopFrames > 0;
 }
 
 // The pictures after each key frame to decode: what the cell showed per GOP

@@ -60,6 +60,10 @@ constexpr int DECODE_RECOVER_WINDOWS = 5;  // high windows in a row before a ste
 // stream would go so long without a decoded frame that it looks stalled.
 constexpr int64_t DECODE_KEY_ONLY_MAX_GOP_MS = 4000;
 
+// A GOP of this media length (ms; not above 0: not known) may have its tail
+// left out: the cell waits at most DECODE_KEY_ONLY_MAX_GOP_MS for the next key.
+inline bool gopShortEnoughToCut(int64_t gopMs) { return gopMs > 0 && gopMs <= DECODE_KEY_ONLY_MAX_GOP_MS; }
+
 // Feeds one window; returns the level to decode at from now on. A window
 // without a decoded frame says nothing and changes nothing.
 DecodeLevel nextDecodeLevel(DecodeShedding& state, const DecodeWindow& window);

@@ -50,6 +50,7 @@ void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel
             static_cast<unsigned long long>(s->frames_shed.load()),
             static_cast<unsigned long long>(s->pool_misses.load()), decodeLevelName(level),
             countOf(DecodeLevel::Full).load(), countOf(DecodeLevel::NonRef).load(),
-            countOf(DecodeLevel::Prefix).load(), countOf(DecodeLevel::KeyOnly).load(), static_cast<long long>(lag.lagMs), keep,
+            countOf(DecodeLevel::Prefix).load(), countOf(DecodeLevel::KeyOnly).load(),
+            static_cast<long long>(lag.lagMs), keep,
             static_cast<unsigned long long>(s->frames_skipped.load()));
 }

@@ -7,11 +7,11 @@
 // of the stream): submitted frames went to the GUI, refused frames were
 // decoded but not posted because every frame slot was out, shed frames were
 // decoded but not converted, skipped frames were not decoded (the tail of a
-// GOP read too late, or past what the cell shows); decode is what this stream's decoder skips and levels
-// counts the streams of the program at each level; lag_ms is how far the
-// last packet was read behind the camera and keep how many frames after each
-// key frame are decoded. Without the variable nothing is logged. Stream
-// thread only.
+// GOP read too late, or past what the cell shows); decode is what this
+// stream's decoder skips and levels counts the streams of the program at each
+// level; lag_ms is how far the last packet was read behind the camera and keep
+// how many frames after each key frame are decoded. Without the variable
+// nothing is logged. Stream thread only.
 #include <cstdint>
 
 #include "core/connection/decode_lag.h"
