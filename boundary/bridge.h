@@ -29,8 +29,9 @@ int gui_post_frame_gpu(int camera, struct StreamState* owner, struct AVFrame* fr
                        int width, int height, int flags);
 int gui_post_frame_cpu(int camera, struct StreamState* owner, struct FrameBuffer* buffer, const uint8_t* nv12,
                        int width, int height, int flags);
-/* 1 when a new frame of the camera would be shown; 0 while the cell has not
- * yet taken the last one, so the stream need not convert this one. */
+/* 1 when a new frame of the camera would be shown; 0 while the cell's slot
+ * is full of frames it has not yet taken, so the stream need not convert this
+ * one. */
 int gui_frame_wanted(int camera);
 void gui_audio_push(int camera, const float* samples, int frames);
 void gui_stream_opening(int camera);

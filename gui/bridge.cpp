@@ -62,10 +62,11 @@ FrameMailboxes<FramePayload>& mailboxes() {
 }
 
 void giveBackWaiting(int camera) {
-    std::unique_ptr<FramePayload> left = mailboxes().take(camera);  // its destructor returns the frame
+    while (std::unique_ptr<FramePayload> left = mailboxes().take(camera)) {
+    }  // each destructor returns its frame
 }
 
-// The frame waits in its camera's slot (replacing and returning an older one)
+// The frame waits in its camera's slot (pushing out and returning the oldest when full)
 // and the GUI thread is woken when no wake is pending yet.
 int postFrame(std::unique_ptr<FramePayload> payload) {
     if (!deliveryOpen()) return 0;  // the payload's destructor hands the frame back here
@@ -91,7 +92,7 @@ int postFrame(std::unique_ptr<FramePayload> payload) {
 }  // namespace
 
 void beginFrameDrain() { mailboxes().beginDrain(); }
-bool frameWaiting(int camera) { return mailboxes().waiting(camera); }
+int waitingFrameCount(int camera) { return mailboxes().waitingCount(camera); }
 std::unique_ptr<FramePayload> takeFrame(int camera) { return mailboxes().take(camera); }
 uint64_t framesReplaced(int camera) { return mailboxes().replacedCount(camera); }
 
@@ -160,7 +161,7 @@ int gui_post_frame_cpu(int camera, StreamState* owner, FrameBuffer* buffer, cons
     return postFrame(std::move(p));
 }
 
-int gui_frame_wanted(int camera) { return deliveryOpen() && !mailboxes().waiting(camera) ? 1 : 0; }
+int gui_frame_wanted(int camera) { return deliveryOpen() && mailboxes().hasRoom(camera) ? 1 : 0; }
 
 void gui_audio_push(int camera, const float* samples, int frames) {
     pushAudio(static_cast<uint32_t>(camera), samples, frames);

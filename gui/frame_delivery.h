@@ -1,6 +1,6 @@
 #pragma once
-// The bridge's frame mailboxes (one waiting frame per camera), as the GUI
-// thread sees them. The frame clock drains them.
+// The bridge's frame mailboxes (a few waiting frames per camera, oldest
+// first), as the GUI thread sees them. The frame clock drains them.
 #include <cstdint>
 #include <memory>
 
@@ -9,7 +9,8 @@ struct FramePayload;
 // Called at the start of a frame clock tick: a frame posted after this wakes
 // the GUI thread again.
 void beginFrameDrain();
-bool frameWaiting(int camera);
+// How many frames of the camera wait.
+int waitingFrameCount(int camera);
 std::unique_ptr<FramePayload> takeFrame(int camera);
 // Frames replaced by a newer one before the GUI took them, since start.
 uint64_t framesReplaced(int camera);

@@ -40,8 +40,8 @@ void MainFrame::onFrameClock(wxTimerEvent&) {
 }
 
 // One tick of the frame clock: every cell with a waiting frame that may
-// present now draws its newest frame; a cell still inside its present interval
-// keeps the frame waiting for a later tick. False when there was nothing to do.
+// present now draws its oldest waiting frame; a cell still inside its present
+// interval keeps its frames waiting for a later tick. False when there was nothing to do.
 bool MainFrame::frameTick() {
     beginFrameDrain();
     if (closing.load()) {
@@ -51,16 +51,19 @@ bool MainFrame::frameTick() {
     const PresentClock::time_point now = PresentClock::now();
     bool busy = false;
     for (int camera = 0; camera < cellCount(); ++camera) {
-        if (!frameWaiting(camera)) continue;
+        const int waiting = waitingFrameCount(camera);
+        if (waiting == 0) continue;
         busy = true;
         CameraCell* cell = cells[static_cast<size_t>(camera)];
-        if (cell->IsShown() && !presentDue(cell->pacing, now)) continue;
+        if (cell->IsShown() && !presentDue(cell->pacing, now, waiting)) continue;
         if (std::unique_ptr<FramePayload> p = takeFrame(camera)) onFrame(*p);
         presentStatsCamera(camera, static_cast<unsigned long long>(cameras[camera].framesPresented),
                            framesReplaced(camera));
     }
     // Frames of cameras without a cell go back (a camera list shorter than the post).
-    for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera) std::unique_ptr<FramePayload> p = takeFrame(camera);
+    for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera)
+        while (std::unique_ptr<FramePayload> p = takeFrame(camera)) {
+        }
     return busy;
 }
 

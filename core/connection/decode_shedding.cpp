@@ -60,14 +60,14 @@ void shedMore(DecodeShedding& s, const DecodeWindow& w) {
     }
 }
 
-// A recovered run: one rung back up; at Prefix half as many pictures again
-// first, until they cover the GOP.
+// A recovered run: one rung back up; at Prefix twice the pictures first,
+// until they cover the GOP.
 void shedLess(DecodeShedding& s, const DecodeWindow& w) {
     switch (s.level) {
         case DecodeLevel::Full: return;
         case DecodeLevel::NonRef: stepTo(s, DecodeLevel::Full); return;
         case DecodeLevel::Prefix: {
-            const uint32_t prefix = s.prefix + std::max<uint32_t>(1, s.prefix / 2);
+            const uint32_t prefix = s.prefix + std::max<uint32_t>(1, s.prefix);
             if (gopCuttable(w) && prefix < w.gopFrames) stepTo(s, DecodeLevel::Prefix, prefix);
             else stepTo(s, DecodeLevel::NonRef);
             return;
@@ -109,7 +109,8 @@ DecodeLevel nextDecodeLevel(DecodeShedding& s, const DecodeWindow& w) {
         s.highWindows = 0;
         return s.level;
     }
-    if (++s.highWindows >= DECODE_RECOVER_WINDOWS) shedLess(s, w);
+    const int needed = s.level == DecodeLevel::Prefix ? DECODE_PREFIX_GROW_WINDOWS : DECODE_RECOVER_WINDOWS;
+    if (++s.highWindows >= needed) shedLess(s, w);
     return s.level;
 }
 

@@ -15,8 +15,11 @@
 // need key frames at least every DECODE_KEY_ONLY_MAX_GOP_MS, or the cell would
 // look stalled between them. Low share must last a few windows before a step
 // up (a short dip changes nothing), and a step back down needs a longer run of
-// windows where nearly every decoded frame was shown (no flapping); at Prefix
-// such a run first lets `prefix` grow by half, until it covers the GOP.
+// windows where nearly every decoded frame was shown (no flapping). At Prefix
+// a shorter such run doubles `prefix` until it covers the GOP: a stream cut
+// back while the machine was busy (say at start-up) gets its pictures back
+// within seconds once the CPU is there, and every stream keeps probing for
+// its fair part of the machine.
 #include <cstdint>
 
 enum class DecodeLevel : uint8_t { Full = 0, NonRef = 1, Prefix = 2, KeyOnly = 3 };
@@ -56,6 +59,7 @@ constexpr int64_t DECODE_WINDOW_MS = 1000;  // the stream thread's window length
 // Low: under half the decoded frames presented; high: at least 90 %.
 constexpr int DECODE_RISE_WINDOWS = 3;     // low windows in a row before a step up
 constexpr int DECODE_RECOVER_WINDOWS = 5;  // high windows in a row before a step down
+constexpr int DECODE_PREFIX_GROW_WINDOWS = 2;  // high windows in a row before `prefix` doubles
 // KeyOnly is never taken when key frames come less often than this: the
 // stream would go so long without a decoded frame that it looks stalled.
 constexpr int64_t DECODE_KEY_ONLY_MAX_GOP_MS = 4000;

@@ -34,9 +34,9 @@ int frameFlags(const ConversionKey& key, bool newStream) {
     return (newStream ? HV_FRAME_NEW_STREAM : 0) | (full ? HV_FRAME_FULL_SIZE : 0);
 }
 
-// True when the frame is not worth converting: the camera's cell still holds
-// the last one undrawn (a machine short of CPU). The first frame of a new
-// stream always goes, so the cell learns of the change.
+// True when the frame is not worth converting: the camera's cell has not yet
+// taken the frames already waiting for it (a machine short of CPU). The first
+// frame of a new stream always goes, so the cell learns of the change.
 bool shedFrame(StreamAttempt& a) {
     StreamState* s = a.s;
     if (s->new_stream.load() || gui_frame_wanted(s->camera)) return false;
@@ -148,7 +148,7 @@ Status handleFrame(StreamAttempt& a, const AVFrame* f) {
 }
 
 // Closes the window of counts once a second and asks the rule for the level.
-// A frame posted only goes into an empty slot (see shedFrame), so a frame
+// A frame posted only goes into a slot with room (see shedFrame), so a frame
 // handed to the cell is one the cell draws: posted counts as presented.
 void closeWindowWhenDue(StreamAttempt& a) {
     const int64_t now = monotonicMs();

@@ -1,6 +1,7 @@
-// The newest-frame mailbox and the deferred present pacing, as the frame clock
-// uses them: every frame comes back exactly once, only the newest is shown,
-// and a frame that comes early is shown later rather than dropped.
+// The frame mailbox and the deferred present pacing, as the frame clock uses
+// them: every frame comes back exactly once, a full slot keeps its newest
+// frames, and a frame that comes early is shown later rather than dropped.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -35,36 +36,43 @@ protected:
     void SetUp() override { returned.clear(); }
 };
 
-TEST_F(FrameMailboxTest, BurstPresentsOnlyTheNewestAndReturnsEveryOther) {
+TEST_F(FrameMailboxTest, BurstKeepsTheNewestFramesOldestFirstAndReturnsEveryOther) {
     FrameMailboxes<Frame> boxes(4);
     int wakes = 0;
     for (int id = 1; id <= 10; ++id) {
+        EXPECT_EQ(boxes.hasRoom(2), id <= FRAME_SLOT_DEPTH) << id;
         FrameMailboxes<Frame>::Put put = boxes.put(2, std::make_unique<Frame>(id));
         wakes += put.wake ? 1 : 0;
-        // The replaced frame is handed back at once, not when the GUI drains.
+        // The pushed-out frame is handed back at once, not when the GUI drains.
         put.replaced.reset();
-        EXPECT_EQ(returned.size(), static_cast<size_t>(id - 1));
+        EXPECT_EQ(returned.size(), static_cast<size_t>(std::max(0, id - FRAME_SLOT_DEPTH)));
     }
     EXPECT_EQ(wakes, 1);
     boxes.beginDrain();
-    std::unique_ptr<Frame> shown = boxes.take(2);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->id, 10);
-    EXPECT_FALSE(boxes.take(2));
-    EXPECT_EQ(boxes.replacedCount(2), 9u);
-    shown.reset();
+    EXPECT_EQ(boxes.waitingCount(2), FRAME_SLOT_DEPTH);
+    std::vector<std::unique_ptr<Frame>> shown;
+    while (std::unique_ptr<Frame> f = boxes.take(2)) shown.push_back(std::move(f));
+    ASSERT_EQ(shown.size(), static_cast<size_t>(FRAME_SLOT_DEPTH));
+    for (int i = 0; i < FRAME_SLOT_DEPTH; ++i) EXPECT_EQ(shown[static_cast<size_t>(i)]->id, 11 - FRAME_SLOT_DEPTH + i);
+    EXPECT_TRUE(boxes.hasRoom(2));
+    EXPECT_FALSE(boxes.hasRoom(4));
+    EXPECT_EQ(boxes.replacedCount(2), static_cast<uint64_t>(10 - FRAME_SLOT_DEPTH));
+    shown.clear();
     for (int id = 1; id <= 10; ++id) EXPECT_EQ(returned[id], 1) << id;
     // After a drain the next frame wakes again.
     EXPECT_TRUE(boxes.put(1, std::make_unique<Frame>(11)).wake);
 }
 
-TEST_F(FrameMailboxTest, ReplacementKeepsTheNewStreamMark) {
+TEST_F(FrameMailboxTest, PushingOutKeepsTheNewStreamMark) {
     FrameMailboxes<Frame> boxes(1);
-    boxes.put(0, std::make_unique<Frame>(1, true));
-    boxes.put(0, std::make_unique<Frame>(2, false));
+    for (int id = 1; id <= FRAME_SLOT_DEPTH + 1; ++id) boxes.put(0, std::make_unique<Frame>(id, id == 1));
     std::unique_ptr<Frame> f = boxes.take(0);
     ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, 2);
     EXPECT_TRUE(f->newStream);
+    f = boxes.take(0);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->newStream);
 }
 
 TEST_F(FrameMailboxTest, AfterANewStreamFramesOfTheOldStreamGoStraightBack) {
@@ -77,11 +85,15 @@ TEST_F(FrameMailboxTest, AfterANewStreamFramesOfTheOldStreamGoStraightBack) {
         ASSERT_TRUE(put.replaced);
         EXPECT_EQ(put.replaced->id, id);
     }
+    // The old stream's frame put before the change is still shown first.
     std::unique_ptr<Frame> f = boxes.take(0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, 1);
+    f = boxes.take(0);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->id, 2);
     EXPECT_TRUE(f->newStream);
-    EXPECT_EQ(boxes.replacedCount(0), 4u);
+    EXPECT_EQ(boxes.replacedCount(0), 3u);
 }
 
 TEST_F(FrameMailboxTest, OutOfRangeCameraComesStraightBack) {
@@ -116,7 +128,7 @@ TEST_F(FrameMailboxTest, ConcurrentWritersReturnEveryFrameOnce) {
     done = true;
     gui.join();
     for (int c = 0; c < 4; ++c)
-        if (boxes.take(c)) ++taken;
+        while (boxes.take(c)) ++taken;
     ASSERT_EQ(returned.size(), static_cast<size_t>(4 * PER_WRITER));
     for (const auto& [id, count] : returned) EXPECT_EQ(count, 1) << id;
     // Every frame was either taken by the GUI or counted as replaced.
@@ -145,7 +157,7 @@ std::vector<Shown> simulate(const std::vector<int>& arrivalsMs, int untilMs) {
             ++next;
         }
         const PresentClock::time_point now = zero + std::chrono::milliseconds(t);
-        if (!boxes.waiting(0) || !presentDue(pacing, now)) continue;
+        if (!boxes.waiting(0) || !presentDue(pacing, now, boxes.waitingCount(0))) continue;
         std::unique_ptr<Frame> f = boxes.take(0);
         shown.push_back({f->id, t});
         markPresented(pacing, now);
@@ -164,8 +176,14 @@ TEST_F(FrameMailboxTest, EarlyFrameIsShownAtTheNextAllowedTickNotDropped) {
         {{0, 16}, {0, 1}, {0, 32}},
         // A steady 25 fps source: every frame shown.
         {{0, 40, 80, 120, 160}, {0, 1, 2, 3, 4}, {0, 48, 80, 128, 160}},
-        // Two early frames within one interval: only the newest of them is shown, later.
-        {{0, 5, 10}, {0, 2}, {0, 32}},
+        // Two frames decoded within one tick: both shown.
+        {{0, 40, 50, 120}, {0, 1, 2, 3}, {0, 48, 80, 128}},
+        {{0, 5, 10}, {0, 1, 2}, {0, 16, 48}},
+        // A stream thread that waited for the CPU and caught up: the burst is
+        // shown a tick apart while more than one frame waits, then at the usual pace.
+        {{0, 150, 155, 160, 165}, {0, 1, 2, 3, 4}, {0, 160, 176, 192, 224}},
+        // More than a slot holds within one tick: the oldest of them gives way.
+        {{0, 2, 4, 6, 8}, {0, 2, 3, 4}, {0, 16, 32, 64}},
     };
     for (const Case& c : cases) {
         returned.clear();
@@ -186,6 +204,9 @@ TEST_F(FrameMailboxTest, PresentDueAfterTheInterval) {
     markPresented(p, t0);
     EXPECT_FALSE(presentDue(p, t0 + MIN_PRESENT_INTERVAL - PRESENT_SLACK - 1ms));
     EXPECT_TRUE(presentDue(p, t0 + MIN_PRESENT_INTERVAL - PRESENT_SLACK));
+    // Catching up: one tick apart, never two presents within one tick.
+    EXPECT_FALSE(presentDue(p, t0 + CATCH_UP_PRESENT_INTERVAL - PRESENT_SLACK - 1ms, 2));
+    EXPECT_TRUE(presentDue(p, t0 + CATCH_UP_PRESENT_INTERVAL - PRESENT_SLACK, 2));
 }
 
 }  // namespace

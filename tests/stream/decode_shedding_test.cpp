@@ -108,15 +108,21 @@ TEST(DecodeSheddingTest, APrefixOfEachGopFollowsWhatTheCellShows) {
          repeat(withGop(DecodeWindow{25, 13, 12, 1, 1000}), DECODE_RISE_WINDOWS), L::Prefix, 6},
         {"fewer shown than key frames give: key frames only", L::Prefix, 6,
          repeat(withGop(low(0, 1)), DECODE_RISE_WINDOWS), L::KeyOnly, 0},
-        {"recovered at prefix: half as many again", L::Prefix, 13, repeat(withGop(high(14)), DECODE_RECOVER_WINDOWS),
-         L::Prefix, 19},
-        {"not yet recovered", L::Prefix, 13, repeat(withGop(high(14)), DECODE_RECOVER_WINDOWS - 1), L::Prefix, 13},
-        {"recovered past the GOP's length: non-ref again", L::Prefix, 40,
-         repeat(withGop(high(41)), DECODE_RECOVER_WINDOWS), L::NonRef, all},
+        {"recovered at prefix: twice as many", L::Prefix, 13, repeat(withGop(high(14)), DECODE_PREFIX_GROW_WINDOWS),
+         L::Prefix, 26},
+        {"not yet recovered", L::Prefix, 13, repeat(withGop(high(14)), DECODE_PREFIX_GROW_WINDOWS - 1), L::Prefix,
+         13},
+        {"recovery broken by a middling window starts over", L::Prefix, 13,
+         {withGop(high(14)), withGop(middling()), withGop(high(14))}, L::Prefix, 13},
+        // Cut to a few pictures while the machine was busy: the whole GOP again within seconds.
+        {"from two pictures back to non-ref in five short runs", L::Prefix, 2,
+         repeat(withGop(high(3)), 5 * DECODE_PREFIX_GROW_WINDOWS), L::NonRef, all},
+        {"recovered past the GOP's length: non-ref again", L::Prefix, 25,
+         repeat(withGop(high(26)), DECODE_PREFIX_GROW_WINDOWS), L::NonRef, all},
         {"key only recovers to one picture after the key", L::KeyOnly, all,
          repeat(withGop(high(1)), DECODE_RECOVER_WINDOWS), L::Prefix, 1},
-        {"back to full in steps", L::KeyOnly, all, repeat(withGop(high(1)), 12 * DECODE_RECOVER_WINDOWS), L::Full,
-         all},
+        {"back to full in steps", L::KeyOnly, all,
+         repeat(withGop(high(1)), 2 * DECODE_RECOVER_WINDOWS + 6 * DECODE_PREFIX_GROW_WINDOWS), L::Full, all},
     };
     for (const PrefixCase& c : cases) {
         DecodeShedding s;
