@@ -92,7 +92,7 @@ int postFrame(std::unique_ptr<FramePayload> payload) {
 }  // namespace
 
 void beginFrameDrain() { mailboxes().beginDrain(); }
-int waitingFrameCount(int camera) { return mailboxes().waitingCount(camera); }
+bool frameWaiting(int camera) { return mailboxes().waiting(camera); }
 std::unique_ptr<FramePayload> takeFrame(int camera) { return mailboxes().take(camera); }
 uint64_t framesReplaced(int camera) { return mailboxes().replacedCount(camera); }
 

@@ -9,8 +9,7 @@ struct FramePayload;
 // Called at the start of a frame clock tick: a frame posted after this wakes
 // the GUI thread again.
 void beginFrameDrain();
-// How many frames of the camera wait.
-int waitingFrameCount(int camera);
+bool frameWaiting(int camera);
 std::unique_ptr<FramePayload> takeFrame(int camera);
 // Frames replaced by a newer one before the GUI took them, since start.
 uint64_t framesReplaced(int camera);

@@ -51,11 +51,10 @@ bool MainFrame::frameTick() {
     const PresentClock::time_point now = PresentClock::now();
     bool busy = false;
     for (int camera = 0; camera < cellCount(); ++camera) {
-        const int waiting = waitingFrameCount(camera);
-        if (waiting == 0) continue;
+        if (!frameWaiting(camera)) continue;
         busy = true;
         CameraCell* cell = cells[static_cast<size_t>(camera)];
-        if (cell->IsShown() && !presentDue(cell->pacing, now, waiting)) continue;
+        if (cell->IsShown() && !presentDue(cell->pacing, now)) continue;
         if (std::unique_ptr<FramePayload> p = takeFrame(camera)) onFrame(*p);
         presentStatsCamera(camera, static_cast<unsigned long long>(cameras[camera].framesPresented),
                            framesReplaced(camera));

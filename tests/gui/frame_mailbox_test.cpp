@@ -157,7 +157,7 @@ std::vector<Shown> simulate(const std::vector<int>& arrivalsMs, int untilMs) {
             ++next;
         }
         const PresentClock::time_point now = zero + std::chrono::milliseconds(t);
-        if (!boxes.waiting(0) || !presentDue(pacing, now, boxes.waitingCount(0))) continue;
+        if (!boxes.waiting(0) || !presentDue(pacing, now)) continue;
         std::unique_ptr<Frame> f = boxes.take(0);
         shown.push_back({f->id, t});
         markPresented(pacing, now);
@@ -178,12 +178,12 @@ TEST_F(FrameMailboxTest, EarlyFrameIsShownAtTheNextAllowedTickNotDropped) {
         {{0, 40, 80, 120, 160}, {0, 1, 2, 3, 4}, {0, 48, 80, 128, 160}},
         // Two frames decoded within one tick: both shown.
         {{0, 40, 50, 120}, {0, 1, 2, 3}, {0, 48, 80, 128}},
-        {{0, 5, 10}, {0, 1, 2}, {0, 16, 48}},
-        // A stream thread that waited for the CPU and caught up: the burst is
-        // shown a tick apart while more than one frame waits, then at the usual pace.
-        {{0, 150, 155, 160, 165}, {0, 1, 2, 3, 4}, {0, 160, 176, 192, 224}},
+        {{0, 5, 10}, {0, 1, 2}, {0, 32, 64}},
+        // A stream thread that waited for the CPU and caught up: the whole
+        // burst is shown, one present interval apart.
+        {{0, 150, 155, 160, 165}, {0, 1, 2, 3, 4}, {0, 160, 192, 224, 256}},
         // More than a slot holds within one tick: the oldest of them gives way.
-        {{0, 2, 4, 6, 8}, {0, 2, 3, 4}, {0, 16, 32, 64}},
+        {{0, 2, 4, 6, 8}, {0, 2, 3, 4}, {0, 32, 64, 96}},
     };
     for (const Case& c : cases) {
         returned.clear();
@@ -204,9 +204,6 @@ TEST_F(FrameMailboxTest, PresentDueAfterTheInterval) {
     markPresented(p, t0);
     EXPECT_FALSE(presentDue(p, t0 + MIN_PRESENT_INTERVAL - PRESENT_SLACK - 1ms));
     EXPECT_TRUE(presentDue(p, t0 + MIN_PRESENT_INTERVAL - PRESENT_SLACK));
-    // Catching up: one tick apart, never two presents within one tick.
-    EXPECT_FALSE(presentDue(p, t0 + CATCH_UP_PRESENT_INTERVAL - PRESENT_SLACK - 1ms, 2));
-    EXPECT_TRUE(presentDue(p, t0 + CATCH_UP_PRESENT_INTERVAL - PRESENT_SLACK, 2));
 }
 
 }  // namespace
