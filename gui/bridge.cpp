@@ -61,13 +61,8 @@ FrameMailboxes<FramePayload>& mailboxes() {
     return boxes;
 }
 
-void giveBackWaiting(int camera) {
-    while (std::unique_ptr<FramePayload> left = mailboxes().take(camera)) {
-    }  // each destructor returns its frame
-}
-
-// The frame waits in its camera's slot (pushing out and returning the oldest when full)
-// and the GUI thread is woken when no wake is pending yet.
+// The frame waits in its camera's slot (pushing out and returning the oldest
+// when full) and the GUI thread is woken when no wake is pending yet.
 int postFrame(std::unique_ptr<FramePayload> payload) {
     if (!deliveryOpen()) return 0;  // the payload's destructor hands the frame back here
     const int camera = payload->camera;
@@ -75,7 +70,7 @@ int postFrame(std::unique_ptr<FramePayload> payload) {
     put.replaced.reset();
     // Closing may have flushed the slots meanwhile: nobody would take this one.
     if (!deliveryOpen()) {
-        giveBackWaiting(camera);
+        giveBackFrames(camera);
         return 1;
     }
     if (put.wake && !queueToGui([] {
@@ -85,7 +80,7 @@ int postFrame(std::unique_ptr<FramePayload> payload) {
                 flushFrames();
         })) {
         mailboxes().beginDrain();
-        giveBackWaiting(camera);
+        giveBackFrames(camera);
     }
     return 1;
 }
@@ -96,9 +91,14 @@ bool frameWaiting(int camera) { return mailboxes().waiting(camera); }
 std::unique_ptr<FramePayload> takeFrame(int camera) { return mailboxes().take(camera); }
 uint64_t framesReplaced(int camera) { return mailboxes().replacedCount(camera); }
 
+void giveBackFrames(int camera) {
+    while (std::unique_ptr<FramePayload> left = mailboxes().take(camera)) {
+    }  // each destructor returns its frame
+}
+
 void flushFrames() {
     mailboxes().beginDrain();
-    for (int camera = 0; camera < mailboxes().count(); ++camera) giveBackWaiting(camera);
+    for (int camera = 0; camera < mailboxes().count(); ++camera) giveBackFrames(camera);
 }
 
 void publishApp(App* app) {

@@ -13,5 +13,7 @@ bool frameWaiting(int camera);
 std::unique_ptr<FramePayload> takeFrame(int camera);
 // Frames replaced by a newer one before the GUI took them, since start.
 uint64_t framesReplaced(int camera);
+// Returns every waiting frame of the camera to the core.
+void giveBackFrames(int camera);
 // Returns every waiting frame to the core (closing, or nobody to show them).
 void flushFrames();

@@ -3,9 +3,9 @@
 // holds up to FRAME_SLOT_DEPTH frames, oldest first: frames decoded in a burst
 // (two within one tick of the frame clock, or a stream thread that waited for
 // the CPU and caught up) are all shown, one present interval apart, instead of
-// all but the first being lost. A frame put into a full slot pushes the oldest out, and
-// the pushed-out one goes back to its caller at once (to be returned to the
-// core outside the slot's lock). One wake flag for all slots, so the GUI is
+// all but the first being lost. A frame put into a full slot pushes the oldest
+// out, and the pushed-out one goes back to its caller at once (to be returned
+// to the core outside the slot's lock). One wake flag for all slots, so the GUI is
 // woken once per drain, not once per frame.
 //
 // T is the payload type with members `owner` (the stream that made it) and

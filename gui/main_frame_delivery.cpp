@@ -41,7 +41,8 @@ void MainFrame::onFrameClock(wxTimerEvent&) {
 
 // One tick of the frame clock: every cell with a waiting frame that may
 // present now draws its oldest waiting frame; a cell still inside its present
-// interval keeps its frames waiting for a later tick. False when there was nothing to do.
+// interval keeps its frames waiting for a later tick. False when there was
+// nothing to do.
 bool MainFrame::frameTick() {
     beginFrameDrain();
     if (closing.load()) {
@@ -60,9 +61,7 @@ bool MainFrame::frameTick() {
                            framesReplaced(camera));
     }
     // Frames of cameras without a cell go back (a camera list shorter than the post).
-    for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera)
-        while (std::unique_ptr<FramePayload> p = takeFrame(camera)) {
-        }
+    for (int camera = cellCount(); camera < MAX_CAMERAS; ++camera) giveBackFrames(camera);
     return busy;
 }
 

@@ -140,6 +140,8 @@ struct Screen {
 };
 
 bool isRed(const Rgb& c) { return near(c, {255, 0, 0}); }
+bool isDimRed(const Rgb& c) { return c.r > 60 && c.r < 120 && c.g < 30 && c.b < 30; }
+bool isLight(const Rgb& c) { return c.r > 180 && c.g > 180 && c.b > 180; }
 
 // Threads of the process whose name starts with prefix.
 int threadsNamed(pid_t pid, const std::string& prefix) {
@@ -152,8 +154,6 @@ int threadsNamed(pid_t pid, const std::string& prefix) {
     }
     return n;
 }
-bool isDimRed(const Rgb& c) { return c.r > 60 && c.r < 120 && c.g < 30 && c.b < 30; }
-bool isLight(const Rgb& c) { return c.r > 180 && c.g > 180 && c.b > 180; }
 }  // namespace
 
 // The RTSP server goes away under a camera shown with captions off: its cell
