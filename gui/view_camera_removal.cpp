@@ -6,6 +6,8 @@
 #include "gui/view_controller.h"
 
 bool ViewController::cameraDeleted(int camera, const std::string& id) {
+    // Its regions were emptied: the next relayout gives them placeholders.
+    placeholdersDirty = true;
     if (!id.empty()) {
         const auto tab = std::find(openTabs.begin(), openTabs.end(), CAMERA_TAB_PREFIX + id);
         if (tab != openTabs.end()) closeTab(static_cast<int>(tab - openTabs.begin()));

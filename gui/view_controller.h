@@ -104,8 +104,10 @@ public:
 
     // Cameras and cells.
     void selectCamera(int camera);
-    // A camera was deleted: its tab closes, focus view on it ends, and the
-    // selection moves to the first camera left. False when none is left.
+    // A camera was deleted (its layout regions already emptied): its tab
+    // closes, focus view on it ends, the next relayout rebuilds the
+    // placeholders, and the selection moves to the first camera left. False
+    // when none is left.
     bool cameraDeleted(int camera, const std::string& id);
     void cellDoubleClicked(int camera, bool control);
     void showCellContextMenu(int camera);

@@ -228,6 +228,7 @@ void ViewController::camerasChanged() {
         return any;
     });
     if (resolved) {
+        placeholdersDirty = true;  // a region that now shows its camera loses its placeholder
         sendStreamOverrides();
         updateVisibleCameras();
         relayout();

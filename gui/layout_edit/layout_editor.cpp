@@ -65,6 +65,7 @@ void LayoutEditor::attach(PlaceholderCell* p) {
     p->onLeftUp = [this](PlaceholderCell* c, wxMouseEvent& e) { leftUp(c, e); };
     p->onRightDown = [this](PlaceholderCell* c, wxMouseEvent& e) { rightDown(c, e); };
     p->onCaptureLost = [this](PlaceholderCell* c) { captureLost(c); };
+    p->setSelected(selected.count({p->region.x, p->region.y}) != 0);  // a rebuild keeps the selection's marks
 }
 
 void LayoutEditor::viewChanged() {

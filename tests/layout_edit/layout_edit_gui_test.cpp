@@ -1,7 +1,8 @@
 // End to end in a real window: a layout made in the layouts list, edited on
 // the grid (drag-select, merge, split, region stream, clear), filled by
 // dragging cameras from the tree and between regions, then renamed and
-// deleted. After each step the saved <Layout> element is checked.
+// deleted. After each step the saved <Layout> element is checked. A camera
+// deleted while a layout shows it leaves a working empty region.
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/gui_session.h"
+#include "tests/support/eventually.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -288,4 +290,65 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
 
     ASSERT_TRUE(s.key("alt+F4"));
     ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+}
+
+// A camera deleted while a layout shows it leaves its region empty, and the
+// region is an empty region like any other at once: the placeholder covers it
+// and its menu acts on it. Deleted in edit mode, and out of it (edit mode is
+// entered afterwards, with no tab change between).
+TEST(LayoutEditGui, ADeletedCamerasRegionGetsItsPlaceholderAtOnce) {
+    const char* const layoutLines =
+        "  <Layout id=\"L\" name=\"Wall\" rows=\"2\" cols=\"2\" edit=\"0\">\n"
+        "    <Cell x=\"0\" y=\"0\" w=\"2\" h=\"1\" camera=\"11111111-1111-4111-8111-111111111111\" />\n"
+        "  </Layout>\n";
+    for (const bool editingAtDelete : {true, false}) {
+        SCOPED_TRACE(editingAtDelete ? "deleted in edit mode" : "deleted out of edit mode");
+        LayoutSession t;
+        GuiSession& s = t.s;
+        REQUIRE_DISPLAY(s);
+        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"760\" open_tabs=\"L\" active_tab=\"L\"",
+                      cameras(9) + layoutLines);
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
+        std::this_thread::sleep_for(3000ms);  // the splash covers the middle at first
+        ASSERT_TRUE(s.key("ctrl+e"));
+        ASSERT_TRUE(s.waitForLog("[gui] layout edit mode ON", 10s)) << s.log();
+        ASSERT_TRUE(readGeometry(s.log(), t.g)) << s.log();
+        if (!editingAtDelete) {
+            ASSERT_TRUE(s.key("ctrl+e"));
+            ASSERT_TRUE(s.waitForLog("[gui] layout edit mode OFF", 10s)) << s.log();
+        }
+
+        // Camera A chosen in the tree, deleted with Del.
+        ASSERT_TRUE(s.click(t.g.itemX + 40, t.g.itemY + t.g.itemH / 2));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(s.key("Delete"));
+        ASSERT_TRUE(s.waitForWindow("Delete Camera")) << s.log();
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(s.keyTo("Delete Camera", "alt+y"));
+        ASSERT_TRUE(s.waitForLog("[gui] camera 0 deleted", 20s)) << s.log();
+        EXPECT_TRUE(t.waitForCells({"0,0 2x1 - -"})) << t.cellsText() << s.log();
+        if (!editingAtDelete) {
+            const size_t before = s.log().rfind("[gui] camera 0 deleted");
+            ASSERT_TRUE(s.key("ctrl+e"));
+            ASSERT_TRUE(eventually([&] { return s.log().rfind("[gui] layout edit mode ON") > before; }, 10s))
+                << s.log();
+        }
+
+        // The region shows the placeholder's grey, beside its "+" mark.
+        const std::string shot = s.dataDir() + "/deleted.png";
+        const int x = std::stoi(t.at(0, 0)), y = std::stoi(t.at(0, 0).substr(t.at(0, 0).find(' ') + 1));
+        EXPECT_TRUE(s.waitForScreen(shot, [x, y](const std::string& png) {
+            const Rgb c = GuiSession::pixel(png, x, y);
+            return std::abs(c.r - 27) <= 6 && std::abs(c.g - 27) <= 6 && std::abs(c.b - 27) <= 6;
+        }, 10s)) << "the emptied region shows no placeholder";
+        t.shot(editingAtDelete ? "deleted-in-edit-mode" : "deleted-out-of-edit-mode");
+
+        // Its menu: the right-click selects the region, Split Region makes it two cells.
+        ASSERT_TRUE(t.menu(t.at(0, 0), "Down Down Return"));
+        EXPECT_TRUE(t.waitForCells({"0,0 1x1 - -"})) << t.cellsText() << s.log();
+
+        ASSERT_TRUE(s.key("alt+F4"));
+        ASSERT_TRUE(s.waitForExit(60s)) << s.log();
+    }
 }
