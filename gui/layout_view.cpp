@@ -83,3 +83,10 @@ std::string emptyGridText(bool anyCamera, bool viewHasCells, bool layoutShown, b
     return anyCamera ? "No views open.\nDouble-click a camera or a layout in the sidebar."
                      : "No cameras configured.\nAdd one via Cameras > Add Camera...";
 }
+
+PixelRect emptyTextBox(int areaWidth, int areaHeight, int textWidth, int textHeight) {
+    const int w = std::max(textWidth, 0) + 2 * EMPTY_TEXT_MARGIN;
+    const int h = std::max(textHeight, 0) + 2 * EMPTY_TEXT_MARGIN;
+    return {static_cast<float>(std::max(0, (areaWidth - w) / 2)), static_cast<float>(std::max(0, (areaHeight - h) / 2)),
+            static_cast<float>(w), static_cast<float>(h)};
+}

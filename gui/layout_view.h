@@ -45,3 +45,12 @@ int layoutsHoldingCamera(const std::vector<LayoutRecord>& layouts, int camera, s
 // camera cells, or a shown layout's placeholders. A layout without cameras
 // and without its placeholders says how to fill it.
 std::string emptyGridText(bool anyCamera, bool viewHasCells, bool layoutShown, bool placeholdersShown);
+
+// Room around the empty-grid text on each side, for the label's own rounding
+// of the measured lines.
+constexpr int EMPTY_TEXT_MARGIN = 2;
+
+// Where the empty-grid text goes: its measured size (every line, in the font it
+// is drawn with) plus the margin on each side, centred in the area, never left
+// of or above it.
+PixelRect emptyTextBox(int areaWidth, int areaHeight, int textWidth, int textHeight);

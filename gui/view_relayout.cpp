@@ -141,7 +141,6 @@ void ViewController::showPlaceholders(bool layoutShown) {
 void ViewController::showEmptyText(bool layoutShown) {
     const bool placeholdersShown = !focusView && layoutShown && (editMode || cameraDragShown);
     const std::string text = emptyGridText(liveCameraCount() > 0, viewHasCells, layoutShown, placeholdersShown);
-    // Shown before the text changes: GTK measures a hidden label as empty.
     widgets.emptyLabel->Show(!text.empty());
     if (text.empty()) return;
     if (text != emptyViewText) {
@@ -151,12 +150,15 @@ void ViewController::showEmptyText(bool layoutShown) {
     centreEmptyText();
 }
 
+// The label's box comes from its lines measured in the font it draws with (its
+// best size can fall short of a line, which GTK then wraps out of sight).
 void ViewController::centreEmptyText() {
+    wxStaticText* label = widgets.emptyLabel;
+    wxClientDC dc(widgets.gridPanel);
+    dc.SetFont(label->GetFont());
+    const wxSize text = dc.GetMultiLineTextExtent(label->GetLabelText());
     const wxSize area = widgets.gridPanel->GetClientSize();
-    widgets.emptyLabel->InvalidateBestSize();
-    const wxSize best = widgets.emptyLabel->GetBestSize();
-    widgets.emptyLabel->SetSize(std::max(0, (area.x - best.x) / 2), std::max(0, (area.y - best.y) / 2), best.x,
-                                best.y);
+    place(label, emptyTextBox(area.x, area.y, text.x, text.y));
 }
 
 void ViewController::rebuildPlaceholders(const LayoutRecord& layout) {

@@ -120,3 +120,27 @@ TEST(LayoutView, TheEmptyGridSaysWhatToDo) {
         EXPECT_EQ(emptyGridText(c.anyCamera, c.viewHasCells, c.layoutShown, c.placeholdersShown), c.want)
             << c.anyCamera << c.viewHasCells << c.layoutShown << c.placeholdersShown;
 }
+
+// The empty-grid text's box holds every measured line with room to spare, in the middle of the area.
+TEST(LayoutView, TheEmptyGridTextFitsItsBox) {
+    struct Case {
+        int areaW, areaH, textW, textH;
+        PixelRect want;
+    };
+    static_assert(EMPTY_TEXT_MARGIN == 2, "the boxes below have 2 pixels of room on each side");
+    const Case cases[] = {
+        {1020, 685, 470, 42, {273, 319, 474, 46}},  // two lines in a wide grid
+        {1021, 686, 471, 43, {273, 319, 475, 47}},  // odd sizes round down
+        {300, 30, 470, 42, {0, 0, 474, 46}},        // wider than the area: from its corner
+        {0, 0, 0, 0, {0, 0, 4, 4}},
+        {100, 100, -5, -5, {48, 48, 4, 4}},         // a failed measure is no size
+    };
+    for (const Case& c : cases) {
+        const PixelRect box = emptyTextBox(c.areaW, c.areaH, c.textW, c.textH);
+        EXPECT_EQ(box, c.want) << c.areaW << "x" << c.areaH << " text " << c.textW << "x" << c.textH;
+        EXPECT_GE(box.width, static_cast<float>(c.textW) + 2);
+        EXPECT_GE(box.height, static_cast<float>(c.textH) + 2);
+        EXPECT_GE(box.x, 0);
+        EXPECT_GE(box.y, 0);
+    }
+}

@@ -110,19 +110,45 @@ public:
         return s.xdotool("mousemove " + at(column, row) + " sleep 0.4 mousemove " + stripOf(column, row) +
                          " sleep 0.4 click 3 sleep 0.8 key --delay 150 " + keys);
     }
-    // How many pixels of a screen rectangle are near this grey (the empty-view text's colour).
+    // ImageMagick's command that turns a screen rectangle of a PNG white where it is near this
+    // grey (the empty-view text's colour) and black elsewhere; the caller adds what to read.
+    static std::string greyMask(const std::string& png, int x, int y, int w, int h, int grey) {
+        const std::string g = std::to_string(grey);
+        const std::string colour = "rgb(" + g + "," + g + "," + g + ")";
+        return "convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+               std::to_string(x) + "+" + std::to_string(y) + " +repage -fuzz 5% -fill black +opaque '" + colour +
+               "' -fill white -opaque '" + colour + "'";
+    }
+    // How many pixels of a screen rectangle are near this grey.
     static int greyPixels(const std::string& png, int x, int y, int w, int h, int grey) {
-        const std::string colour = "rgb(" + std::to_string(grey) + "," + std::to_string(grey) + "," + std::to_string(grey) + ")";
-        const std::string cmd = "convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                std::to_string(x) + "+" + std::to_string(y) + " +repage -fuzz 5% -fill black +opaque '" +
-                                colour + "' -fill white -opaque '" + colour +
-                                "' -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null";
+        const std::string cmd =
+            greyMask(png, x, y, w, h, grey) + " -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null";
         int n = -1;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             if (std::fscanf(p, "%d", &n) != 1) n = -1;
             pclose(p);
         }
         return n;
+    }
+    // The heights of the lines of text in this grey inside a screen rectangle, top to bottom
+    // (runs of pixel rows holding at least one pixel of it).
+    static std::vector<int> textLineHeights(const std::string& png, int x, int y, int w, int h, int grey) {
+        const std::string cmd = greyMask(png, x, y, w, h, grey) + " -colorspace gray -depth 16 -scale '1x" +
+                                std::to_string(h) + "!' txt:- 2>/dev/null";
+        std::vector<int> lines;
+        bool inLine = false;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char row[256];
+            while (std::fgets(row, sizeof row, p)) {
+                int column = 0, rowIndex = 0, value = 0;
+                if (std::sscanf(row, "%d,%d: (%d", &column, &rowIndex, &value) != 3) continue;  // the header
+                if (value > 0 && !inLine) lines.push_back(0);
+                if (value > 0) ++lines.back();
+                inLine = value > 0;
+            }
+            pclose(p);
+        }
+        return lines;
     }
     // A right-click that opens a menu, then keys inside it.
     bool menu(const std::string& where, const std::string& keys) {
@@ -199,6 +225,10 @@ TEST(LayoutEditGui, MakeEditFillRenameAndDeleteALayout) {
     ASSERT_TRUE(s.screenshot(empty));
     const int midX = t.g.gridX + static_cast<int>(t.g.originX + t.g.cellW), midY = t.g.gridY + static_cast<int>(t.g.originY + t.g.cellH);
     EXPECT_GE(LayoutSession::greyPixels(empty, midX - 150, midY - 20, 300, 40, 136), 40) << "the empty-layout hint";
+    // Both of its lines show whole: the second (with its descenders) as tall as the first.
+    const std::vector<int> lines = LayoutSession::textLineHeights(empty, midX - 400, midY - 60, 800, 120, 136);
+    ASSERT_EQ(lines.size(), 2u) << "the hint's lines";
+    EXPECT_GE(lines[1], lines[0]) << "the second line is cut short";
 
     // Edit mode on: stored with the layout.
     ASSERT_TRUE(s.key("ctrl+e"));
@@ -306,8 +336,9 @@ TEST(LayoutEditGui, ADeletedCamerasRegionGetsItsPlaceholderAtOnce) {
         LayoutSession t;
         GuiSession& s = t.s;
         REQUIRE_DISPLAY(s);
-        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"760\" open_tabs=\"L\" active_tab=\"L\"",
-                      cameras(9) + layoutLines);
+        s.writeConfig(
+            "window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"760\" open_tabs=\"L\" active_tab=\"L\"",
+            cameras(9) + layoutLines);
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(s.waitForLog("[gui] OnInit: done")) << s.log();
         std::this_thread::sleep_for(3000ms);  // the splash covers the middle at first
@@ -331,17 +362,24 @@ TEST(LayoutEditGui, ADeletedCamerasRegionGetsItsPlaceholderAtOnce) {
         if (!editingAtDelete) {
             const size_t before = s.log().rfind("[gui] camera 0 deleted");
             ASSERT_TRUE(s.key("ctrl+e"));
-            ASSERT_TRUE(eventually([&] { return s.log().rfind("[gui] layout edit mode ON") > before; }, 10s))
+            ASSERT_TRUE(eventually(
+                [&] {
+                    const size_t on = s.log().rfind("[gui] layout edit mode ON");
+                    return on != std::string::npos && on > before;
+                },
+                10s))
                 << s.log();
         }
 
-        // The region shows the placeholder's grey, beside its "+" mark.
+        // The region shows the placeholder's grey (in its first grid cell, away from the "+" mark).
         const std::string shot = s.dataDir() + "/deleted.png";
-        const int x = std::stoi(t.at(0, 0)), y = std::stoi(t.at(0, 0).substr(t.at(0, 0).find(' ') + 1));
-        EXPECT_TRUE(s.waitForScreen(shot, [x, y](const std::string& png) {
+        const std::string first = t.at(0, 0);
+        const int x = std::stoi(first), y = std::stoi(first.substr(first.find(' ') + 1));
+        const auto placeholderGrey = [x, y](const std::string& png) {
             const Rgb c = GuiSession::pixel(png, x, y);
             return std::abs(c.r - 27) <= 6 && std::abs(c.g - 27) <= 6 && std::abs(c.b - 27) <= 6;
-        }, 10s)) << "the emptied region shows no placeholder";
+        };
+        EXPECT_TRUE(s.waitForScreen(shot, placeholderGrey, 10s)) << "the emptied region shows no placeholder";
         t.shot(editingAtDelete ? "deleted-in-edit-mode" : "deleted-out-of-edit-mode");
 
         // Its menu: the right-click selects the region, Split Region makes it two cells.
