@@ -23,14 +23,17 @@ using SettingField = std::variant<std::string ConfigSettings::*, int32_t ConfigS
                                   uint32_t ConfigSettings::*, uint8_t ConfigSettings::*, bool ConfigSettings::*>;
 
 // A text field of the shared record: its whole buffer, and its text up to the NUL.
+// given says both are set; the rows' self-check reads it, since GCC cannot
+// compare function pointers in a constant expression when it checks them for UB.
 struct RecordText {
     std::span<char> (*buffer)(StateSnapshot&) = nullptr;
     std::string_view (*text)(const StateSnapshot&) = nullptr;
+    bool given = false;
 };
 
 template <auto Field>
 inline constexpr RecordText recordText{[](StateSnapshot& s) { return std::span<char>(s.*Field); },
-                                       [](const StateSnapshot& s) { return fixedText(s.*Field); }};
+                                       [](const StateSnapshot& s) { return fixedText(s.*Field); }, true};
 
 // The values the program handles (within 32 bits, as the records hold them).
 // A value outside is brought to the nearer end; for a choice among a few
@@ -124,7 +127,7 @@ constexpr bool sameName(const char* a, const char* b) { return std::string_view(
 // records' 32 bits and holds its default, and no name is used twice.
 constexpr bool rowsAreSound() {
     for (const SettingRow& row : kSettingRows) {
-        if (isTextSetting(row) ? (row.text.buffer == nullptr || row.number != nullptr) : row.number == nullptr)
+        if (isTextSetting(row) ? (!row.text.given || row.number != nullptr) : row.number == nullptr)
             return false;
         if (!isTextSetting(row) && (row.range.low < INT32_MIN || row.range.high > INT32_MAX ||
                                     row.default_number < row.range.low || row.default_number > row.range.high))

@@ -23,6 +23,9 @@ constexpr std::size_t RECORD_QUEUE_LIMIT = 600;
 constexpr int RECORD_AVIO_BUFFER = 65536;
 constexpr int64_t RECORD_SYNC_INTERVAL_MS = 5000;
 constexpr int RECORD_MAX_WRITE_FAILURES = 32;
+// The most packets and bytes joined into one sample as slices of one picture.
+constexpr int RECORD_JOIN_MAX_PACKETS = 16;
+constexpr int RECORD_JOIN_MAX_BYTES = 4 << 20;
 
 struct RecordStream {
     int output_index = -1;  // -1 = not recorded
@@ -34,13 +37,17 @@ struct RecordStream {
     int64_t offset = 0;
     int64_t last_dts = AV_NOPTS_VALUE;  // the last placed packet's dts (file time)
     int64_t step = 0;                   // the last regular dts step, for placing a packet after a jump
-    AVPacket* held = nullptr;           // the last packet, written once the next one differs
+    AVPacket* held = nullptr;           // the last sample, written once the next packet is not part of it
+    int held_packets = 0;               // packets joined in held
+    bool held_has_slice = false;        // held holds a slice of its picture
 };
 
 // Places a packet's time stamps on the stream's file time line (pts and dts
 // moved alike). A dts that goes back, or forward by more than jump_limit, is
-// moved to just after the last one. False when the packet cannot be placed.
-enum class Placement { Placed, Moved, Unplaceable };
+// moved to just after the last one (Moved), and so is one equal to the last
+// one (Repeated: slices of one picture were joined before). Unplaceable when
+// the packet cannot be placed.
+enum class Placement { Placed, Moved, Repeated, Unplaceable };
 Placement placeTimestamps(RecordStream& st, AVPacket* pkt, int64_t jump_limit);
 
 // Fields grouped by who may touch them; the clang build checks the GUARDED_BY ones.
@@ -80,6 +87,7 @@ struct Recorder {
     std::string failure;       // the first failure's reason, for the user
     uint64_t out_of_order = 0;  // packets dropped because their time stamps could not be placed
     uint64_t moved = 0;         // steps of the camera's clock the file's time line bridged
+    uint64_t repeated = 0;      // packets placed a step after the last one for repeating its time stamp
 };
 
 // Stream thread: takes a waiting record request of the state and starts a recorder.

@@ -1,8 +1,9 @@
 // The file's time line of each recorded stream. Cameras correct their clocks
-// and re-synchronise RTP: time stamps then step back or jump ahead. A muxer
-// refuses a dts that goes back, so such a packet is placed just after the
-// last one instead (one regular step later) and every later packet follows
-// it: what the camera sent is kept, in the order it came.
+// and re-synchronise RTP: time stamps then step back, jump ahead or stand
+// still. A muxer refuses a dts that goes back, and one sample per time stamp
+// is all a file can hold, so such a packet is placed just after the last one
+// instead (one regular step later) and every later packet follows it: what
+// the camera sent is kept, in the order it came.
 #include "core/connection/recorder.h"
 
 namespace {
@@ -29,14 +30,14 @@ Placement placeTimestamps(RecordStream& st, AVPacket* pkt, int64_t jump_limit) {
     if (st.last_dts != AV_NOPTS_VALUE) {
         int64_t delta = 0;
         const bool huge = __builtin_sub_overflow(dts, st.last_dts, &delta);
-        if (huge || delta < 0 || delta > jump_limit) {
+        if (huge || delta <= 0 || delta > jump_limit) {
             int64_t target = 0, shift = 0;
             if (__builtin_add_overflow(st.last_dts, stepAfterJump(st, pkt), &target) ||
                 __builtin_sub_overflow(target, pkt->dts, &shift))
                 return Placement::Unplaceable;
             st.offset = shift;
             dts = target;
-            placed = Placement::Moved;
+            placed = delta == 0 && !huge ? Placement::Repeated : Placement::Moved;
         } else if (delta > 0) {
             st.step = delta;
         }

@@ -4,6 +4,7 @@
 
 #include "boundary/coded_values.h"
 #include "core/connection/recorder.h"
+#include "core/connection/recorder_slices.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
 #include "platform/error_names.h"
@@ -110,17 +111,44 @@ void writeHeld(Recorder* rec, RecordStream& st) {
 }
 
 // Slices of one picture can arrive as several packets with the same time
-// stamps; a file sample is the whole picture, so they are joined.
+// stamps; a file sample is the whole picture, so they are joined, up to a
+// bound: a camera whose clock stands still sends every picture with one time
+// stamp, and those stay samples of their own.
+bool joinsHeld(const Recorder* rec, const RecordStream& st, const AVPacket* pkt) {
+    if (!st.held || pkt->stream_index != rec->video_index) return false;
+    int64_t dts = 0;
+    if (__builtin_add_overflow(pkt->dts, st.offset, &dts) || dts != st.held->dts) return false;
+    if (st.held_packets >= RECORD_JOIN_MAX_PACKETS || pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size)
+        return false;
+    return continuesPicture(st.params->codec_id, pkt->data, static_cast<std::size_t>(pkt->size),
+                            st.held_has_slice);
+}
+
+bool packetHoldsSlice(const RecordStream& st, const AVPacket* pkt) {
+    return holdsSlice(st.params->codec_id, pkt->data, static_cast<std::size_t>(pkt->size));
+}
+
 // Both packets are first made private to this thread: their buffers can still
 // be shared with the demuxer of the stream thread.
-bool joinSlice(AVPacket* held, AVPacket* pkt) {
+bool joinSlice(RecordStream& st, AVPacket* pkt) {
+    AVPacket* held = st.held;
     int oldSize = held->size;
     if (av_packet_make_writable(pkt) < 0 || av_packet_make_writable(held) < 0 ||
         av_grow_packet(held, pkt->size) < 0)
         return false;
     std::memcpy(held->data + oldSize, pkt->data, static_cast<std::size_t>(pkt->size));
     held->flags |= pkt->flags & AV_PKT_FLAG_KEY;
+    st.held_packets += 1;
+    st.held_has_slice = st.held_has_slice || packetHoldsSlice(st, pkt);
     return true;
+}
+
+void hold(RecordStream& st, AVPacket* pkt) {
+    st.held = av_packet_alloc();
+    if (!st.held) return;
+    av_packet_move_ref(st.held, pkt);
+    st.held_packets = 1;
+    st.held_has_slice = packetHoldsSlice(st, st.held);
 }
 
 // Counts a packet whose time stamps cannot go into the file.
@@ -150,6 +178,12 @@ bool place(Recorder* rec, RecordStream& st, AVPacket* pkt) {
                         "after the last packet",
                         rec->camera);
             return true;
+        case Placement::Repeated:
+            if (rec->repeated++ == 0)
+                coreLog("[record] camera %d: packets repeat the time stamp of the one before; each goes one step "
+                        "after it",
+                        rec->camera);
+            return true;
         case Placement::Unplaceable: break;
     }
     dropOutOfOrder(rec);
@@ -164,14 +198,10 @@ void writeOne(Recorder* rec, AVPacket* pkt) {
     }
     if (!ensureOpen(rec)) return;
     RecordStream& st = rec->streams[pkt->stream_index];
+    if (joinsHeld(rec, st, pkt) && joinSlice(st, pkt)) return;
     if (!place(rec, st, pkt)) return;
-    if (st.held && pkt->dts == st.held->dts) {
-        joinSlice(st.held, pkt);
-        return;
-    }
     writeHeld(rec, st);
-    st.held = av_packet_alloc();
-    if (st.held) av_packet_move_ref(st.held, pkt);
+    hold(st, pkt);
 }
 
 void writeAllHeld(Recorder* rec) {
@@ -279,6 +309,9 @@ std::string finalNote(Recorder* rec, int state) {
     } else if (state == RECORDING_SAVED) {
         if (rec->out_of_order > 0)
             note = "dropped " + std::to_string(rec->out_of_order) + " packets with timestamps out of order";
+        if (rec->repeated > 0)
+            note += (note.empty() ? "" : "; ") + std::string("placed ") + std::to_string(rec->repeated) +
+                    " packets with a repeated timestamp one step apart";
         if (note.empty())
             coreLog("[record] camera %d: saved %s", rec->camera, rec->path.c_str());
         else

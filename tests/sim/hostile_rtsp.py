@@ -11,6 +11,11 @@
   hostile_rtsp.py --relay PORT         relays every connection to the RTSP
                                        server on 127.0.0.1:PORT, leaving the
                                        parameter sets (sprop-*) out of the SDP
+  hostile_rtsp.py --relay PORT --freeze-channel N
+                                       relays with the sprop fields kept, and
+                                       holds the RTP timestamp of interleaved
+                                       channel N at its first value (a camera
+                                       whose clock stands still)
   hostile_rtsp.py --half-unit FILE --units N
                                        plays the first N access units of an
                                        H.264 file over RTP/TCP at 25 fps, then
@@ -184,6 +189,40 @@ def without_sprop(head, body):
     return head + body
 
 
+def close_both(a, b):
+    for s in (a, b):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
+def pump_frozen(reader, target, channel):
+    """Copies the server's side after PLAY: interleaved frames, with the RTP
+    timestamp of one channel held at its first value, and RTSP answers."""
+    frozen = None
+    try:
+        while True:
+            while len(reader.buf) < 4:
+                if not reader.fill():
+                    return
+            if reader.buf[:1] != b"$":
+                message = read_message(reader)
+                if message is None:
+                    return
+                target.sendall(message[0] + message[1])
+                continue
+            frame = reader.read(4 + struct.unpack("!H", reader.buf[2:4])[0])
+            if frame[1] == channel and len(frame) >= 16:
+                frozen = frozen or frame[8:12]
+                frame = frame[:8] + frozen + frame[12:]
+            target.sendall(frame)
+    except OSError:
+        pass
+    finally:
+        close_both(reader.sock, target)
+
+
 def pump(source, target):
     """Copies bytes until either side closes."""
     try:
@@ -194,11 +233,7 @@ def pump(source, target):
             target.sendall(data)
     except OSError:
         pass
-    for s in (source, target):
-        try:
-            s.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
+    close_both(source, target)
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -224,7 +259,7 @@ class Handler(socketserver.StreamRequestHandler):
             with self.lock:
                 self.reply(cseq, "200 OK", session)
 
-    def relay(self, port):
+    def relay(self, port, freeze):
         upstream = socket.create_connection(("127.0.0.1", port))
         client = SocketReader(self.connection)
         server = SocketReader(upstream)
@@ -242,12 +277,15 @@ class Handler(socketserver.StreamRequestHandler):
                 answer = read_message(server)
                 if answer is None:
                     return
-                self.connection.sendall(without_sprop(*answer))
+                self.connection.sendall(answer[0] + answer[1] if freeze >= 0 else without_sprop(*answer))
                 if req[0].startswith(b"PLAY"):
                     break
-            self.connection.sendall(server.buf)
             upstream.sendall(client.buf)
-            back = threading.Thread(target=pump, args=(upstream, self.connection), daemon=True)
+            if freeze >= 0:
+                back = threading.Thread(target=pump_frozen, args=(server, self.connection, freeze), daemon=True)
+            else:
+                self.connection.sendall(server.buf)
+                back = threading.Thread(target=pump, args=(upstream, self.connection), daemon=True)
             back.start()
             pump(self.connection, upstream)
             back.join()
@@ -258,7 +296,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.lock = threading.Lock()
         args = self.server.args
         if args.relay:
-            self.relay(args.relay)
+            self.relay(args.relay, args.freeze_channel)
             return
         port = self.server.server_address[1]
         while True:
@@ -301,6 +339,7 @@ def main():
     parser.add_argument("--record", action="store_true")
     parser.add_argument("--sections", type=int, default=0)
     parser.add_argument("--relay", type=int, default=0)
+    parser.add_argument("--freeze-channel", type=int, default=-1)
     parser.add_argument("--half-unit")
     parser.add_argument("--units", type=int, default=30)
     args = parser.parse_args()

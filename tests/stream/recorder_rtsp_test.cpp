@@ -2,6 +2,7 @@
 // server that dies while recording still leaves a playable file.
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "core/connection/stream_engine.h"
@@ -231,6 +232,68 @@ TEST_F(RecorderRtspTest, HardwareRetryWaitsUntilTheRecordingEnds) {
     EXPECT_TRUE(RecordingBridge::instance().waitForLog("[stream] camera 32: retrying hardware decode", 5s));
     EXPECT_EQ(finalState(32), 0);
     run.stop();
+}
+
+// Packets of one stream in the file (ffprobe's own count).
+int packetsInFile(const std::string& path, const char* stream) {
+    return std::atoi(runCapture(std::string("ffprobe -v error -select_streams ") + stream +
+                                " -count_packets -show_entries stream=nb_read_packets -of csv=p=0 " + path)
+                         .c_str());
+}
+
+long long sizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A camera whose RTP clock stands still for one stream: the file grows while
+// it records, every picture and every block of sound is a sample of its own,
+// and the file decodes. With sound beside the pictures the two keep their
+// ratio (25 pictures to 44100 / 1024 blocks a second). The relay holds the
+// RTP timestamp of one interleaved channel (video is set up first: channel 0,
+// audio 2).
+TEST_F(RecorderRtspTest, AClockThatStandsStillStillGivesOneSampleAPicture) {
+    struct Case {
+        const char* name;
+        const char* mount;
+        const char* channel;
+        long long grownTo;  // bytes: some seconds of the stream
+    };
+    const Case cases[] = {
+        {"video clock stands still, no sound", "/video", "0", 4096},
+        {"video clock stands still", "/aac", "0", 32768},  // the sound alone is 8 kB a second
+        {"audio clock stands still", "/aac", "2", 32768},
+    };
+    int camera = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileRtspServer relay;
+        ASSERT_TRUE(relay.start({"--relay", std::to_string(server->port()), "--freeze-channel", c.channel}));
+        const std::string path = out->path() + "/standing" + std::to_string(camera) + ".mp4";
+        const std::string tag = "[record] camera " + std::to_string(camera) + ": ";
+        EngineRun run(camera);
+        run.requestRecording(path, 0);
+        ASSERT_TRUE(run.start("rtsp://127.0.0.1:" + std::to_string(relay.port()) + c.mount));
+        ASSERT_TRUE(RecordingBridge::instance().waitForLog(tag + "first keyframe", 15s));
+        // Written as it comes: fragments reach the disk at the latest at the next sync.
+        EXPECT_TRUE(waitUntil([&] { return sizeOf(path) > c.grownTo; }, 30s))
+            << "stuck at " << sizeOf(path) << " bytes";
+        run.requestStopRecording();
+        ASSERT_TRUE(waitUntil([&] { return finalState(camera) != 99; }, 10s));
+        run.stop();
+        EXPECT_EQ(finalState(camera), 0);
+        const int pictures = packetsInFile(path, "v:0");
+        EXPECT_GE(pictures, 25);
+        if (std::string(c.mount) == "/aac") {
+            const int blocks = packetsInFile(path, "a:0");
+            EXPECT_NEAR(pictures, blocks * 25.0 * 1024 / 44100, 5 + pictures / 10.0) << blocks << " blocks of sound";
+        }
+        EXPECT_EQ(runCapture("ffmpeg -nostdin -v error -i " + path + " -f null - 2>&1").substr(0, 400), "");
+        EXPECT_NE(RecordingBridge::instance().recordings().back().detail.find(
+                      "packets with a repeated timestamp one step apart"),
+                  std::string::npos);
+        ++camera;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// The recorder's samples when a camera sends a picture in several packets,
+// or its clock stands still: slices of one picture become one sample, every
+// picture or block of sound stays a sample of its own, and a joined sample
+// stays within its bound. Fed from a local file whose pictures are coded in
+// four slices, cut the way RTSP hands them over (one NAL unit a packet).
+#include <sstream>
+#include <unistd.h>
+
+#include "boundary/coded_values.h"
+#include "core/connection/recorder.h"
+#include "tests/stream/stream_fixture.h"
+
+namespace {
+
+TempDir* dir = nullptr;
+std::string source;
+
+// Packets of one stream in the file, in file order: size and dts (s).
+struct Sample {
+    int size = 0;
+    double dts = 0;
+};
+std::vector<Sample> samples(const std::string& path, const char* stream) {
+    std::vector<Sample> out;
+    std::istringstream lines(runCapture(std::string("ffprobe -v error -select_streams ") + stream +
+                                        " -show_entries packet=size,dts_time -of csv=p=0 " + path + " 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        Sample s;
+        if (std::sscanf(line.c_str(), "%lf,%d", &s.dts, &s.size) == 2) out.push_back(s);
+    }
+    return out;
+}
+
+bool risesStrictly(const std::vector<Sample>& s) {
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i].dts <= s[i - 1].dts) return false;
+    return true;
+}
+
+// The start of what FFmpeg reports when it decodes the whole file (empty: it decodes cleanly).
+std::string decodeErrors(const std::string& path) {
+    return runCapture("ffmpeg -nostdin -v error -i " + path + " -f null - 2>&1").substr(0, 400);
+}
+
+// The NAL units of an Annex B packet, each with its start code, as packets
+// with the packet's time stamps and flags.
+std::vector<AVPacket*> splitNals(const AVPacket* pkt) {
+    std::vector<size_t> starts;
+    for (int i = 0; i + 3 <= pkt->size; ++i)
+        if (pkt->data[i] == 0 && pkt->data[i + 1] == 0 && pkt->data[i + 2] == 1)
+            starts.push_back(i > 0 && pkt->data[i - 1] == 0 ? i - 1 : i);
+    std::vector<AVPacket*> out;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : static_cast<size_t>(pkt->size);
+        AVPacket* part = av_packet_alloc();
+        av_new_packet(part, static_cast<int>(end - starts[k]));
+        std::memcpy(part->data, pkt->data + starts[k], end - starts[k]);
+        av_packet_copy_props(part, pkt);
+        out.push_back(part);
+    }
+    return out;
+}
+
+// A further slice (first_mb_in_slice > 0) of a non-reference picture, of size bytes.
+AVPacket* furtherSlice(int size, const AVPacket* like) {
+    AVPacket* p = av_packet_alloc();
+    av_new_packet(p, size);
+    std::memset(p->data, 0x55, static_cast<size_t>(size));
+    const uint8_t head[] = {0, 0, 0, 1, 0x01, 0x40};
+    std::memcpy(p->data, head, sizeof head);
+    av_packet_copy_props(p, like);
+    p->flags = 0;
+    return p;
+}
+
+class RecorderSlicesTest : public StreamTest {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        source = dir->path() + "/sliced.ts";
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                "testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 -c:v libx264 "
+                                "-preset veryfast -bf 0 -g 25 -x264-params slices=4 -c:a mp2 -f mpegts " +
+                                source;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        StreamTest::SetUp();
+        ASSERT_GE(avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+        video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        ASSERT_GE(video, 0);
+        ASSERT_GE(audio, 0);
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(input, pkt) >= 0) {
+            read.push_back(av_packet_clone(pkt));
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    void TearDown() override {
+        for (AVPacket* p : read) av_packet_free(&p);
+        avformat_close_input(&input);
+        StreamTest::TearDown();
+    }
+
+    // Queues the packets (the recorder takes its own references), frees them
+    // and stops; the final state.
+    int record(const std::string& path, int format, int audioIndex, std::vector<AVPacket*> packets) {
+        Result<Recorder*> rec = startRecorder(8, input, video, audioIndex, path, format);
+        if (!rec) return 99;
+        for (AVPacket* p : packets) {
+            queueRecordPacket(*rec, p);
+            av_packet_free(&p);
+        }
+        StreamState s(8);
+        {
+            MutexLock guard(s.lock);
+            s.recorder = *rec;
+        }
+        stopRecorder(&s);
+        std::vector<BridgeRecording> r = RecordingBridge::instance().recordings();
+        return r.empty() ? 98 : r.back().state;
+    }
+
+    AVFormatContext* input = nullptr;
+    int video = -1, audio = -1;
+    std::vector<AVPacket*> read;  // every packet of the file, in file order
+};
+
+TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
+    struct Case {
+        const char* name;
+        bool sliced;         // each NAL unit a packet of its own
+        bool standingVideo;  // every video packet with the first one's time stamps
+        bool standingAudio;
+    };
+    const Case cases[] = {
+        {"pictures in slices", true, false, false},
+        {"video clock stands still, whole pictures", false, true, false},
+        {"video clock stands still, pictures in slices", true, true, false},
+        {"audio clock stands still", false, false, true},
+    };
+    for (const Case& c : cases) {
+        for (int format : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
+            RecordingBridge::instance().reset();
+            const std::string path = dir->path() + "/s" + std::to_string(format) + (format == 2 ? ".mkv" : ".mp4");
+            ::unlink(path.c_str());
+            std::vector<AVPacket*> packets;
+            int pictures = 0, blocks = 0;
+            int64_t videoTime = AV_NOPTS_VALUE, audioTime = AV_NOPTS_VALUE;
+            bool started = false;  // the recorder takes nothing before the first keyframe
+            for (const AVPacket* pkt : read) {
+                const bool isVideo = pkt->stream_index == video;
+                started = started || (isVideo && (pkt->flags & AV_PKT_FLAG_KEY));
+                if (!started) continue;
+                AVPacket* p = av_packet_clone(pkt);
+                int64_t& standing = isVideo ? videoTime : audioTime;
+                if (standing == AV_NOPTS_VALUE) standing = p->dts;
+                if (isVideo ? c.standingVideo : c.standingAudio) p->pts = p->dts = standing;
+                (isVideo ? pictures : blocks) += 1;
+                if (isVideo && c.sliced) {
+                    for (AVPacket* part : splitNals(p)) packets.push_back(part);
+                    av_packet_free(&p);
+                } else {
+                    packets.push_back(p);
+                }
+            }
+            ASSERT_EQ(record(path, format, audio, packets), RECORDING_SAVED);
+            const std::vector<Sample> v = samples(path, "v:0"), a = samples(path, "a:0");
+            EXPECT_EQ(static_cast<int>(v.size()), pictures);
+            EXPECT_EQ(static_cast<int>(a.size()), blocks);
+            EXPECT_TRUE(risesStrictly(v));
+            EXPECT_TRUE(risesStrictly(a));
+            EXPECT_NEAR(v.back().dts, 3.0, 0.2);
+            EXPECT_NEAR(a.back().dts, 3.0, 0.2);
+            EXPECT_EQ(decodeErrors(path), "");
+            const int repeated = c.standingVideo ? pictures - 1 : c.standingAudio ? blocks - 1 : 0;
+            const std::string note =
+                repeated ? "placed " + std::to_string(repeated) + " packets with a repeated timestamp one step apart"
+                         : "";
+            EXPECT_EQ(RecordingBridge::instance().recordings().back().detail, note);
+        }
+    }
+}
+
+// A stream that never starts a new picture under one standing time stamp
+// still gives samples no larger than the bound, each written as it fills.
+TEST_F(RecorderSlicesTest, AJoinedSampleStaysWithinItsBound) {
+    struct Case {
+        const char* name;
+        int sliceBytes;
+        int slices;
+    };
+    const Case cases[] = {
+        {"many small slices", 1000, 100},
+        {"large slices", 1 << 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge::instance().reset();
+        const std::string path = dir->path() + "/bound.mp4";
+        ::unlink(path.c_str());
+        std::vector<AVPacket*> packets;
+        const AVPacket* first = nullptr;
+        for (const AVPacket* pkt : read)
+            if (pkt->stream_index == video && !first) first = pkt;
+        ASSERT_TRUE(first);
+        packets.push_back(av_packet_clone(first));
+        for (int i = 0; i < c.slices; ++i) packets.push_back(furtherSlice(c.sliceBytes, first));
+        ASSERT_EQ(record(path, 0, -1, packets), RECORDING_SAVED);
+        const std::vector<Sample> v = samples(path, "v:0");
+        int total = 0, largest = 0;
+        for (const Sample& s : v) {
+            total += s.size;
+            largest = std::max(largest, s.size);
+        }
+        // Start codes become 4-byte lengths: a few bytes more.
+        EXPECT_NEAR(total, first->size + c.slices * c.sliceBytes, 16) << "every byte sent is in the file";
+        EXPECT_LE(largest, RECORD_JOIN_MAX_BYTES);
+        EXPECT_LE(largest, std::max(first->size, c.sliceBytes) * RECORD_JOIN_MAX_PACKETS);
+        EXPECT_GE(static_cast<int>(v.size()), (c.slices + RECORD_JOIN_MAX_PACKETS) / RECORD_JOIN_MAX_PACKETS);
+        EXPECT_TRUE(risesStrictly(v));
+    }
+}
+
+}  // namespace
