@@ -59,9 +59,11 @@ struct StreamAttempt {
     AVPacket* heldPicture = nullptr;
     LagPacket heldStamp;
     bool cutTold = false;
-    // A decoded picture the decoder flagged as broken is not shown; the
-    // first one is told in the log (once per attempt).
+    // A decoded picture the decoder flagged as broken is not shown, unless
+    // every picture has come out broken for a while; the first one is told
+    // in the log (once per attempt).
     bool brokenTold = false;
+    uint32_t brokenInRow = 0;
     // A picture too small to show is told once per attempt; the status goes
     // back to streaming once, at the first picture that can be shown.
     enum class TooSmall { NotSeen, Told, Recovered } tooSmall = TooSmall::NotSeen;

@@ -132,24 +132,37 @@ bool mutedDrop(StreamState* s) {
     return s->muted.load();
 }
 
+// Broken pictures in a row after which they are shown after all (about 2 s
+// at 25 frames/s): a camera whose every picture the decoder has to patch is
+// shown as it is rather than not at all.
+constexpr uint32_t BROKEN_RUN_SHOWN = 50;
+
 // True when the decoder flagged the picture as broken (parts of it missing
-// and concealed, or built on a picture that was): it is not shown, nor does
-// it count as decoded for the shedding rule. It still shows that the decoder
-// runs, for the stall watchdog.
-bool brokenPicture(StreamAttempt& a, const AVFrame* f) {
-    if ((f->flags & AV_FRAME_FLAG_CORRUPT) == 0 && f->decode_error_flags == 0) return false;
-    a.s->frames_broken.fetch_add(1);
+// and patched over, or not yet recovered from a missing reference) and it
+// is not shown; it
+// then does not count as decoded for the shedding rule. Either way it shows
+// that the decoder runs, for the stall watchdog.
+bool hideBrokenPicture(StreamAttempt& a, const AVFrame* f) {
+    StreamState* s = a.s;
+    if ((f->flags & AV_FRAME_FLAG_CORRUPT) == 0 && f->decode_error_flags == 0) {
+        a.brokenInRow = 0;
+        return false;
+    }
+    s->frames_broken.fetch_add(1);
     if (!a.brokenTold) {
         a.brokenTold = true;
-        coreLog("[stream] camera %d: the decoder flagged a picture as broken; not shown", a.s->camera);
+        coreLog("[stream] camera %d: the decoder flagged a picture as broken; not shown", s->camera);
     }
-    return true;
+    if (a.brokenInRow > BROKEN_RUN_SHOWN) return false;  // shown as they are
+    if (++a.brokenInRow <= BROKEN_RUN_SHOWN) return true;
+    coreLog("[stream] camera %d: every picture comes out broken; showing them as they are", s->camera);
+    return false;
 }
 
 Status handleFrame(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     a.lastVideoMs = monotonicMs();
-    if (brokenPicture(a, f)) return {};
+    if (hideBrokenPicture(a, f)) return {};
     if (mutedDrop(s)) return {};
     ++a.window.decoded;
     if (f->key_frame) ++a.window.keys;
