@@ -139,9 +139,8 @@ constexpr uint32_t BROKEN_RUN_SHOWN = 50;
 
 // True when the decoder flagged the picture as broken (parts of it missing
 // and patched over, or not yet recovered from a missing reference) and it
-// is not shown; it
-// then does not count as decoded for the shedding rule. Either way it shows
-// that the decoder runs, for the stall watchdog.
+// is not shown; it then does not count as decoded for the shedding rule.
+// Either way it shows that the decoder runs, for the stall watchdog.
 bool hideBrokenPicture(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     if ((f->flags & AV_FRAME_FLAG_CORRUPT) == 0 && f->decode_error_flags == 0) {
@@ -269,7 +268,8 @@ JoinPacket joinPacketOf(const StreamAttempt& a, const AVPacket* packet) {
     p.timed = t != AV_NOPTS_VALUE;
     p.time = p.timed ? t : 0;
     p.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    p.start = pictureStartOf(a.video->codec_id, packet->data, packet->size > 0 ? static_cast<std::size_t>(packet->size) : 0);
+    const std::size_t size = packet->size > 0 ? static_cast<std::size_t>(packet->size) : 0;
+    p.start = pictureStartOf(a.video->codec_id, packet->data, size);
     p.bytes = packet->size;
     return p;
 }
