@@ -121,6 +121,7 @@ struct ProgramWatch {
     std::vector<unsigned long long> ages;       // presented frames by age bucket (latest totals)
     std::map<int, unsigned long long> cellPresented;  // camera -> frames handed to its cell (latest total)
     std::map<int, std::string> decodeLevel;           // camera -> what its decoder skips (latest)
+    std::map<int, unsigned long long> broken;         // camera -> pictures decoded broken, not shown (latest total)
 
     void onLine(const std::string& line) {
         std::lock_guard<std::mutex> g(mu);
@@ -177,6 +178,14 @@ struct ProgramWatch {
         char level[16] = {};
         if (at != std::string::npos && std::sscanf(line.c_str() + at, " decode=%15s", level) == 1)
             decodeLevel[camera] = level;
+        unsigned long long b = 0;
+        at = line.find(" broken=");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, " broken=%llu", &b) == 1) broken[camera] = b;
+    }
+    unsigned long long brokenTotal() const {
+        unsigned long long sum = 0;
+        for (const auto& [camera, n] : broken) sum += n;
+        return sum;
     }
     unsigned long long refusedTotal() const {
         unsigned long long sum = 0;
@@ -190,7 +199,7 @@ using ThreadCpu = std::map<pid_t, std::pair<std::string, double>>;  // tid -> na
 struct Sample {
     double at = 0, statsAt = 0, cpu = 0, guiCpu = 0;
     long rssKiB = 0;
-    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0, late = 0;
+    unsigned long long presented = 0, dropped = 0, replaced = 0, refused = 0, late = 0, broken = 0;
     double oldestMs = 0;  // since the previous sample
     std::vector<unsigned long long> ages;
     std::map<int, unsigned long long> cellPresented;
@@ -244,6 +253,7 @@ Sample sample(ProgramWatch& w, pid_t pid) {
     s.dropped = w.dropped;
     s.replaced = w.replaced;
     s.refused = w.refusedTotal();
+    s.broken = w.brokenTotal();
     s.late = w.late;
     s.oldestMs = w.oldestMs;
     s.ages = w.ages;
@@ -448,6 +458,7 @@ double report(const WallScenario& sc, const Wall& w, const Decode& d) {
     printMenuResponse(w.menuMs);
     std::printf("  refused at the source:         %llu (every frame slot out)\n", w.b.refused - w.a.refused);
     printDecodeLevels(w.b.decodeLevel);
+    std::printf("  broken pictures (not shown):   %llu\n", w.b.broken - w.a.broken);
     std::printf("  source frames not presented:   %.0f\n",
                 std::max(0.0, SOURCE_FPS * sc.cameras * statsSpan - presented));
     std::printf("  GUI thread busy:               %.1f %%\n", 100.0 * (w.b.guiCpu - w.a.guiCpu) / span);

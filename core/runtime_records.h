@@ -72,6 +72,7 @@ struct StreamState {
     std::atomic<uint64_t> frames_refused{0};  // decoded, not posted: every frame slot was out
     std::atomic<uint64_t> frames_shed{0};     // decoded, not converted: the cell had not shown the last one
     std::atomic<uint64_t> frames_skipped{0};  // not decoded: the tail of a GOP read too late
+    std::atomic<uint64_t> frames_broken{0};   // decoded, not shown: the decoder flagged the picture as broken
     std::atomic<uint64_t> pool_misses{0};     // frame buffers allocated because none came back in time
     std::atomic<uint64_t> audio_frames{0};
     std::atomic<uint64_t> audio_send_errors{0};

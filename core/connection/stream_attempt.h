@@ -15,6 +15,7 @@ extern "C" {
 #include "core/connection/decode_lag.h"
 #include "core/connection/decode_shedding.h"
 #include "core/connection/stream_nv12.h"
+#include "core/connection/stream_picture_join.h"
 #include "core/connection/stream_stats.h"
 #include "foundation/core_error.h"
 #include "core/runtime_records.h"
@@ -51,6 +52,18 @@ struct StreamAttempt {
     DecodeLevelCount decodeLevel;
     // How much of each GOP is decoded while the reads lag behind the camera.
     DecodeLag lag;
+    // The packets of one picture joined before decoding (see
+    // stream_picture_join.h): the picture held so far, when its first packet
+    // was read, and whether a cut was told in the log (once per attempt).
+    PictureJoin join;
+    AVPacket* heldPicture = nullptr;
+    LagPacket heldStamp;
+    bool cutTold = false;
+    // A decoded picture the decoder flagged as broken is not shown, unless
+    // every picture has come out broken for a while; the first one is told
+    // in the log (once per attempt).
+    bool brokenTold = false;
+    uint32_t brokenInRow = 0;
     // A picture too small to show is told once per attempt; the status goes
     // back to streaming once, at the first picture that can be shown.
     enum class TooSmall { NotSeen, Told, Recovered } tooSmall = TooSmall::NotSeen;
@@ -89,7 +102,8 @@ Status openVideoDecoder(StreamAttempt& a);
 // attempt simply plays without audio.
 void openAudioDecoder(StreamAttempt& a);
 
-// Decodes one video packet and hands its frames to the GUI.
+// Joins the packets of a picture, decodes each whole picture and hands its
+// frames to the GUI.
 Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet);
 
 // Decodes one audio packet and pushes 48 kHz stereo float to the GUI.

@@ -179,7 +179,8 @@ Status playOnce(StreamState* s) {
     a.packet = av_packet_alloc();
     a.videoFrame = av_frame_alloc();
     a.audioFrame = av_frame_alloc();
-    if (!a.packet || !a.videoFrame || !a.audioFrame) return CoreError::OutOfMemory;
+    a.heldPicture = av_packet_alloc();
+    if (!a.packet || !a.videoFrame || !a.audioFrame || !a.heldPicture) return CoreError::OutOfMemory;
     a.lastVideoMs = monotonicMs();
 
     setStatusUnlessCandidate(s, decodeStatus(s));

@@ -100,6 +100,7 @@ StreamAttempt::~StreamAttempt() {
     av_frame_free(&videoFrame);
     av_frame_free(&audioFrame);
     av_packet_free(&packet);
+    av_packet_free(&heldPicture);
     swr_free(&resampler);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);

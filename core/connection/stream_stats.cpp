@@ -44,7 +44,7 @@ void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel
     const uint32_t kept = std::min(lag.keep, lag.shedKeep);
     if (kept != DECODE_KEEP_ALL) std::snprintf(keep, sizeof keep, "%u", kept);
     coreLog("[stream] stats: camera %d submitted=%llu refused=%llu shed=%llu pool_misses=%llu decode=%s levels=%d/%d/%d/%d "
-            "lag_ms=%lld keep=%s skipped=%llu",
+            "lag_ms=%lld keep=%s skipped=%llu broken=%llu",
             s->camera, static_cast<unsigned long long>(s->frames_submitted.load()),
             static_cast<unsigned long long>(s->frames_refused.load()),
             static_cast<unsigned long long>(s->frames_shed.load()),
@@ -52,5 +52,6 @@ void streamStatsLogWhenDue(const StreamState* s, int64_t& lastLogMs, DecodeLevel
             countOf(DecodeLevel::Full).load(), countOf(DecodeLevel::NonRef).load(),
             countOf(DecodeLevel::Prefix).load(), countOf(DecodeLevel::KeyOnly).load(),
             static_cast<long long>(lag.lagMs), keep,
-            static_cast<unsigned long long>(s->frames_skipped.load()));
+            static_cast<unsigned long long>(s->frames_skipped.load()),
+            static_cast<unsigned long long>(s->frames_broken.load()));
 }

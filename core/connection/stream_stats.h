@@ -3,11 +3,13 @@
 // HV_STATS_INTERVAL_S=N (seconds, > 0) in the environment the stream thread
 // logs "[stream] stats: camera <c> submitted=<n> refused=<n> shed=<n>
 // pool_misses=<n> decode=<level> levels=<full>/<nonref>/<prefix>/<keyonly>
-// lag_ms=<n> keep=<all|n> skipped=<n>" at most once every N seconds (totals
-// of the stream): submitted frames went to the GUI, refused frames were
-// decoded but not posted because every frame slot was out, shed frames were
-// decoded but not converted, skipped frames were not decoded (the tail of a
-// GOP read too late, or past what the cell shows); decode is what this
+// lag_ms=<n> keep=<all|n> skipped=<n> broken=<n>" at most once every N
+// seconds (totals of the stream): submitted frames went to the GUI (whole
+// pictures only), refused frames were decoded but not posted because every
+// frame slot was out, shed frames were decoded but not converted, skipped
+// frames were not decoded (the tail of a GOP read too late, or past what the
+// cell shows, or after a picture that came in pieces), broken frames were
+// decoded but flagged broken by the decoder and not shown; decode is what this
 // stream's decoder skips and levels counts the streams of the program at each
 // level; lag_ms is how far the last packet was read behind the camera and keep
 // how many frames after each key frame are decoded. Without the variable

@@ -1,12 +1,15 @@
-// The video path of an attempt: decode (less of each GOP when the decoder
-// falls behind), the first-frame hook of a switch candidate, NV12 conversion
+// The video path of an attempt: the packets of each picture joined, decode
+// (less of each GOP when the decoder falls behind; pictures flagged broken
+// not shown), the first-frame hook of a switch candidate, NV12 conversion
 // (scaled down to the camera's cell) and the hand-off to the GUI.
 #include <cstdio>
+#include <cstring>
 
 #include "boundary/bridge.h"
 #include "core/connection/stream_attempt.h"
 #include "core/connection/stream_engine.h"
 #include "core/connection/stream_frames.h"
+#include "core/connection/stream_picture_join.h"
 #include "core/connection/stream_scale.h"
 #include "core/connection/stream_stats.h"
 #include "core/core_log.h"
@@ -129,9 +132,36 @@ bool mutedDrop(StreamState* s) {
     return s->muted.load();
 }
 
+// Broken pictures in a row after which they are shown after all (about 2 s
+// at 25 frames/s): a camera whose every picture the decoder has to patch is
+// shown as it is rather than not at all.
+constexpr uint32_t BROKEN_RUN_SHOWN = 50;
+
+// True when the decoder flagged the picture as broken (parts of it missing
+// and patched over, or not yet recovered from a missing reference) and it
+// is not shown; it then does not count as decoded for the shedding rule.
+// Either way it shows that the decoder runs, for the stall watchdog.
+bool hideBrokenPicture(StreamAttempt& a, const AVFrame* f) {
+    StreamState* s = a.s;
+    if ((f->flags & AV_FRAME_FLAG_CORRUPT) == 0 && f->decode_error_flags == 0) {
+        a.brokenInRow = 0;
+        return false;
+    }
+    s->frames_broken.fetch_add(1);
+    if (!a.brokenTold) {
+        a.brokenTold = true;
+        coreLog("[stream] camera %d: the decoder flagged a picture as broken; not shown", s->camera);
+    }
+    if (a.brokenInRow > BROKEN_RUN_SHOWN) return false;  // shown as they are
+    if (++a.brokenInRow <= BROKEN_RUN_SHOWN) return true;
+    coreLog("[stream] camera %d: every picture comes out broken; showing them as they are", s->camera);
+    return false;
+}
+
 Status handleFrame(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     a.lastVideoMs = monotonicMs();
+    if (hideBrokenPicture(a, f)) return {};
     if (mutedDrop(s)) return {};
     ++a.window.decoded;
     if (f->key_frame) ++a.window.keys;
@@ -219,16 +249,77 @@ Status finishDecoderFrames(StreamAttempt& a) {
     return st;
 }
 
-}  // namespace
-
-Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
+// Decodes one whole picture (stamp: when its first packet was read).
+Status decodePicture(StreamAttempt& a, const AVPacket* packet, const LagPacket& stamp) {
     closeWindowWhenDue(a);
     const uint64_t skipped = a.lag.skipped;
-    const LagAction action = nextLagAction(a.lag, lagPacketOf(a, packet));
+    const LagAction action = nextLagAction(a.lag, stamp);
     if (a.lag.skipped != skipped) a.s->frames_skipped.fetch_add(a.lag.skipped - skipped);
     if (action == LagAction::Skip) return {};
     if (action == LagAction::Cut) return finishDecoderFrames(a);
     applyDecodeLevel(a, packet);
     if (avcodec_send_packet(a.video, packet) < 0) return {};
     return receiveFrames(a);
+}
+
+JoinPacket joinPacketOf(const StreamAttempt& a, const AVPacket* packet) {
+    JoinPacket p;
+    const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    p.timed = t != AV_NOPTS_VALUE;
+    p.time = p.timed ? t : 0;
+    p.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const std::size_t size = packet->size > 0 ? static_cast<std::size_t>(packet->size) : 0;
+    p.start = pictureStartOf(a.video->codec_id, packet->data, size);
+    p.bytes = packet->size;
+    return p;
+}
+
+// Adds the next piece of a picture to the held one.
+Status appendPiece(AVPacket* held, const AVPacket* piece) {
+    const int oldSize = held->size;
+    if (av_packet_make_writable(held) < 0 || av_grow_packet(held, piece->size) < 0) return CoreError::OutOfMemory;
+    if (piece->size > 0) std::memcpy(held->data + oldSize, piece->data, static_cast<std::size_t>(piece->size));
+    held->flags |= piece->flags & AV_PKT_FLAG_KEY;
+    if (held->pts == AV_NOPTS_VALUE) held->pts = piece->pts;
+    if (held->dts == AV_NOPTS_VALUE) held->dts = piece->dts;
+    return {};
+}
+
+Status decodeHeldPicture(StreamAttempt& a) {
+    Status st = decodePicture(a, a.heldPicture, a.heldStamp);
+    av_packet_unref(a.heldPicture);
+    return st;
+}
+
+// A piece of a picture that was not held: the picture is broken, and so
+// would be every one built on it until the next key frame.
+Status cutBrokenPicture(StreamAttempt& a) {
+    if (!a.cutTold) {
+        a.cutTold = true;
+        coreLog("[stream] camera %d: a picture came in several packets and was not joined; "
+                "going on at the next key frame", a.s->camera);
+    }
+    return finishDecoderFrames(a);
+}
+
+}  // namespace
+
+Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
+    const LagPacket stamp = lagPacketOf(a, packet);
+    const uint64_t skipped = a.join.skipped;
+    const JoinStep step = nextJoinStep(a.join, joinPacketOf(a, packet));
+    if (a.join.skipped != skipped) a.s->frames_skipped.fetch_add(a.join.skipped - skipped);
+    if (step.decodeHeld) {
+        if (Status st = decodeHeldPicture(a); !st) return st;
+    }
+    switch (step.fate) {
+        case JoinFate::Decode: return decodePicture(a, packet, stamp);
+        case JoinFate::Hold:
+            a.heldStamp = stamp;
+            return av_packet_ref(a.heldPicture, packet) < 0 ? Status(CoreError::OutOfMemory) : Status();
+        case JoinFate::Append: return appendPiece(a.heldPicture, packet);
+        case JoinFate::Cut: return cutBrokenPicture(a);
+        case JoinFate::Skip: return {};
+    }
+    return {};
 }

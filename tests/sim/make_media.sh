@@ -39,6 +39,12 @@ ff -f lavfi -i testsrc2=size=320x180:rate=25 -t 3 -c:v libx264 -preset ultrafast
 ff -f lavfi -i testsrc2=size=320x180:rate=25 -t 3 -c:v libx264 -preset ultrafast \
    -pix_fmt yuv420p -f h264 pattern_noaud_320x180.h264
 ff -i pattern_320x180.h264 -f rawvideo -pix_fmt yuv420p pattern_320x180.yuv
+# The pattern with each picture coded in 4 slices and a keyframe every second:
+# served over RTSP, each keyframe reaches the client as 4 packets.
+ff -f lavfi -i testsrc2=size=320x180:rate=25 -t 3 -c:v libx264 -preset ultrafast -bf 0 -g 25 \
+   -x264-params aud=1:slices=4:sliced-threads=0 -pix_fmt yuv420p -bsf:v h264_mp4toannexb -f h264 \
+   pattern_sliced_320x180.h264
+ff -i pattern_sliced_320x180.h264 -f rawvideo -pix_fmt yuv420p pattern_sliced_320x180.yuv
 # Audio: 1 kHz tone, 2 s.
 ff -f lavfi -i sine=frequency=1000:sample_rate=44100 -t 2 -ac 1 -c:a aac -b:a 64k -f adts tone_44k.aac
 ff -f lavfi -i sine=frequency=1000:sample_rate=8000 -t 2 -ac 1 -c:a pcm_alaw -f alaw tone.alaw

@@ -1,9 +1,12 @@
 // A moving test pattern played through the engine must show the same pictures
 // as FFmpeg's own decode of the file, in real time, also after the server
-// loops the clip (its only keyframe is at the start).
+// loops the clip (its only keyframe is at the start), each picture once: also
+// when every picture is coded in slices and each keyframe reaches the engine
+// as several packets with one time stamp.
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <ostream>
 
 #include "core/connection/stream_engine.h"
 #include "tests/stream/stream_fixture.h"
@@ -14,9 +17,9 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 180;
 constexpr std::size_t LUMA = static_cast<std::size_t>(WIDTH) * HEIGHT;
 
-// Luma planes of FFmpeg's decode of the clip (raw 4:2:0 pictures), one per frame.
-std::vector<std::vector<uint8_t>> loadReference() {
-    std::string data = readWholeFile(mediaFile("pattern_320x180.yuv"));
+// Luma planes of FFmpeg's decode of a clip (raw 4:2:0 pictures), one per frame.
+std::vector<std::vector<uint8_t>> loadReference(const std::string& yuv) {
+    std::string data = readWholeFile(mediaFile(yuv));
     std::vector<std::vector<uint8_t>> frames;
     for (std::size_t at = 0; at + LUMA * 3 / 2 <= data.size(); at += LUMA * 3 / 2)
         frames.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
@@ -54,6 +57,10 @@ public:
             if (p > best) best = p, index = static_cast<int>(i);
         }
         if (last_ >= 0 && index < last_) ++loops_;
+        if (last_ >= 0) {
+            const int n = static_cast<int>(reference_.size());
+            advanced_ += static_cast<std::size_t>((index - last_ + n) % n);
+        }
         last_ = index;
         psnr_.push_back(best);
         matched_.push_back(index);
@@ -68,6 +75,12 @@ public:
     std::size_t count() {
         std::lock_guard<std::mutex> g(mu_);
         return psnr_.size();
+    }
+    // How far the pictures shown moved through the clip, in frames, from the
+    // first to the last: one per picture when each is shown once.
+    std::size_t advanced() {
+        std::lock_guard<std::mutex> g(mu_);
+        return advanced_;
     }
     int wrongSize() {
         std::lock_guard<std::mutex> g(mu_);
@@ -99,6 +112,7 @@ private:
     std::vector<int> matched_;
     int last_ = -1;
     int loops_ = 0;
+    std::size_t advanced_ = 0;
     int wrongSize_ = 0;
     std::chrono::steady_clock::time_point first_;
     std::chrono::steady_clock::duration timed_{};
@@ -106,11 +120,19 @@ private:
 
 RtspTestServer* server = nullptr;
 
-class StreamPatternTest : public ::testing::TestWithParam<const char*> {
+struct Clip {
+    const char* mount;
+    const char* reference;  // FFmpeg's decode of the clip
+};
+
+void PrintTo(const Clip& clip, std::ostream* os) { *os << clip.mount; }
+
+class StreamPatternTest : public ::testing::TestWithParam<Clip> {
 protected:
     static void SetUpTestSuite() {
         server = new RtspTestServer;
-        ASSERT_TRUE(server->start({"/aud=pattern_320x180.h264", "/noaud=pattern_noaud_320x180.h264"}));
+        ASSERT_TRUE(server->start({"/aud=pattern_320x180.h264", "/noaud=pattern_noaud_320x180.h264",
+                                   "/sliced=pattern_sliced_320x180.h264"}));
     }
     static void TearDownTestSuite() {
         delete server;
@@ -125,15 +147,21 @@ protected:
 
 TEST_P(StreamPatternTest, MatchesReferenceDecodeInRealTimeAcrossLoops) {
     ASSERT_NE(server, nullptr);
-    PatternMatcher matcher(loadReference());
+    PatternMatcher matcher(loadReference(GetParam().reference));
     RecordingBridge::instance().frameObserver = [&](const BridgeFrame& f) {
         matcher.add(f);
         return true;
     };
+    uint64_t lost = 0;
+    uint64_t broken = 0;
     {
         EngineRun run(5);
-        ASSERT_TRUE(run.start(server->url(GetParam())));
+        ASSERT_TRUE(run.start(server->url(GetParam().mount)));
         EXPECT_TRUE(waitUntil([&] { return matcher.done(); }, 15s)) << "frames: " << matcher.count();
+        run.stop();
+        const StreamState& s = run.state();
+        lost = s.frames_skipped.load() + s.frames_refused.load() + s.frames_shed.load();
+        broken = s.frames_broken.load();
     }
     EXPECT_EQ(matcher.wrongSize(), 0);
     EXPECT_EQ(matcher.firstBelow(40.0), "") << "of " << matcher.count() << " frames";
@@ -142,9 +170,19 @@ TEST_P(StreamPatternTest, MatchesReferenceDecodeInRealTimeAcrossLoops) {
     // part of that. A busy machine only delays frames (the wait above bounds
     // that), and a late engine catching up shortens the time a little.
     EXPECT_GT(matcher.timedSeconds(), 1.0);
+    // One picture shown per frame the camera sent: none twice, none in
+    // pieces, none missing but those the engine counted as left out.
+    const std::size_t steps = matcher.count() - 1;
+    EXPECT_GE(matcher.advanced(), steps) << "more pictures than the camera sent";
+    EXPECT_LE(matcher.advanced(), steps + lost) << "pictures missing";
+    EXPECT_EQ(broken, 0u) << "the decoder saw incomplete pictures";
+    EXPECT_FALSE(RecordingBridge::instance().hasLog("not joined"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, StreamPatternTest, ::testing::Values("/aud", "/noaud"),
-                         [](const auto& info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(Clips, StreamPatternTest,
+                         ::testing::Values(Clip{"/aud", "pattern_320x180.yuv"},
+                                           Clip{"/noaud", "pattern_320x180.yuv"},
+                                           Clip{"/sliced", "pattern_sliced_320x180.yuv"}),
+                         [](const auto& info) { return std::string(info.param.mount + 1); });
 
 }  // namespace
