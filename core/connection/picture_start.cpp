@@ -2,63 +2,85 @@
 
 namespace {
 
-// The NAL units of an Annex B buffer, one at a time: each begins after a
-// 00 00 01 start code.
-class NalWalk {
-public:
-    NalWalk(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+struct Nal {
+    const uint8_t* data;
+    std::size_t size;
+};
 
-    // The next NAL unit's first bytes (header and what follows); false at the end.
-    bool next(const uint8_t*& nal, std::size_t& left) {
-        while (at_ + 3 <= size_) {
-            const bool start = data_[at_] == 0 && data_[at_ + 1] == 0 && data_[at_ + 2] == 1;
-            at_ += start ? 3 : 1;
-            if (!start) continue;
-            nal = data_ + at_;
-            left = size_ - at_;
-            return true;
+bool isH26x(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
+
+bool startsWithStartCode(const uint8_t* d, std::size_t n) {
+    return (n >= 3 && d[0] == 0 && d[1] == 0 && d[2] == 1) ||
+           (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1);
+}
+
+// The offset just after the next 00 00 01 at or after from, or n.
+std::size_t afterStartCode(const uint8_t* d, std::size_t n, std::size_t from) {
+    for (std::size_t i = from; i + 3 <= n; ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) return i + 3;
+    return n;
+}
+
+// Calls visit(nal) for each NAL unit until it returns true; what it returned last.
+template <typename Visit>
+bool visitNals(const uint8_t* d, std::size_t n, Visit visit) {
+    if (startsWithStartCode(d, n)) {
+        for (std::size_t start = afterStartCode(d, n, 0); start < n;) {
+            const std::size_t next = afterStartCode(d, n, start);
+            const std::size_t end = next < n ? next - 3 : n;
+            if (visit(Nal{d + start, end - start})) return true;
+            start = next;
         }
         return false;
     }
-
-private:
-    const uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-// H.264: slice NAL units 1 (non-IDR), 2 (data partition A) and 5 (IDR) open
-// with first_mb_in_slice, an Exp-Golomb number that is 0 exactly when its
-// first bit is 1.
-bool h264Slice(const uint8_t* nal, std::size_t left, PictureStart& out) {
-    const int type = nal[0] & 0x1F;
-    if (type != 1 && type != 2 && type != 5) return false;
-    if (left < 2) return false;
-    out = (nal[1] & 0x80) != 0 ? PictureStart::NewPicture : PictureStart::SamePicture;
-    return true;
+    for (std::size_t at = 0; at + 4 <= n;) {
+        const std::size_t length = (std::size_t{d[at]} << 24) | (std::size_t{d[at + 1]} << 16) |
+                                   (std::size_t{d[at + 2]} << 8) | d[at + 3];
+        const std::size_t start = at + 4;
+        const std::size_t size = length < n - start ? length : n - start;
+        if (visit(Nal{d + start, size})) return true;
+        at = start + size;
+    }
+    return false;
 }
 
-// H.265: NAL unit types below 32 are slice segments; the first bit after the
-// two-byte header is first_slice_segment_in_pic_flag.
-bool h265Slice(const uint8_t* nal, std::size_t left, PictureStart& out) {
-    if (left < 3) return false;
-    const int type = (nal[0] >> 1) & 0x3F;
-    if (type >= 32) return false;
-    out = (nal[2] & 0x80) != 0 ? PictureStart::NewPicture : PictureStart::SamePicture;
+int nalKind(AVCodecID codec, Nal nal) {
+    return codec == AV_CODEC_ID_HEVC ? (nal.data[0] >> 1) & 0x3F : nal.data[0] & 0x1F;
+}
+
+bool isSlice(AVCodecID codec, int kind) {
+    return codec == AV_CODEC_ID_HEVC ? kind < 32 : kind >= 1 && kind <= 5;
+}
+
+// Decides the packet's place from one NAL unit; false when this unit does not
+// tell (parameter sets, SEI, data partitions B and C).
+bool decides(AVCodecID codec, Nal nal, PictureStart& out) {
+    if (nal.size < 1) return false;
+    const int kind = nalKind(codec, nal);
+    if (codec == AV_CODEC_ID_HEVC) {
+        if (kind == 35) return out = PictureStart::NewPicture, true;
+        if (kind >= 32) return false;
+        if (nal.size < 3) return out = PictureStart::Unknown, true;
+        out = (nal.data[2] & 0x80) != 0 ? PictureStart::NewPicture : PictureStart::SamePicture;
+        return true;
+    }
+    if (kind == 9) return out = PictureStart::NewPicture, true;
+    if (kind != 1 && kind != 2 && kind != 5) return false;
+    if (nal.size < 2) return out = PictureStart::Unknown, true;
+    out = (nal.data[1] & 0x80) != 0 ? PictureStart::NewPicture : PictureStart::SamePicture;
     return true;
 }
 
 }  // namespace
 
 PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t size) {
-    if (!data || (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC)) return PictureStart::Unknown;
-    NalWalk walk(data, size);
-    const uint8_t* nal = nullptr;
-    std::size_t left = 0;
     PictureStart out = PictureStart::Unknown;
-    while (walk.next(nal, left)) {
-        if (left == 0) continue;
-        if (codec == AV_CODEC_ID_H264 ? h264Slice(nal, left, out) : h265Slice(nal, left, out)) return out;
-    }
-    return PictureStart::Unknown;
+    if (!isH26x(codec) || !data) return out;
+    visitNals(data, size, [&](Nal nal) { return decides(codec, nal, out); });
+    return out;
+}
+
+bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size) {
+    if (!isH26x(codec) || !data) return false;
+    return visitNals(data, size, [&](Nal nal) { return nal.size >= 1 && isSlice(codec, nalKind(codec, nal)); });
 }

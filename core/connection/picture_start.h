@@ -1,10 +1,13 @@
 #pragma once
-// Where an H.264 or H.265 packet (Annex B, as RTSP hands it over) stands in
-// its picture, read from the header of its first slice: H.264's
-// first_mb_in_slice is 0, or H.265's first_slice_segment_in_pic_flag is set,
-// only on the first slice of a picture. A picture coded in several slices
-// may come in several packets with one time stamp; this tells the first of
-// them from the rest without decoding anything.
+// Where an H.264 or H.265 packet stands in its picture, read from NAL unit
+// headers only: H.264's first_mb_in_slice (the slice header's first ue(v),
+// 0 exactly when its first bit is 1) and H.265's
+// first_slice_segment_in_pic_flag mark the first slice of a picture. A
+// picture coded in several slices may come in several packets with one time
+// stamp; this tells the first of them from the rest without decoding
+// anything. The stream engine joins a picture's packets before decoding, the
+// recorder before writing a sample. Packets are Annex B (00 00 01 start
+// codes) or 4-byte length-prefixed NAL units.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +16,12 @@ extern "C" {
 }
 
 enum class PictureStart : uint8_t {
-    NewPicture,   // the packet's first slice begins a picture
-    SamePicture,  // its first slice goes on with a picture begun earlier
-    Unknown,      // another codec, or no slice in the packet
+    NewPicture,   // an access unit delimiter, or a first slice that begins a picture
+    SamePicture,  // the packet's first slice goes on with a picture begun earlier
+    Unknown,      // another codec, or no slice in the packet (parameter sets, SEI)
 };
 
 PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t size);
+
+// Whether the packet holds a slice (a coded part of a picture).
+bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size);

@@ -4,7 +4,7 @@
 
 #include "boundary/coded_values.h"
 #include "core/connection/recorder.h"
-#include "core/connection/recorder_slices.h"
+#include "core/connection/picture_start.h"
 #include "core/connection/stream_engine.h"
 #include "core/core_log.h"
 #include "platform/error_names.h"
@@ -120,8 +120,12 @@ bool joinsHeld(const Recorder* rec, const RecordStream& st, const AVPacket* pkt)
     if (__builtin_add_overflow(pkt->dts, st.offset, &dts) || dts != st.held->dts) return false;
     if (st.held_packets >= RECORD_JOIN_MAX_PACKETS || pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size)
         return false;
-    return continuesPicture(st.params->codec_id, pkt->data, static_cast<std::size_t>(pkt->size),
-                            st.held_has_slice);
+    // Before the picture has a slice, what comes (parameter sets, SEI, its
+    // first slice) belongs to it; after, only a further slice of that picture
+    // does: parameter sets or SEI on their own open the next one.
+    return !st.held_has_slice ||
+           pictureStartOf(st.params->codec_id, pkt->data, static_cast<std::size_t>(pkt->size)) ==
+               PictureStart::SamePicture;
 }
 
 bool packetHoldsSlice(const RecordStream& st, const AVPacket* pkt) {

@@ -61,6 +61,43 @@ std::vector<AVPacket*> splitNals(const AVPacket* pkt) {
     return out;
 }
 
+// The slices of a picture as packets of their own, each with the picture's
+// parameter sets ahead of it: how a camera that repeats them before every
+// slice of a key frame reaches the stream thread.
+std::vector<AVPacket*> slicesWithHeaders(const AVPacket* pkt) {
+    std::vector<AVPacket*> parts = splitNals(pkt), headers, out;
+    auto kind = [](const AVPacket* p) {
+        const int at = p->size > 3 && p->data[2] == 0 ? 4 : 3;
+        return p->size > at ? p->data[at] & 0x1F : 0;
+    };
+    for (AVPacket* part : parts) {
+        const int k = kind(part);
+        if (k == 7 || k == 8) {
+            headers.push_back(part);
+            continue;
+        }
+        if (k >= 1 && k <= 5 && !headers.empty()) {
+            AVPacket* joined = av_packet_alloc();
+            int size = part->size;
+            for (const AVPacket* h : headers) size += h->size;
+            av_new_packet(joined, size);
+            int at = 0;
+            for (const AVPacket* h : headers) {
+                std::memcpy(joined->data + at, h->data, static_cast<size_t>(h->size));
+                at += h->size;
+            }
+            std::memcpy(joined->data + at, part->data, static_cast<size_t>(part->size));
+            av_packet_copy_props(joined, part);
+            av_packet_free(&part);
+            out.push_back(joined);
+            continue;
+        }
+        out.push_back(part);
+    }
+    for (AVPacket* h : headers) av_packet_free(&h);
+    return out;
+}
+
 // A further slice (first_mb_in_slice > 0) of a non-reference picture, of size bytes.
 AVPacket* furtherSlice(int size, const AVPacket* like) {
     AVPacket* p = av_packet_alloc();
@@ -139,12 +176,14 @@ TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
         bool sliced;         // each NAL unit a packet of its own
         bool standingVideo;  // every video packet with the first one's time stamps
         bool standingAudio;
+        bool headersEachSlice = false;  // parameter sets ahead of every slice of a key frame
     };
     const Case cases[] = {
         {"pictures in slices", true, false, false},
         {"video clock stands still, whole pictures", false, true, false},
         {"video clock stands still, pictures in slices", true, true, false},
         {"audio clock stands still", false, false, true},
+        {"key frames' slices each behind the parameter sets", true, false, false, true},
     };
     for (const Case& c : cases) {
         for (int format : {0, 1, 2}) {
@@ -166,7 +205,8 @@ TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
                 if (isVideo ? c.standingVideo : c.standingAudio) p->pts = p->dts = standing;
                 (isVideo ? pictures : blocks) += 1;
                 if (isVideo && c.sliced) {
-                    for (AVPacket* part : splitNals(p)) packets.push_back(part);
+                    for (AVPacket* part : c.headersEachSlice ? slicesWithHeaders(p) : splitNals(p))
+                        packets.push_back(part);
                     av_packet_free(&p);
                 } else {
                     packets.push_back(p);
