@@ -1,6 +1,8 @@
 #include "gui/diag/log_file.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -56,7 +58,13 @@ bool appendLine(const std::string& text) {
     return written;
 }
 
-LogSink::LogSink() : queue(LOG_QUEUE_BYTES, appendLine) {}
+// A process that ends without the window's exit (a start that stops early)
+// still gets its last lines written, within the same bound.
+constexpr auto LOG_EXIT_WAIT = std::chrono::seconds(2);
+
+LogSink::LogSink() : queue(LOG_QUEUE_BYTES, appendLine) {
+    std::atexit([] { sink().queue.finish(LOG_EXIT_WAIT); });
+}
 }  // namespace
 
 void writeLogLine(const char* line) {

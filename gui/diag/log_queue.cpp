@@ -58,7 +58,8 @@ void LogQueue::run() {
     nameCurrentThread("hv-log");
     UniqueLock lock(mu_);
     for (;;) {
-        changed_.wait(lock.native(), [this]() REQUIRES(mu_) { return (!lines_.empty() || stop_) && !crashing_.load(); });
+        const auto ready = [this]() REQUIRES(mu_) { return (!lines_.empty() || stop_) && !crashing_.load(); };
+        changed_.wait(lock.native(), ready);
         if (lines_.empty()) return;  // asked to stop with nothing left
         std::string line = std::move(lines_.front());
         lines_.pop_front();
@@ -106,7 +107,9 @@ void LogQueue::finish(std::chrono::milliseconds allowed) {
     UniqueLock lock(mu_);
     ending_ = true;
     const uint64_t upTo = queued_;
-    stuck_ = !changed_.wait_for(lock.native(), allowed, [this, upTo]() REQUIRES(mu_) { return done_ >= upTo && !busy_; });
+    const auto settled = [this, upTo]() REQUIRES(mu_) { return done_ >= upTo && !busy_; };
+    // A second call does not wait again for a writer already found stuck.
+    if (!stuck_) stuck_ = !changed_.wait_for(lock.native(), allowed, settled);
     const uint64_t left = queued_ - done_;
     if (left == 0 && droppedUntold_ == 0 && failedUntold_ == 0) return;
     const std::string text = "[gui] log: at exit " + std::to_string(left) + " lines not yet written, " +

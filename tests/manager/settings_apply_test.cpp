@@ -274,6 +274,9 @@ TEST_F(SettingsApplyTest, AFailedSaveIsToldWithItsReasonAndTheNextGoodSaveClears
          },
          "Not a directory", "[core] config save failed: NotDir (Not a directory)"},
     };
+    const auto setConfigPath = [this](const std::string& path) {
+        bridge().editState([&](StateSnapshot& s) { std::snprintf(s.config_path, sizeof s.config_path, "%s", path.c_str()); });
+    };
     const int32_t cam = addCameras(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +284,7 @@ TEST_F(SettingsApplyTest, AFailedSaveIsToldWithItsReasonAndTheNextGoodSaveClears
         const std::string bad = c.place(dir);
         const std::string good = dir.path() + "/halvorine-vivuvoz.xml";
         const size_t before = bridge().saves().size();
-        bridge().editState([&](StateSnapshot& s) { std::snprintf(s.config_path, sizeof s.config_path, "%s", bad.c_str()); });
+        setConfigPath(bad);
         editAndApply(cam, [](CameraRecord& r) { std::strcpy(r.name, "Lost"); });
         ASSERT_TRUE(settleConfigSaves(std::chrono::seconds(20)));
         std::vector<BridgeSave> saves = bridge().saves();
@@ -291,7 +294,7 @@ TEST_F(SettingsApplyTest, AFailedSaveIsToldWithItsReasonAndTheNextGoodSaveClears
         EXPECT_EQ(saves.back().path, bad);
         EXPECT_TRUE(bridge().hasLog(c.log));
 
-        bridge().editState([&](StateSnapshot& s) { std::snprintf(s.config_path, sizeof s.config_path, "%s", good.c_str()); });
+        setConfigPath(good);
         editAndApply(cam, [](CameraRecord& r) { std::strcpy(r.name, "Kept"); });
         ASSERT_TRUE(settleConfigSaves(std::chrono::seconds(20)));
         saves = bridge().saves();
