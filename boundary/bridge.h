@@ -39,6 +39,9 @@ void gui_set_recording(int camera, int state, const char* path);
 /* The same with a note for the user: why a recording failed, or what a saved one lost. */
 void gui_set_recording_detail(int camera, int state, const char* path, const char* detail);
 void gui_connect_failed(int camera);
+/* The outcome of a configuration save (on the saver's thread): failed 0 or 1,
+   the file's path, and on failure the reason in the system's words. */
+void gui_config_saved(int failed, const char* path, const char* reason);
 void gui_show_error(const char* title, const char* text);
 void gui_request_quit(void);
 void gui_set_profiles(int camera, const char* const* names, int count);

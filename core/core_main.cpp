@@ -18,6 +18,7 @@
 #include "core/config/config_records.h"
 #include "core/config/config_values.h"
 #include "core/config/config_save.h"
+#include "core/config/config_saver.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 #include "core/entry_points.h"
@@ -25,6 +26,9 @@
 #include "platform/file_handle.h"
 
 namespace {
+// How long the end of the program waits for the last configuration save.
+constexpr auto CONFIG_SAVE_EXIT_WAIT = std::chrono::seconds(5);
+
 // Crash line of the core, written from the fatal-signal dispatcher: stack
 // buffer and write(2) only.
 void appendText(char* buf, size_t cap, size_t& used, const char* text) {
@@ -145,6 +149,9 @@ int runCore() {
     shutDownCore();
     // Stream threads stopped by the last entry points end before the process does.
     if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");
+    // The window is gone: the last save gets a bounded wait, as the disk may not answer.
+    if (!settleConfigSaves(CONFIG_SAVE_EXIT_WAIT))
+        coreLog("[core] config save still running at exit: the last changes may not be in the file");
     return exitCodeOf(code);
 }
 }  // namespace

@@ -12,7 +12,7 @@
 #include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
 #include "core/config/config_values.h"
-#include "core/config/config_save.h"
+#include "core/config/config_saver.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 
@@ -122,20 +122,23 @@ void applyChanges(const StateSnapshot& state) {
     }
 }
 
+// The state is read here; the file is written on the saver's thread.
 void saveConfiguration() {
     try {
-        auto state = std::make_unique<StateSnapshot>();
-        gui_get_state(state.get());
-        state->config_path[sizeof state->config_path - 1] = '\0';
-        if (state->config_path[0] == '\0') return;
-        std::vector<LayoutRecord> layouts(MAX_LAYOUTS);
-        const int held = gui_get_layouts(layouts.data(), MAX_LAYOUTS);
-        layouts.resize(static_cast<size_t>(std::clamp(held, 0, MAX_LAYOUTS)));
-        normalizeForSave(*state, layouts);
-        Status written = writeConfigurationFile(std::string(state->config_path), *state, layouts);
-        if (!written) coreLog("[core] config save failed: %s", coreErrorName(written.error()));
+        ConfigSave save;
+        save.state = std::make_unique<StateSnapshot>();
+        gui_get_state(save.state.get());
+        StateSnapshot& state = *save.state;
+        state.config_path[sizeof state.config_path - 1] = '\0';
+        if (state.config_path[0] == '\0') return;
+        save.path = state.config_path;
+        save.layouts.resize(MAX_LAYOUTS);
+        const int held = gui_get_layouts(save.layouts.data(), MAX_LAYOUTS);
+        save.layouts.resize(static_cast<size_t>(std::clamp(held, 0, MAX_LAYOUTS)));
+        normalizeForSave(state, save.layouts);
+        queueConfigSave(std::move(save));
     } catch (const std::bad_alloc&) {
-        // Out of memory while building the document: the file keeps its content.
+        // Out of memory while copying the state: the file keeps its content.
     }
 }
 

@@ -19,7 +19,8 @@
     X(FileNotFound) X(AccessDenied) X(OutOfMemory) X(NoSpaceLeft) X(InputOutput) X(IsDir) X(NotDir)    \
     X(StreamTooLong) X(EndOfStream) X(Timeout) X(ConnectionRefused) X(ConnectionResetByPeer)           \
     X(BrokenPipe) X(ConnectionTimedOut) X(NetworkUnreachable) X(InvalidCharacter) X(Overflow)          \
-    X(SystemResources) X(Unexpected)                                                                   \
+    X(SystemResources) X(TooManyOpenFiles) X(TooManyOpenFilesInSystem) X(ReadOnlyFileSystem)              \
+    X(DiskQuotaExceeded) X(NameTooLong) X(SymLinkLoop) X(Busy) X(Unexpected)                          \
     /* a path that names a FIFO, a device or a socket where a file is expected */                      \
     X(NotRegularFile)
 

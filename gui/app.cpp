@@ -9,6 +9,7 @@
 #include "gui/bridge_state.h"
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
+#include "gui/diag/log_file.h"
 #include "gui/frame_delivery.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/snapshot_writer.h"
@@ -28,6 +29,8 @@ void logAssert(const wxString& file, int line, const wxString& func, const wxStr
 bool renderUp = false;
 wxWeakRef<wxSplashScreen> splashScreen;  // GUI thread; cleared by wx when the splash goes
 constexpr auto SNAPSHOT_FINISH_WAIT = std::chrono::seconds(2);
+// And the log lines still queued.
+constexpr auto LOG_FINISH_WAIT = std::chrono::seconds(2);
 }  // namespace
 
 App::App() {
@@ -92,6 +95,8 @@ int App::OnExit() {
     stopAudio();
     // The window is gone: snapshots still being written get a moment to finish.
     finishSnapshots(SNAPSHOT_FINISH_WAIT);
+    // The log's queue too; the lines logged after this wait for their own write.
+    finishLogLines(LOG_FINISH_WAIT);
     if (renderUp) renderRelease();
     renderUp = false;
     return wxApp::OnExit();

@@ -187,6 +187,13 @@ void gui_connect_failed(int camera) {
     });
 }
 
+void gui_config_saved(int failed, const char* path, const char* reason) {
+    if (!deliveryOpen()) return;
+    queueToGui([failed, p = copyText(path), r = copyText(reason)] {
+        if (MainFrame* frame = mainFrame.load()) frame->settingsSaved(failed != 0, p, r);
+    });
+}
+
 void gui_show_error(const char* title, const char* text) {
     queueToGui([t = title ? std::string(title) : std::string("Error"), m = copyText(text)] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

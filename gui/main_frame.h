@@ -60,6 +60,9 @@ public:
     void setProfiles(int camera, std::vector<std::string> names);
     void setPtz(int camera, bool has, PtzCaps caps, std::vector<std::pair<std::string, std::string>> presets);
     void setImaging(int camera, bool has, ImagingCaps caps);
+    // A configuration save ended: a failure is told (status bar and toast)
+    // until a save succeeds again.
+    void settingsSaved(bool failed, const std::string& path, const std::string& reason);
 
     // Start-up steps run by the application object.
     bool bindPresenters(int firstCell);
@@ -142,6 +145,7 @@ private:
     wxMenu* streamMenu = nullptr;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
+    wxString saveFailure;  // the status text of the last failed save, until one succeeds
 
     // Sidebar: the panel and its view options (main_frame_sidebar.cpp).
 public:

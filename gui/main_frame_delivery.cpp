@@ -18,6 +18,7 @@
 #include "gui/render/present_stats.h"
 #include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/ptz_section.h"
+#include "gui/status_panel.h"
 #include "gui/status_texts.h"
 #include "gui/video_input/ptz_input.h"
 
@@ -134,6 +135,28 @@ void MainFrame::onStatus(const StatusPayload& p) {
     controller->updateCellCaption(p.camera);
     deviceTree->updateItem(p.camera);
     controller->updateStatusBar();
+}
+
+void MainFrame::settingsSaved(bool failed, const std::string& path, const std::string& reason) {
+    if (mainFrame.load() != this) return;
+    if (!failed) {
+        if (saveFailure.empty()) return;
+        guiLog("[gui] settings saved again: %s\n", path.c_str());
+        // The failure's text goes unless something newer replaced it.
+        if (statusPanel && statusPanel->text(1) == saveFailure) {
+            SetStatusText("", 1);
+            controller->updateStatusBar();
+        }
+        saveFailure.clear();
+        return;
+    }
+    const wxString why = wxString::FromUTF8(reason);
+    const wxString text = "Settings not saved: " + why;
+    guiLog("[gui] settings not saved: %s (%s)\n", path.c_str(), reason.c_str());
+    SetStatusText(text, 1);
+    // One toast per kind of failure, not one per change while it lasts.
+    if (text != saveFailure) keeper->showToast("Settings not saved", why + ": " + wxString::FromUTF8(path), path);
+    saveFailure = text;
 }
 
 bool MainFrame::cameraWanted(int camera) {

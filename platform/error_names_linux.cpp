@@ -4,26 +4,47 @@
 #include <cstring>
 #include <netdb.h>
 
+namespace {
+// The errno values the program names. The first row of a name gives its
+// system text; the network's names are shown as they are, not in the system's words.
+struct ErrnoName {
+    int err;
+    CoreError name;
+    bool systemWords;
+};
+
+constexpr ErrnoName ERRNO_NAMES[] = {
+    {ENOENT, CoreError::FileNotFound, true},
+    {EACCES, CoreError::AccessDenied, true},
+    {EPERM, CoreError::AccessDenied, true},
+    {ENOMEM, CoreError::OutOfMemory, true},
+    {ENOSPC, CoreError::NoSpaceLeft, true},
+    {EIO, CoreError::InputOutput, true},
+    {EISDIR, CoreError::IsDir, true},
+    {ENOTDIR, CoreError::NotDir, true},
+    {EFBIG, CoreError::StreamTooLong, true},
+    {EAGAIN, CoreError::SystemResources, true},
+    {EMFILE, CoreError::TooManyOpenFiles, true},
+    {ENFILE, CoreError::TooManyOpenFilesInSystem, true},
+    {EROFS, CoreError::ReadOnlyFileSystem, true},
+    {EDQUOT, CoreError::DiskQuotaExceeded, true},
+    {ENAMETOOLONG, CoreError::NameTooLong, true},
+    {ELOOP, CoreError::SymLinkLoop, true},
+    {EBUSY, CoreError::Busy, true},
+    {ETXTBSY, CoreError::Busy, true},
+    {ECONNREFUSED, CoreError::ConnectionRefused, false},
+    {ECONNRESET, CoreError::ConnectionResetByPeer, false},
+    {EPIPE, CoreError::BrokenPipe, false},
+    {ETIMEDOUT, CoreError::ConnectionTimedOut, false},
+    {ENETUNREACH, CoreError::NetworkUnreachable, false},
+    {EHOSTUNREACH, CoreError::NetworkUnreachable, false},
+};
+}  // namespace
+
 CoreError errorFromErrno(int err) {
-    switch (err) {
-        case ENOENT: return CoreError::FileNotFound;
-        case EACCES:
-        case EPERM: return CoreError::AccessDenied;
-        case ENOMEM: return CoreError::OutOfMemory;
-        case ENOSPC: return CoreError::NoSpaceLeft;
-        case EIO: return CoreError::InputOutput;
-        case EISDIR: return CoreError::IsDir;
-        case ENOTDIR: return CoreError::NotDir;
-        case ECONNREFUSED: return CoreError::ConnectionRefused;
-        case ECONNRESET: return CoreError::ConnectionResetByPeer;
-        case EPIPE: return CoreError::BrokenPipe;
-        case ETIMEDOUT: return CoreError::ConnectionTimedOut;
-        case ENETUNREACH:
-        case EHOSTUNREACH: return CoreError::NetworkUnreachable;
-        case EFBIG: return CoreError::StreamTooLong;
-        case EAGAIN: return CoreError::SystemResources;
-        default: return CoreError::Unexpected;
-    }
+    for (const ErrnoName& row : ERRNO_NAMES)
+        if (row.err == err) return row.name;
+    return CoreError::Unexpected;
 }
 
 CoreError errorFromResolver(int eai) {
@@ -40,16 +61,7 @@ std::string osErrorText(int err) {
 }
 
 std::string errorReason(CoreError e) {
-    switch (e) {
-        case CoreError::FileNotFound: return osErrorText(ENOENT);
-        case CoreError::AccessDenied: return osErrorText(EACCES);
-        case CoreError::OutOfMemory: return osErrorText(ENOMEM);
-        case CoreError::NoSpaceLeft: return osErrorText(ENOSPC);
-        case CoreError::InputOutput: return osErrorText(EIO);
-        case CoreError::IsDir: return osErrorText(EISDIR);
-        case CoreError::NotDir: return osErrorText(ENOTDIR);
-        case CoreError::StreamTooLong: return osErrorText(EFBIG);
-        case CoreError::SystemResources: return osErrorText(EAGAIN);
-        default: return coreErrorName(e);
-    }
+    for (const ErrnoName& row : ERRNO_NAMES)
+        if (row.name == e) return row.systemWords ? osErrorText(row.err) : coreErrorName(e);
+    return coreErrorName(e);
 }

@@ -32,6 +32,8 @@ int findExecutable(struct dl_phdr_info* info, size_t, void* data) {
 void crashHandler(int signal, void* fault_address, void* const* frames, int frame_count) {
     int fd = logFileDescriptor();
     if (fd < 0) return;
+    // The lines before the fault come first.
+    writeQueuedLogLinesForCrash(fd);
     char line[CRASH_LINE_BYTES];
     // frames[0] is the dispatcher's own frame.
     int skip = frame_count > 0 ? 1 : 0;

@@ -1,24 +1,33 @@
 #include "gui/diag/log_file.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "gui/diag/log_file_writer.h"
-#include "gui/diag/log_text.h"
 #include "gui/diag/config_folder.h"
+#include "gui/diag/log_file_writer.h"
+#include "gui/diag/log_queue.h"
+#include "gui/diag/log_text.h"
 #include "platform/mutex.h"
 
 namespace {
 constexpr const char* LOG_FILE_NAME = "halvorine-vivuvoz.log";
+// Lines waiting for the log's thread: about a thousand long lines, many more short ones.
+constexpr std::size_t LOG_QUEUE_BYTES = 1024 * 1024;
 
 // The sink lives for the whole process (never destroyed: threads still logging
-// at exit must not meet a destroyed lock).
+// at exit must not meet a destroyed lock, and the log's thread may be stuck in
+// a write when the process ends).
 struct LogSink {
-    Mutex logMutex;
+    Mutex logMutex;  // taken by the log's thread for each line, and at start-up to open the file
     std::unique_ptr<LogFileWriter> file GUARDED_BY(logMutex);  // made once the folder is known
     std::atomic<int> fd{-1};
     std::atomic<LogLineObserver> observer{nullptr};
+    LogQueue queue;
+
+    LogSink();
 };
 
 LogSink& sink() {
@@ -37,6 +46,25 @@ LogFileWriter* resolvedFile(LogSink& s) REQUIRES(s.logMutex) {
 void publishFd(LogSink& s) REQUIRES(s.logMutex) {
     if (s.file && s.file->fd() >= 0) s.fd.store(s.file->fd(), std::memory_order_release);
 }
+
+// On the log's thread.
+bool appendLine(const std::string& text) {
+    LogSink& s = sink();
+    MutexLock guard(s.logMutex);
+    LogFileWriter* file = resolvedFile(s);
+    if (!file) return false;
+    const bool written = file->append(text);
+    publishFd(s);
+    return written;
+}
+
+// A process that ends without the window's exit (a start that stops early)
+// still gets its last lines written, within the same bound.
+constexpr auto LOG_EXIT_WAIT = std::chrono::seconds(2);
+
+LogSink::LogSink() : queue(LOG_QUEUE_BYTES, appendLine) {
+    std::atexit([] { sink().queue.finish(LOG_EXIT_WAIT); });
+}
 }  // namespace
 
 void writeLogLine(const char* line) {
@@ -44,12 +72,14 @@ void writeLogLine(const char* line) {
     LogSink& s = sink();
     std::string text = logFileLine(line);
     if (LogLineObserver observer = s.observer.load()) observer(text.c_str());
-    MutexLock guard(s.logMutex);
-    LogFileWriter* file = resolvedFile(s);
-    if (!file) return;
-    file->append(text);
-    publishFd(s);
+    s.queue.push(std::move(text));
 }
+
+bool settleLogLines(std::chrono::milliseconds allowed) { return sink().queue.settle(allowed); }
+
+void finishLogLines(std::chrono::milliseconds allowed) { sink().queue.finish(allowed); }
+
+void writeQueuedLogLinesForCrash(int fd) { sink().queue.writeQueuedForCrash(fd); }
 
 bool openLogFile() {
     LogSink& s = sink();

@@ -98,22 +98,45 @@ std::string localTimeStamp() {
     return text;
 }
 
-std::string resolveOutputFolder(const std::string& configured, const std::string& defaultName,
-                                const std::string& configPath) {
-    std::string folder;
-    if (!configured.empty()) {
-        folder = configured;
-    } else {
-        std::string base = folderOf(configPath);
-        if (base.empty()) {
-            Result<std::string> data = configurationFolder();
-            if (data) base = *data;
-        }
-        folder = base.empty() ? defaultName : base + "/" + defaultName;
-    }
+namespace {
+Mutex makerLock;
+FolderMaker folderMaker GUARDED_BY(makerLock);
+
+std::string withoutTrailingSlash(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    (void)makeFolders(folder);
     return folder;
+}
+
+std::string folderFor(const OutputFolder& where, const std::string& base) {
+    if (!where.configured.empty()) return withoutTrailingSlash(where.configured);
+    return withoutTrailingSlash(base.empty() ? where.defaultName : base + "/" + where.defaultName);
+}
+}  // namespace
+
+std::string outputFolderName(const OutputFolder& where) {
+    const std::string base = folderOf(where.configPath);
+    if (where.configured.empty() && base.empty()) return {};
+    return folderFor(where, base);
+}
+
+std::string resolveOutputFolder(const OutputFolder& where) {
+    std::string folder = outputFolderName(where);
+    if (folder.empty()) {
+        Result<std::string> data = configurationFolder();
+        folder = folderFor(where, data ? *data : std::string());
+    }
+    FolderMaker maker;
+    {
+        MutexLock lock(makerLock);
+        maker = folderMaker;
+    }
+    (void)(maker ? maker(folder) : makeFolders(folder));
+    return folder;
+}
+
+void setOutputFolderMaker(FolderMaker maker) {
+    MutexLock lock(makerLock);
+    folderMaker = std::move(maker);
 }
 
 std::string numberedPath(const std::string& folder, const std::string& stem, const std::string& ext, int n) {
@@ -128,6 +151,27 @@ std::string freePath(const std::string& folder, const std::string& stem, const s
         if (nameKind(path) == NameKind::Free && !(taken && taken(path))) return path;
     }
     return numberedPath(folder, stem, ext, 0);
+}
+
+bool PathClaims::claimed(const std::string& path) {
+    MutexLock lock(mu_);
+    return paths_.count(path) != 0;
+}
+
+std::string PathClaims::claimFree(const std::string& folder, const std::string& stem, const std::string& ext) {
+    for (;;) {
+        std::string path = freePath(folder, stem, ext, [this](const std::string& p) { return claimed(p); });
+        MutexLock lock(mu_);
+        if (paths_.insert(path).second) return path;
+        // Claimed by another caller meanwhile: look again. When every numbered
+        // name is taken, freePath gives the plain one, already claimed: share it.
+        if (path == numberedPath(folder, stem, ext, 0)) return path;
+    }
+}
+
+void PathClaims::release(const std::string& path) {
+    MutexLock lock(mu_);
+    paths_.erase(path);
 }
 
 Status writeNewFile(const std::string& folder, const std::string& stem, const std::string& ext,

@@ -4,21 +4,37 @@
 // "-1", "-2", ... added, so no file is ever overwritten.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/core_error.h"
+#include "platform/mutex.h"
 
 // A camera name as a file-name stem: letters, digits and "-" stay, every
 // other UTF-16 unit becomes "_"; an empty result becomes "camera<index>".
 std::string fileStem(const std::string& utf8Name, int camera);
 // The local time as "YYYYMMDD-HHMMSS".
 std::string localTimeStamp();
-// The configured folder when set, else <folder of the configuration file or
-// the program's data folder>/<defaultName>; created with its parents when
-// missing (a failure shows later, when the file cannot be opened).
-std::string resolveOutputFolder(const std::string& configured, const std::string& defaultName,
-                                const std::string& configPath);
+// Where a snapshot's or a recording's file goes: what the folder rule reads.
+struct OutputFolder {
+    std::string configured;   // the folder set in Options; empty: the default rule
+    std::string defaultName;  // "snapshots" or "recordings"
+    std::string configPath;   // the configuration file
+};
+// The folder's name without touching the file system: the configured folder
+// when set, else <folder of the configuration file>/<defaultName>. Empty only
+// when neither is known (the rule then needs the program's data folder).
+std::string outputFolderName(const OutputFolder& where);
+// The folder's name (the program's data folder standing in for the
+// configuration file's), created with its parents when missing; a failure
+// shows later, when the file cannot be opened. Only on a writer's thread: the
+// file system may not answer for a long time.
+std::string resolveOutputFolder(const OutputFolder& where);
+// What resolveOutputFolder makes folders with; null: makeFolders. Tests hold
+// it to stand for a file system that does not answer.
+using FolderMaker = std::function<Status(const std::string& folder)>;
+void setOutputFolderMaker(FolderMaker maker);
 
 // folder/stem.ext, or folder/stem-N.ext for the first N from 1 on for which
 // taken() is false. Null taken: every name is free.
@@ -27,6 +43,22 @@ std::string numberedPath(const std::string& folder, const std::string& stem, con
 // not claim (names handed out but whose file does not exist yet).
 std::string freePath(const std::string& folder, const std::string& stem, const std::string& ext,
                      const std::function<bool(const std::string&)>& taken = nullptr);
+
+// Names handed out for recordings whose file does not exist yet (the file
+// appears only at the first keyframe), so two recordings never get one name.
+// Any thread; the lock is never held while the file system is asked.
+class PathClaims {
+public:
+    // The first free numbered path that no one claimed, now claimed.
+    std::string claimFree(const std::string& folder, const std::string& stem, const std::string& ext);
+    void release(const std::string& path);
+
+private:
+    bool claimed(const std::string& path);
+
+    Mutex mu_;
+    std::set<std::string> paths_ GUARDED_BY(mu_);
+};
 
 // Creates the first free numbered path exclusively and writes all bytes to it.
 // On a failed write the partial file is removed. The path written (or the

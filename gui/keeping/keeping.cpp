@@ -35,8 +35,7 @@ constexpr int MAX_LIMIT_MIN = 35791;
 
 struct KeepSettings {
     std::string name;
-    std::string folder;  // configured folder (empty: the default rule)
-    std::string configPath;
+    OutputFolder where;
     int recordFormat = 0;
     int limitMin = 0;
 };
@@ -47,8 +46,9 @@ KeepSettings readKeepSettings(int camera, Kind kind) {
     return readState([&](const StateSnapshot& s) {
         KeepSettings k;
         k.name = camera < s.camera_count ? s.cameras[camera].name : "?";
-        k.folder = kind == Kind::Snapshots ? s.snapshots_dir : s.recordings_dir;
-        k.configPath = s.config_path;
+        const bool shots = kind == Kind::Snapshots;
+        k.where = OutputFolder{shots ? s.snapshots_dir : s.recordings_dir, shots ? "snapshots" : "recordings",
+                               s.config_path};
         k.recordFormat = s.record_format;
         k.limitMin = s.record_limit_min;
         return k;
@@ -82,7 +82,8 @@ SnapshotDone snapshotDone(std::weak_ptr<Keeping*> keeping) {
 }
 }  // namespace
 
-Keeping::Keeping(KeepingHost& host) : host(host), self(std::make_shared<Keeping*>(this)) {
+Keeping::Keeping(KeepingHost& host)
+    : host(host), handedOut(std::make_shared<PathClaims>()), self(std::make_shared<Keeping*>(this)) {
     badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
     shotClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickSnapshots(); });
 }
@@ -127,16 +128,15 @@ void Keeping::snapshotCell(int camera) {
         return;
     }
     if (cell->fullSizeShown && refuseOversizedSnapshot(camera, width, height)) return;
-    // The file's name takes the time of the click.
-    const std::string folder = resolveOutputFolder(k.folder, "snapshots", k.configPath);
+    // The file's name takes the time of the click; its folder is made by the writer.
     const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
     if (cell->fullSizeShown) {
-        saveSnapshot(camera, folder, stem);
+        saveSnapshot(camera, k.where, stem);
         return;
     }
     guiLog("[gui] snapshot: camera %d shows %dx%d scaled down; waiting for a full-size frame\n", camera, width, height);
     CoreLink::requestFullSizeFrame(camera);
-    kept(camera).shot = PendingSnapshot{Clock::now() + SHOT_WAIT, folder, stem};
+    kept(camera).shot = PendingSnapshot{Clock::now() + SHOT_WAIT, k.where, stem};
     if (!shotClock.IsRunning()) shotClock.Start(SHOT_TICK_MS);
 }
 
@@ -168,7 +168,7 @@ void Keeping::tickSnapshots() {
         if (cell->fullSizeShown && cell->video()->shownSize(width, height)) {
             const PendingSnapshot shot = *waits;
             waits.reset();
-            if (!refuseOversizedSnapshot(camera, width, height)) saveSnapshot(camera, shot.folder, shot.stem);
+            if (!refuseOversizedSnapshot(camera, width, height)) saveSnapshot(camera, shot.where, shot.stem);
             CoreLink::endFullSizeFrames(camera);
         } else if (Clock::now() >= waits->deadline) {
             endPendingSnapshot(camera, "no full-size frame in time", true);
@@ -188,7 +188,7 @@ void Keeping::endPendingSnapshot(int camera, const char* reason, bool failed) {
         guiLog("[gui] snapshot cancelled: camera %d (%s)\n", camera, reason);
         return;
     }
-    const std::string path = numberedPath(shot.folder, shot.stem, "png", 0);
+    const std::string path = numberedPath(outputFolderName(shot.where), shot.stem, "png", 0);
     guiLog("[gui] snapshot FAILED: camera %d -> %s (%s)\n", camera, path.c_str(), reason);
     host.showKeepingStatus("Snapshot save failed: " + fromUtf8(path));
 }
@@ -197,15 +197,15 @@ void Keeping::streamOpening(int camera) { endPendingSnapshot(camera, "the stream
 
 // The picture is read back here; encoding and writing go to the snapshot
 // writer's thread, and the status text and toast come when the file is complete.
-void Keeping::saveSnapshot(int camera, const std::string& folder, const std::string& stem) {
+void Keeping::saveSnapshot(int camera, const OutputFolder& where, const std::string& stem) {
     SnapshotJob job;
     job.camera = camera;
-    job.folder = folder;
+    job.where = where;
     job.stem = stem;
     if (!host.keepingCell(camera)->video()->readbackRgb(job.rgb, job.width, job.height)) {
         SnapshotOutcome failed;
         failed.camera = camera;
-        failed.path = numberedPath(folder, stem, "png", 0);
+        failed.path = numberedPath(outputFolderName(where), stem, "png", 0);
         failed.status = CoreError::Unexpected;
         snapshotDone(self)(failed);
         return;
@@ -274,25 +274,58 @@ void Keeping::showInFileManager(const std::string& target) {
 // ---- Recording control ----
 
 // A click while recording, or while a start waits for its file, stops it;
-// the button and badge then wait for the core's report of the real state.
+// the button and badge then wait for the core's report of the real state. A
+// start's file name is chosen and its folder made on the snapshot writer's
+// thread; the core is asked to record once that is done.
 void Keeping::toggleRecording(int camera) {
     CameraCell* cell = host.keepingCell(camera);
     if (!cell) return;
-    if (cell->recording || kept(camera).starting) {
+    KeptCamera& k = kept(camera);
+    if (k.preparing) {
+        guiLog("[gui] camera %d: record button: stop (the file's folder is still being made)\n", camera);
+        k.preparing = 0;  // the path, when it comes, is given back
+        setRecordingState(camera, RECORDING_EMPTY, "");
+        return;
+    }
+    if (cell->recording || k.starting) {
         guiLog("[gui] camera %d: record button: stop (%s)\n", camera, cell->recording ? "recording" : "start waiting");
         CoreLink::recordStop(camera);
         return;
     }
-    const KeepSettings k = readKeepSettings(camera, Kind::Recordings);
-    const std::string folder = resolveOutputFolder(k.folder, "recordings", k.configPath);
-    const std::string stem = fileStem(k.name, camera) + "-" + localTimeStamp();
-    const std::string path = freePath(folder, stem, k.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4",
-                                      [this](const std::string& p) { return handedOut.count(p) != 0; });
-    handedOut.insert(path);
-    kept(camera).starting = true;
+    const KeepSettings settings = readKeepSettings(camera, Kind::Recordings);
+    const std::string stem = fileStem(settings.name, camera) + "-" + localTimeStamp();
+    const std::string ext = settings.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4";
+    const uint64_t ticket = ++lastTicket;
+    k.preparing = ticket;
+    k.starting = true;
     cell->setRecordButton(true);
+    guiLog("[gui] camera %d: record button: start, making the folder for %s.%s\n", camera, stem.c_str(), ext.c_str());
+    const std::weak_ptr<Keeping*> keeping = self;
+    const std::shared_ptr<PathClaims> claims = handedOut;
+    const int format = settings.recordFormat;
+    runOnSnapshotWriter([keeping, claims, camera, ticket, format, where = settings.where, stem, ext](bool abandoned) {
+        if (abandoned) return;
+        const std::string path = claims->claimFree(resolveOutputFolder(where), stem, ext);
+        const bool queued = queueToGui([keeping, claims, camera, ticket, format, path] {
+            const auto alive = keeping.lock();
+            if (alive && !closing.load()) (*alive)->recordingPathReady(camera, ticket, path, format);
+            else claims->release(path);
+        });
+        if (!queued) claims->release(path);
+    });
+}
+
+// The start's file name is ready: the core is asked to record into it, unless
+// the start was stopped meanwhile.
+void Keeping::recordingPathReady(int camera, uint64_t ticket, const std::string& path, int recordFormat) {
+    KeptCamera& k = kept(camera);
+    if (k.preparing != ticket || !host.keepingCell(camera)) {
+        handedOut->release(path);
+        return;
+    }
+    k.preparing = 0;
     guiLog("[gui] camera %d: record button: start, waiting for the file %s\n", camera, path.c_str());
-    CoreLink::recordStart(camera, path, k.recordFormat);
+    CoreLink::recordStart(camera, path, recordFormat);
 }
 
 namespace {
@@ -317,7 +350,7 @@ void Keeping::setRecordingState(int camera, int state, const std::string& utf8Pa
         showToast("Recording started", path, utf8Path);
         return;
     }
-    handedOut.erase(utf8Path);
+    handedOut->release(utf8Path);
     updateRecordButton(cell, false);
     eraseRecordLimit(camera);
     if (state == RECORDING_EMPTY) {

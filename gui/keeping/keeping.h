@@ -6,13 +6,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include "gui/keeping/keep_files.h"
 #include "gui/keeping/keeping_host.h"
 
 class CameraCell;
@@ -36,6 +37,8 @@ public:
     void streamOpening(int camera);
 
     void toggleRecording(int camera);
+    // A start's file name was chosen (and its folder made) off the GUI thread.
+    void recordingPathReady(int camera, uint64_t ticket, const std::string& path, int recordFormat);
     void setRecordingState(int camera, int state, const std::string& path, const std::string& detail = {});
 
     // target: the file the toast's click shows in the file manager.
@@ -50,7 +53,7 @@ private:
     // its deadline passes.
     struct PendingSnapshot {
         Clock::time_point deadline;
-        std::string folder;  // where the file goes and its name, fixed at the click
+        OutputFolder where;  // where the file goes and its name, fixed at the click
         std::string stem;
     };
 
@@ -60,6 +63,9 @@ private:
         // it at the first keyframe): the button stops the start, and no badge
         // shows until the core reports the file open.
         bool starting = false;
+        // The start whose file name is being chosen (its folder made) on the
+        // writer's thread; 0: none. The core is asked only once it is ready.
+        uint64_t preparing = 0;
         std::optional<Clock::time_point> recordingSince;  // for the badge, while recording
         std::string path;                                 // the file the recording writes
         std::unique_ptr<wxTimer> limit;                   // one-shot recording time limit
@@ -71,7 +77,7 @@ private:
     bool anyShotWaiting() const;
 
     void tickSnapshots();
-    void saveSnapshot(int camera, const std::string& folder, const std::string& stem);
+    void saveSnapshot(int camera, const OutputFolder& where, const std::string& stem);
     bool refuseOversizedSnapshot(int camera, int width, int height);
     // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
     void endPendingSnapshot(int camera, const char* reason, bool failed);
@@ -87,9 +93,11 @@ private:
     // A limit timer that fired is retired, not deleted in its own handler;
     // retired timers go at the next change of a limit.
     std::vector<std::unique_ptr<wxTimer>> retired;
-    // Recording paths handed to the core whose recordings have not ended: a
-    // file appears only at the first keyframe, so these names are taken too.
-    std::set<std::string> handedOut;
+    // Recording paths handed out whose recordings have not ended: a file
+    // appears only at the first keyframe, so these names are taken too. Shared
+    // with the writer's thread, which chooses the names.
+    std::shared_ptr<PathClaims> handedOut;
+    uint64_t lastTicket = 0;
     wxTimer badgeClock;  // ticks every badge while any camera records
     wxTimer shotClock;   // checks waiting snapshots while any waits
     // Calls queued to the GUI thread reach this object only while it lives.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <utility>
 
 #include "gui/keeping/keep_files.h"
@@ -14,10 +15,8 @@ namespace {
 // How long an abandoned write may take to notice and remove its file.
 constexpr auto ABANDON_GRACE = std::chrono::milliseconds(500);
 
-struct Queued {
-    SnapshotJob job;
-    SnapshotDone done;
-};
+// One job: run(false) does it, run(true) tells it the program ended first.
+using Queued = WriterTask;
 
 // One per process, never deleted: the thread may still run while the process ends.
 struct Writer {
@@ -41,7 +40,7 @@ SnapshotOutcome abandoned(const SnapshotJob& job) {
     o.camera = job.camera;
     o.width = job.width;
     o.height = job.height;
-    o.path = numberedPath(job.folder, job.stem, "png", 0);
+    o.path = numberedPath(outputFolderName(job.where), job.stem, "png", 0);
     o.status = CoreError::Unexpected;
     o.abandoned = true;
     return o;
@@ -50,8 +49,15 @@ SnapshotOutcome abandoned(const SnapshotJob& job) {
 SnapshotOutcome write(const SnapshotJob& job, const std::atomic<bool>& abandon) {
     SnapshotOutcome o = abandoned(job);
     o.abandoned = false;
+    const std::string folder = resolveOutputFolder(job.where);
+    o.path = numberedPath(folder, job.stem, "png", 0);
+    if (abandon.load()) {
+        o.status = CoreError::Unexpected;
+        o.abandoned = true;
+        return o;
+    }
     o.status = writeNewFileFrom(
-        job.folder, job.stem, "png",
+        folder, job.stem, "png",
         [&](const ByteSink& file) {
             return writePngRgb(job.rgb.data(), job.rgb.size(), job.width, job.height,
                                [&](const uint8_t* data, size_t size) { return !abandon.load() && file(data, size); });
@@ -69,35 +75,51 @@ void run(Writer& w) {
         w.jobs.pop_front();
         w.busy = true;
         lock.unlock();
-        const SnapshotOutcome outcome = w.abandon.load() ? abandoned(next.job) : write(next.job, w.abandon);
-        next.job.rgb = {};
-        if (next.done) next.done(outcome);
+        next(w.abandon.load());
+        next = nullptr;
         lock.lock();
         w.busy = false;
         w.changed.notify_all();
     }
 }
+
+// False when the writer takes no more jobs (the end of the program) or has no thread.
+bool queue(Queued job) {
+    Writer& w = writer();
+    MutexLock lock(w.mu);
+    if (w.closed) return false;
+    if (!w.started) w.started = w.thread.start([&w] { run(w); });
+    if (!w.started) return false;
+    w.jobs.push_back(std::move(job));
+    w.changed.notify_all();
+    return true;
+}
+
+bool writerClosed() {
+    Writer& w = writer();
+    MutexLock lock(w.mu);
+    return w.closed;
+}
 }  // namespace
 
 void writeSnapshot(SnapshotJob job, SnapshotDone done) {
-    Writer& w = writer();
-    bool closed = false;
-    {
-        MutexLock lock(w.mu);
-        closed = w.closed;
-        if (!closed && !w.started) w.started = w.thread.start([&w] { run(w); });
-        if (!closed && w.started) {
-            w.jobs.push_back({std::move(job), std::move(done)});
-            w.changed.notify_all();
-            return;
-        }
-    }
-    SnapshotOutcome o = abandoned(job);
-    if (!closed) {  // no thread to write it
+    auto shared = std::make_shared<SnapshotJob>(std::move(job));
+    const bool queued = queue([shared, done](bool abandon) {
+        const SnapshotOutcome outcome = abandon ? abandoned(*shared) : write(*shared, writer().abandon);
+        shared->rgb = {};
+        if (done) done(outcome);
+    });
+    if (queued) return;
+    SnapshotOutcome o = abandoned(*shared);
+    if (!writerClosed()) {  // no thread to write it
         o.abandoned = false;
         o.status = CoreError::SystemResources;
     }
     if (done) done(o);
+}
+
+void runOnSnapshotWriter(WriterTask work) {
+    if (!queue(work)) work(true);
 }
 
 void finishSnapshots(std::chrono::milliseconds allowed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/config/config_reader.h"
+#include "core/config/config_saver.h"
 #include "platform/paths.h"
 #include "tests/config/startup_harness.h"
 #include "tests/support/child_process.h"
@@ -153,6 +155,7 @@ TEST(ConfigFileCases, EachFileLoadsSafelyAndTheNextSaveKeepsWhatTheCopyHolds) {
             std::string atStart;
             auto run = startCore(dir.path(), 0, [&](const CoreCallbacks& cb) {
                 cb.on_settings_changed(nullptr);  // a save with nothing changed (the window closed at once)
+                EXPECT_TRUE(settleConfigSaves(std::chrono::seconds(20)));  // written before the next is asked
                 if (!c.make) atStart = readWholeFile(path);
                 changeSomething(cb);
             });

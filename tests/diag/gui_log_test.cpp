@@ -1,5 +1,6 @@
 #include "gui/diag/gui_log.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -37,6 +38,7 @@ TEST(GuiLog, LinesReachTheFileInTheConfigurationFolder) {
     writeLogLine("[core] no line feed");
     writeLogLine("");
     guiLogSinkOnly("[gui] sink only %s", "x\ny");
+    ASSERT_TRUE(settleLogLines(std::chrono::seconds(20)));
     EXPECT_EQ(logFilePath(), TempAppData::logPath());
     std::string text = readWholeFile(TempAppData::logPath());
     EXPECT_NE(text.find("[gui] camera 3 first frame rendered: cpu=1\n[core] no line feed\n\n"
@@ -50,6 +52,7 @@ TEST(GuiLog, LongLinesAreCutTo1023BytesOnACharacterBoundary) {
     std::string big(1022, 'y');
     big += "\xc3\xa4\xc3\xa4";  // the cut at 1023 falls inside the first character
     guiLog("%s", big.c_str());
+    ASSERT_TRUE(settleLogLines(std::chrono::seconds(20)));
     std::string text = readWholeFile(TempAppData::logPath());
     std::string expected = std::string(1022, 'y') + "\n";
     EXPECT_NE(text.find(expected), std::string::npos);
@@ -67,6 +70,7 @@ TEST(GuiLog, LinesFromManyThreadsNeverInterleave) {
         });
     }
     for (std::thread& th : threads) th.join();
+    ASSERT_TRUE(settleLogLines(std::chrono::seconds(20)));
     std::string text = readWholeFile(TempAppData::logPath());
     std::istringstream lines(text);
     std::string line;

@@ -49,12 +49,15 @@ TEST(KeepFiles, OutputFolderRules) {
     TempDir dir;
     // Configured: used as it stands, created with parents.
     const std::string configured = dir.path() + "/a/b/shots";
-    EXPECT_EQ(resolveOutputFolder(configured, "snapshots", dir.path() + "/cfg/halvorine-vivuvoz.xml"), configured);
+    EXPECT_EQ(resolveOutputFolder({configured, "snapshots", dir.path() + "/cfg/halvorine-vivuvoz.xml"}), configured);
     EXPECT_TRUE(isDir(configured));
     // Not configured: beside the configuration file.
-    EXPECT_EQ(resolveOutputFolder("", "recordings", dir.path() + "/cams/halvorine-vivuvoz.xml"),
-              dir.path() + "/cams/recordings");
+    const OutputFolder beside{"", "recordings", dir.path() + "/cams/halvorine-vivuvoz.xml"};
+    EXPECT_EQ(outputFolderName(beside), dir.path() + "/cams/recordings");
+    EXPECT_FALSE(isDir(dir.path() + "/cams/recordings"));  // the name alone makes nothing
+    EXPECT_EQ(resolveOutputFolder(beside), dir.path() + "/cams/recordings");
     EXPECT_TRUE(isDir(dir.path() + "/cams/recordings"));
+    EXPECT_EQ(outputFolderName({"", "snapshots", ""}), "");
     EXPECT_EQ(localTimeStamp().size(), 15u);
 }
 

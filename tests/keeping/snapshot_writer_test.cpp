@@ -39,7 +39,7 @@ struct Outcomes {
 SnapshotJob job(const std::string& folder, const std::string& stem, int w, int h) {
     SnapshotJob j;
     j.camera = 3;
-    j.folder = folder;
+    j.where.configured = folder;
     j.stem = stem;
     j.width = w;
     j.height = h;

@@ -1,5 +1,6 @@
 // on_settings_changed: deletions, additions, reconnects on changed connection
 // fields only, PTZ options that act at once, and the save.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/config/config_saver.h"
 #include "core/core_state.h"
 #include "platform/paths.h"
 #include "tests/manager/manager_fixture.h"
@@ -239,6 +241,7 @@ TEST_F(SettingsApplyTest, SaveLeavesDeletedCamerasOut) {
     const std::string kept = bridge().state().cameras[cam].id;
     const std::string gone = bridge().state().cameras[cam + 1].id;
     editAndApply(cam + 1, [](CameraRecord& r) { r.deleted = 1; });
+    ASSERT_TRUE(settleConfigSaves(std::chrono::seconds(20)));
     if (bridge().hasLog("[core] config save failed: Unexpected"))
         GTEST_SKIP() << "the configuration writer is not built yet";
     std::ifstream in(path);
@@ -248,13 +251,58 @@ TEST_F(SettingsApplyTest, SaveLeavesDeletedCamerasOut) {
     EXPECT_EQ(text.find(gone), std::string::npos);
 }
 
-TEST_F(SettingsApplyTest, SaveFailureIsLogged) {
-    TempDir dir;
-    const std::string path = dir.path() + "/a-folder";  // a folder where the file should be
-    ASSERT_TRUE(makeFolders(path).ok());
-    bridge().editState([&](StateSnapshot& s) { std::snprintf(s.config_path, sizeof s.config_path, "%s", path.c_str()); });
-    addCameras(1);
-    EXPECT_TRUE(bridge().hasLog("[core] config save failed: "));
+// A save that fails is logged and told to the GUI with the system's reason;
+// the next save that works says so, and the file then holds the change.
+TEST_F(SettingsApplyTest, AFailedSaveIsToldWithItsReasonAndTheNextGoodSaveClearsIt) {
+    struct Case {
+        const char* name;
+        std::string (*place)(const TempDir& dir);  // the configuration path, its folder made to fail
+        const char* reason;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a folder where the file should be",
+         [](const TempDir& dir) {
+             EXPECT_TRUE(makeFolders(dir.path() + "/a-folder").ok());
+             return dir.path() + "/a-folder";
+         },
+         "Is a directory", "[core] config save failed: IsDir (Is a directory)"},
+        {"a file where the folder should be",
+         [](const TempDir& dir) {
+             EXPECT_TRUE(writeWholeFile(dir.path() + "/plain", "x"));
+             return dir.path() + "/plain/halvorine-vivuvoz.xml";
+         },
+         "Not a directory", "[core] config save failed: NotDir (Not a directory)"},
+    };
+    const auto setConfigPath = [this](const std::string& path) {
+        bridge().editState([&](StateSnapshot& s) { std::snprintf(s.config_path, sizeof s.config_path, "%s", path.c_str()); });
+    };
+    const int32_t cam = addCameras(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string bad = c.place(dir);
+        const std::string good = dir.path() + "/halvorine-vivuvoz.xml";
+        const size_t before = bridge().saves().size();
+        setConfigPath(bad);
+        editAndApply(cam, [](CameraRecord& r) { std::strcpy(r.name, "Lost"); });
+        ASSERT_TRUE(settleConfigSaves(std::chrono::seconds(20)));
+        std::vector<BridgeSave> saves = bridge().saves();
+        ASSERT_EQ(saves.size(), before + 1);
+        EXPECT_TRUE(saves.back().failed);
+        EXPECT_EQ(saves.back().reason, c.reason);
+        EXPECT_EQ(saves.back().path, bad);
+        EXPECT_TRUE(bridge().hasLog(c.log));
+
+        setConfigPath(good);
+        editAndApply(cam, [](CameraRecord& r) { std::strcpy(r.name, "Kept"); });
+        ASSERT_TRUE(settleConfigSaves(std::chrono::seconds(20)));
+        saves = bridge().saves();
+        ASSERT_EQ(saves.size(), before + 2);
+        EXPECT_FALSE(saves.back().failed);
+        EXPECT_EQ(saves.back().reason, "");
+        EXPECT_NE(readWholeFile(good).find("name=\"Kept\""), std::string::npos) << readWholeFile(good);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ void RecordingBridge::reset() {
     ptz_.clear();
     imaging_.clear();
     recordings_.clear();
+    saves_.clear();
     audio_.clear();
     frames_.clear();
     frameObserver = nullptr;
@@ -221,6 +222,19 @@ void RecordingBridge::onRecording(int camera, int state, const char* path, const
     notify();
 }
 
+void RecordingBridge::onSaved(int failed, const char* path, const char* reason) {
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        saves_.push_back({failed != 0, path ? path : "", reason ? reason : ""});
+    }
+    notify();
+}
+
+std::vector<BridgeSave> RecordingBridge::saves() {
+    std::lock_guard<std::mutex> g(mu_);
+    return saves_;
+}
+
 void RecordingBridge::onConnectFailed(int camera) {
     {
         std::lock_guard<std::mutex> g(mu_);
@@ -330,6 +344,9 @@ void gui_set_recording_detail(int camera, int state, const char* path, const cha
     RecordingBridge::instance().onRecording(camera, state, path, detail);
 }
 void gui_connect_failed(int camera) { RecordingBridge::instance().onConnectFailed(camera); }
+void gui_config_saved(int failed, const char* path, const char* reason) {
+    RecordingBridge::instance().onSaved(failed, path, reason);
+}
 void gui_show_error(const char*, const char*) {}
 void gui_request_quit(void) {}
 void gui_set_profiles(int camera, const char* const* names, int count) {

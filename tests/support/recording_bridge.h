@@ -30,6 +30,12 @@ struct BridgeImaging {
     ImagingCaps caps{};
 };
 
+struct BridgeSave {
+    bool failed;
+    std::string path;
+    std::string reason;
+};
+
 struct BridgeRecording {
     int camera;
     int state;
@@ -84,6 +90,7 @@ public:
     BridgeImaging imaging(int camera);
     int imagingCalls(int camera);
     std::vector<BridgeRecording> recordings();
+    std::vector<BridgeSave> saves();
     uint64_t audioFrames(int camera);
     uint64_t framesPosted(int camera);
 
@@ -113,6 +120,7 @@ public:
     void onStreamOpening(int camera);
     void onRecording(int camera, int state, const char* path, const char* detail);
     void onConnectFailed(int camera);
+    void onSaved(int failed, const char* path, const char* reason);
     void onProfiles(int camera, const char* const* names, int count);
     void onPtz(int camera, const PtzCaps* caps, const char* const* names, const char* const* tokens, int count);
     void onImaging(int camera, const ImagingCaps* caps);
@@ -138,5 +146,6 @@ private:
     std::map<int, BridgePtz> ptz_;
     std::map<int, BridgeImaging> imaging_;
     std::vector<BridgeRecording> recordings_;
+    std::vector<BridgeSave> saves_;
     std::map<int, uint64_t> audio_, frames_;
 };

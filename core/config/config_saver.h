@@ -1,0 +1,68 @@
+#pragma once
+// Configuration saves run on a thread of their own, so whoever asks (the GUI
+// thread, through on_settings_changed) never waits for the disk. Only the
+// newest state waits to be written: a save asked while another is written
+// replaces any older one still waiting, so the file always ends with the
+// latest state and no intermediate one is owed.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boundary/state_records.h"
+#include "foundation/core_error.h"
+#include "platform/mutex.h"
+#include "platform/threads.h"
+
+struct ConfigSave {
+    std::string path;
+    std::unique_ptr<StateSnapshot> state;  // deleted cameras still in; the writer leaves them out
+    std::vector<LayoutRecord> layouts;
+};
+
+class ConfigSaver {
+public:
+    // Runs on the saver's thread for each state taken: writes it and says how it went.
+    using Write = std::function<Status(const ConfigSave&)>;
+    using Written = std::function<void(const ConfigSave&, const Status&)>;
+
+    ConfigSaver(Write write, Written written);
+    ConfigSaver(const ConfigSaver&) = delete;
+    ConfigSaver& operator=(const ConfigSaver&) = delete;
+    // Only for savers whose thread has ended or never started (tests): the
+    // program's own saver is never destroyed.
+    ~ConfigSaver();
+
+    // Hands the state over and returns at once. False when no thread could be
+    // started; the state is then written on the calling thread.
+    bool queue(ConfigSave save);
+    // Waits up to allowed until every state handed over is written (or failed).
+    // True when nothing is left.
+    bool settle(std::chrono::milliseconds allowed);
+    // States that were replaced by a newer one before they were written.
+    uint64_t replacedCount();
+
+private:
+    void run();
+
+    const Write write_;
+    const Written written_;
+    Mutex mu_;
+    std::condition_variable changed_;                       // a state handed over, or one written
+    std::unique_ptr<ConfigSave> waiting_ GUARDED_BY(mu_);   // the newest state not taken yet
+    bool busy_ GUARDED_BY(mu_) = false;                     // the thread writes a state it took
+    bool started_ GUARDED_BY(mu_) = false;
+    bool stop_ GUARDED_BY(mu_) = false;                     // the destructor asks the thread to end
+    uint64_t replaced_ GUARDED_BY(mu_) = 0;
+    ThreadHandle thread_;
+};
+
+// The program's saver: writes with writeConfigurationFile, logs a failure and
+// tells the GUI each outcome (gui_config_saved). Never destroyed.
+void queueConfigSave(ConfigSave save);
+// At exit (the window is gone) and in tests: waits up to allowed for the last
+// state handed over to be written. True when it was.
+bool settleConfigSaves(std::chrono::milliseconds allowed);
