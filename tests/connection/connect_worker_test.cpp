@@ -301,7 +301,8 @@ TEST_F(StreamingCameraTest, FailedSeamlessSwitchRestoresTheProfileThatStillPlays
     const uint64_t grid = chosenProfile(object_);
     // Focus view asks for the main profile; its stream is not served, so the switch fails.
     cb.on_focus_view(nullptr, camera_, 1);
-    ASSERT_TRUE(RecordingBridge::instance().waitForLog("seamless switch failed", 20s));
+    // The status comes once the failed stream gave the choice back.
+    ASSERT_TRUE(RecordingBridge::instance().waitForStatus(camera_, "Stream switch failed; keeping current stream", 20s));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(chosenProfile(object_), grid);
     EXPECT_TRUE(isStreaming(object_->current.load()));
