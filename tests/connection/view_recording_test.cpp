@@ -120,6 +120,7 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
         {"stream lost", [](RtspTestServer& rtsp) { rtsp.stop(); }, PAUSED},
         {"deleted", [this](RtspTestServer&) { stopCamera(object_, camera_, StopReason::deleted); }, "Deleted"},
         {"disconnected", [this](RtspTestServer&) { cb.on_disconnect(nullptr, camera_); }, "Disconnected"},
+        {"quit", [this](RtspTestServer&) { cb.on_quit(nullptr); }, ""},  // no status: the window is closing
     };
     for (const Case& c : cases) {
         RecordingBridge::instance().reset();
@@ -136,10 +137,15 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
         ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return recordingEnded(); }, 20s)) << c.name;
         EXPECT_EQ(recordingStates(camera_), (std::vector<int>{1, 0})) << c.name;
         expectComplete(path, c.name);
-        ASSERT_TRUE(RecordingBridge::instance().waitForStatus(camera_, c.status, 10s)) << c.name;
+        if (!c.status.empty()) {
+            ASSERT_TRUE(RecordingBridge::instance().waitForStatus(camera_, c.status, 10s)) << c.name;
+        }
         ASSERT_TRUE(waitForTeardowns(20s));
         EXPECT_FALSE(isStreaming(object_->current.load())) << c.name;
-        EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), c.status) << c.name;
+        if (!c.status.empty()) {
+            EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), c.status) << c.name;
+        }
+        coreState().quitting = false;
     }
 }
 
