@@ -45,11 +45,13 @@ Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_vie
         object->pending = candidate;
     }
     if (Status st = startEngine(candidate, url); !st) {
+        bool ours = false;  // else a discard took it out and frees it
         {
             MutexLock guard(object->lock);
-            if (object->pending == candidate) object->pending = nullptr;
+            ours = object->pending == candidate;
+            if (ours) object->pending = nullptr;
         }
-        delete candidate;
+        if (ours) delete candidate;
         return st;
     }
     return {};
