@@ -136,9 +136,9 @@ bool restartRunningAttempt(CameraObject* object) {
     return true;
 }
 
-void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
-    if (!object) return;
-    MutexLock guard(object->life_lock);
+namespace {
+
+void stopLocked(CameraObject* object, int32_t camera, StopReason reason) REQUIRES(object->life_lock) {
     if (reason == StopReason::disconnected || reason == StopReason::deleted) object->wanted = false;
     if (reason == StopReason::deleted) object->deleted = true;
     object->stop_requested = true;
@@ -160,6 +160,24 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
     }
     clearCameraUi(object, camera);
     gui_set_status(camera, stopStatus(reason));
+}
+
+}  // namespace
+
+void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
+    if (!object) return;
+    MutexLock guard(object->life_lock);
+    stopLocked(object, camera, reason);
+}
+
+void pauseOutOfView(CameraObject* object, int32_t camera) {
+    if (!object) return;
+    MutexLock guard(object->life_lock);
+    // A camera the user disconnected or deleted was stopped then, and says so.
+    if (!object->wanted.load() || object->deleted.load() || object->in_view.load()) return;
+    if (coreState().quitting.load()) return;  // on_quit stopped it
+    if (!cameraRuns(object) || cameraRecording(object)) return;
+    stopLocked(object, camera, StopReason::paused);
 }
 
 void onCameraStopping(CameraObject*, int32_t, StopReason) {

@@ -69,6 +69,13 @@ enum class StopReason : uint8_t { disconnected, paused, deleted, quit, reconnect
 // and says why in the status. Returns at once on any thread.
 void stopCamera(CameraObject* object, int32_t camera, StopReason reason);
 
+// Pauses a wanted camera that is out of the active view and still runs
+// something, unless it records: a recording camera keeps its stream, and its
+// recording, until the recording ends (onRecordingEnded brings it here again).
+// The check and the stop are one step under the life lock, so a camera brought
+// back into view meanwhile is never paused. Any thread; returns at once.
+void pauseOutOfView(CameraObject* object, int32_t camera);
+
 // The one place to halt what a camera still does on the device (such as a
 // running PTZ move) when it stops or starts over: called by stopCamera under
 // the life lock for a disconnect, pause, delete or quit, and by

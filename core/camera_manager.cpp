@@ -6,6 +6,7 @@
 #include "boundary/bridge.h"
 #include "core/camera_lifecycle.h"
 #include "core/connection/connect_worker.h"
+#include "core/connection/recorder.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 
@@ -29,11 +30,6 @@ Result<CameraObject*> addCamera() {
 
 namespace {
 
-bool hasPendingStream(CameraObject* object) {
-    MutexLock guard(object->lock);
-    return object->pending != nullptr;
-}
-
 // Starts the worker of an attempt that beginAttemptIfWanted began.
 void launchConnectWorker(CameraObject* object, int32_t camera) {
     UniqueLock guard(object->lock);
@@ -52,15 +48,27 @@ void launchConnectWorker(CameraObject* object, int32_t camera) {
 
 }  // namespace
 
+bool cameraRuns(CameraObject* object) {
+    MutexLock guard(object->lock);
+    return object->connecting.load() || object->pending != nullptr || isStreaming(object->current.load());
+}
+
+bool cameraRecording(CameraObject* object) {
+    MutexLock guard(object->lock);
+    StreamState* s = object->current.load();
+    MutexLock stream_guard(s->lock);
+    return s->record_requested || (s->recorder && !recorderEnded(s->recorder));
+}
+
+void onRecordingEnded(int32_t camera) { pauseOutOfView(cameraObject(camera), camera); }
+
 void updateCameraActivity(int32_t camera) {
     CameraObject* object = cameraObject(camera);
     if (!object) return;
     // A camera the user disconnected or deleted was stopped then, and says so.
     if (!object->wanted.load() || object->deleted.load()) return;
     if (!object->in_view.load()) {
-        const bool pending = hasPendingStream(object);
-        if (!object->connecting.load() && !isStreaming(object->current.load()) && !pending) return;
-        stopCamera(object, camera, StopReason::paused);
+        pauseOutOfView(object, camera);
         return;
     }
     if (coreState().quitting.load() || object->connecting.load()) return;

@@ -32,6 +32,16 @@ void retireStreamState(StreamState* state);
 // Waits (at most timeout) until every teardown thread has ended.
 bool waitForTeardowns(std::chrono::milliseconds timeout);
 void clearCameraUi(CameraObject* object, int32_t camera);
+// Whether the camera runs anything (a connect attempt, its stream or a switch
+// to a new one), and whether its stream records or a record request waits on
+// it. The current stream is read under the object lock, so it is not retired
+// meanwhile; the caller may hold the life lock.
+bool cameraRuns(CameraObject* object);
+bool cameraRecording(CameraObject* object);
+// A recording of the camera ended (its file was finished or given up, or a
+// start that had not begun was dropped): a camera kept streaming out of the
+// view only for it is paused now. Any thread; never blocks.
+void onRecordingEnded(int32_t camera);
 bool isStreaming(StreamState* state);
 void freeProfiles(CameraObject* object) REQUIRES(object->lock);
 void resetImagingState(ControlState& control) REQUIRES(control.lock);

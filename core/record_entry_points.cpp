@@ -6,6 +6,7 @@
 
 #include "boundary/bridge.h"
 #include "boundary/coded_values.h"
+#include "core/camera_manager.h"
 #include "core/control_entry_points.h"
 #include "core/connection/recorder.h"
 #include "core/core_state.h"
@@ -71,7 +72,9 @@ void on_record_stop(void*, int32_t camera) {
     state->stop_record_requested = true;
     // A start the stream thread had not taken yet: nothing was recorded, and
     // no recorder will report it.
-    if (wasWaiting) gui_set_recording(camera, RECORDING_EMPTY, cancelled.c_str());
+    if (!wasWaiting) return;
+    gui_set_recording(camera, RECORDING_EMPTY, cancelled.c_str());
+    onRecordingEnded(camera);
 }
 
 }  // namespace entry_points

@@ -5,6 +5,7 @@
 
 #include "boundary/bridge.h"
 #include "boundary/coded_values.h"
+#include "core/camera_manager.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/core_log.h"
 #include "platform/error_names.h"
@@ -113,6 +114,7 @@ void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_
     if (!rec) {
         coreLog("[record] camera %d: recorder setup failed (%s)", s->camera, coreErrorName(rec.error()));
         gui_set_recording_detail(s->camera, RECORDING_FAILED, path.c_str(), errorReason(rec.error()).c_str());
+        onRecordingEnded(s->camera);
         return;
     }
     MutexLock guard(s->lock);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "boundary/coded_values.h"
+#include "core/camera_manager.h"
 #include "core/connection/recorder.h"
 #include "core/connection/picture_start.h"
 #include "core/connection/stream_engine.h"
@@ -343,6 +344,11 @@ void recorderWriter(Recorder* rec) {
                 static_cast<unsigned long long>(rec->moved));
     const std::string note = finalNote(rec, state);
     if (rec->notify) rec->notify(rec->camera, state, rec->path.c_str(), note.c_str());
-    MutexLock guard(rec->lock);
-    rec->ended = true;
+    {
+        MutexLock guard(rec->lock);
+        rec->ended = true;
+    }
+    // Once it counts as ended: a camera out of the view that streamed on only
+    // for this recording is paused now.
+    onRecordingEnded(rec->camera);
 }

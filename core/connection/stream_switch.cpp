@@ -38,12 +38,22 @@ Status startSeamlessSwitch(CameraObject* object, int32_t camera, std::string_vie
     candidate->muted = true;
     candidate->first_frame_callback = onSwitchFirstFrame;
     candidate->failure_callback = onSwitchFailed;
+    // Published before its thread starts: a stream that fails (or shows its
+    // first frame) at once finds itself pending and is handled as such.
+    {
+        MutexLock guard(object->lock);
+        object->pending = candidate;
+    }
     if (Status st = startEngine(candidate, url); !st) {
-        delete candidate;
+        bool ours = false;  // else a discard took it out and frees it
+        {
+            MutexLock guard(object->lock);
+            ours = object->pending == candidate;
+            if (ours) object->pending = nullptr;
+        }
+        if (ours) delete candidate;
         return st;
     }
-    MutexLock guard(object->lock);
-    object->pending = candidate;
     return {};
 }
 

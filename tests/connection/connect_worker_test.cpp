@@ -6,7 +6,9 @@
 #include "core/camera_lifecycle.h"
 #include "core/entry_points.h"
 #include "core/connection/connect_worker.h"
+#include "core/connection/stream_engine.h"
 #include "tests/connection/connect_fixture.h"
+#include "tests/stream/stream_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -212,21 +214,39 @@ int operationCount(SimCamera& cam, const std::string& operation) {
 
 }  // namespace
 
-// A camera that streams (the engine runs against a refused stream address)
-// with its PTZ and imaging controls published.
+// A camera that streams with its PTZ and imaging controls published: its grid
+// profile (Profile_2) plays from the RTSP test server, whose other profiles'
+// streams are not served (so a switch to them fails).
 class StreamingCameraTest : public ConnectTest {
 protected:
+    void SetUp() override {
+        ConnectTest::SetUp();
+        installReleaseCallbacks();
+        ASSERT_TRUE(rtsp_.start({"/Profile_2=red_320x240.h264"}));
+    }
+    std::vector<std::string> streamingOptions() const {
+        return {"--stream-uri", "rtsp://192.168.1.10:" + std::to_string(rtsp_.port()) + "/{token}"};
+    }
+    // Returns once the stream plays and its status has settled on "Streaming".
     void connectStreaming(SimCamera& cam) {
         addCameraWith(simRecord(cam.port()));
         reconnectCamera(camera_, false);
         ASSERT_TRUE(RecordingBridge::instance().waitFor(
             [&] { return RecordingBridge::instance().imaging(camera_).has; }, 20s));
         ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] {
+                return RecordingBridge::instance().framesPosted(camera_) > 0 &&
+                       RecordingBridge::instance().lastStatus(camera_) == decodeStatus(object_->current.load());
+            },
+            20s))
+            << RecordingBridge::instance().lastStatus(camera_);
         ASSERT_TRUE(isStreaming(object_->current.load()));
         ASSERT_TRUE(RecordingBridge::instance().ptz(camera_).has);
         ASSERT_EQ(lifeOf(object_), CameraLife::streaming);
     }
     CoreCallbacks cb = makeCoreCallbacks();
+    RtspTestServer rtsp_;
 };
 
 TEST_F(StreamingCameraTest, FailedQuietReconnectKeepsStreamStatusAndControls) {
@@ -238,7 +258,7 @@ TEST_F(StreamingCameraTest, FailedQuietReconnectKeepsStreamStatusAndControls) {
         {"focus view", [this] { cb.on_focus_view(nullptr, camera_, 1); }},
         {"stream override", [this] { cb.on_stream_override(nullptr, camera_, 2); }},
     };
-    SimCamera cam(simOptions());
+    SimCamera cam(streamingOptions());
     ASSERT_TRUE(cam.ready());
     for (const Case& c : cases) {
         RecordingBridge::instance().reset();
@@ -275,13 +295,14 @@ TEST_F(StreamingCameraTest, FailedQuietReconnectKeepsStreamStatusAndControls) {
 }
 
 TEST_F(StreamingCameraTest, FailedSeamlessSwitchRestoresTheProfileThatStillPlays) {
-    SimCamera cam(simOptions());
+    SimCamera cam(streamingOptions());
     ASSERT_TRUE(cam.ready());
     connectStreaming(cam);
     const uint64_t grid = chosenProfile(object_);
-    // Focus view asks for the main profile; its stream is refused, so the switch fails.
+    // Focus view asks for the main profile; its stream is not served, so the switch fails.
     cb.on_focus_view(nullptr, camera_, 1);
-    ASSERT_TRUE(RecordingBridge::instance().waitForLog("seamless switch failed", 20s));
+    // The status comes once the failed stream gave the choice back.
+    ASSERT_TRUE(RecordingBridge::instance().waitForStatus(camera_, "Stream switch failed; keeping current stream", 20s));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(chosenProfile(object_), grid);
     EXPECT_TRUE(isStreaming(object_->current.load()));
@@ -299,7 +320,7 @@ TEST_F(StreamingCameraTest, FailedSeamlessSwitchRestoresTheProfileThatStillPlays
 }
 
 TEST_F(StreamingCameraTest, RefreshOfAnUnwantedCameraDoesNothing) {
-    SimCamera cam(simOptions());
+    SimCamera cam(streamingOptions());
     ASSERT_TRUE(cam.ready());
     struct Case {
         std::string name;

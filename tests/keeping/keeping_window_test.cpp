@@ -122,12 +122,14 @@ protected:
         s.addEnv("DBUS_SESSION_BUS_ADDRESS=" + address);
     }
 
-    void startProgram(const std::string& settings, const std::string& window = "window_w=\"1000\" window_h=\"700\"") {
+    // layouts: Layout elements beside the camera.
+    void startProgram(const std::string& settings, const std::string& window = "window_w=\"1000\" window_h=\"700\"",
+                      const std::string& layouts = "") {
         s.writeConfig("window_x=\"0\" window_y=\"0\" " + window + " show_captions=\"0\" "
                       "video_stretch=\"1\" open_tabs=\"all\" " + settings,
                       "  <Camera id=\"00000000-0000-4000-8000-000000000001\" name=\"Gate 1\" host=\"127.0.0.1\" "
                       "onvif_port=\"" + std::to_string(onvifPort) + "\" rtsp_port=\"" + std::to_string(rtspPort) +
-                      "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n");
+                      "\" username=\"admin\" password=\"secret\" connect=\"1\" />\n" + layouts);
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(s.waitForLog("[gui] camera 0 first frame rendered", 60s)) << s.log();
         std::this_thread::sleep_for(1s);  // the window settles (the overlay strip follows the pointer after it)
@@ -341,6 +343,60 @@ TEST_F(KeepingWindow, RecordingFromTheCell) {
     const double duration = probe(file, "format=duration");
     EXPECT_GT(duration, clicking - 2.5) << "recorded " << duration << " s of " << clicking << " to " << elapsed;
     EXPECT_LT(duration, elapsed + 1.0);
+    EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>/dev/null").c_str()), 0)
+        << "the file does not play";
+    quit();
+}
+
+// A layout change takes the recording camera out of view: the recording goes
+// on (its file grows, nothing is saved), back in view the cell shows the REC
+// badge, and the stop then saves one whole file.
+TEST_F(KeepingWindow, ARecordingGoesOnWhileItsCameraIsOutOfView) {
+    startBus({});
+    const std::string shown = "aaaaaaaa-0000-4000-8000-000000000001";
+    const std::string empty = "aaaaaaaa-0000-4000-8000-000000000002";
+    startProgram("record_format=\"0\" startup_layout=\"" + shown + "\"", "window_w=\"1000\" window_h=\"700\"",
+                 "  <Layout id=\"" + shown + "\" name=\"Gate\" rows=\"1\" cols=\"1\">\n"
+                 "    <Cell x=\"0\" y=\"0\" w=\"1\" h=\"1\" camera=\"00000000-0000-4000-8000-000000000001\" />\n"
+                 "  </Layout>\n  <Layout id=\"" + empty + "\" name=\"Empty\" rows=\"1\" cols=\"1\">\n"
+                 "    <Cell x=\"0\" y=\"0\" w=\"1\" h=\"1\" />\n  </Layout>\n");
+    clickOverlay(1);
+    ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording started\" at", 30s)) << s.log();
+    const auto started = Clock::now();
+    const std::string folder = s.dataDir() + "/recordings";
+    ASSERT_EQ(filesIn(folder, ".mp4").size(), 1u);
+    const std::string file = folder + "/" + filesIn(folder, ".mp4")[0];
+
+    ASSERT_TRUE(s.key("Next"));  // the next layout: the empty one
+    const std::string away = s.dataDir() + "/away.png";
+    ASSERT_TRUE(s.waitForScreen(away, [](const std::string& png) { return colourBox(screenRgb(png), RED).w == 0; }))
+        << "the camera is still shown\n" << s.log();
+    const auto size = [&file] {
+        struct stat st {};
+        return stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1LL;
+    };
+    const long long left = size();
+    const auto grown = Clock::now() + 30s;
+    while (size() <= left && Clock::now() < grown) std::this_thread::sleep_for(200ms);
+    EXPECT_GT(size(), left) << "the file did not grow while its camera was out of view";
+    EXPECT_EQ(s.log().find("[gui] camera 0: recording state 0"), std::string::npos) << s.log();
+
+    ASSERT_TRUE(s.key("Prior"));  // back to the camera's layout
+    const std::string back = s.dataDir() + "/back.png";
+    ASSERT_TRUE(s.waitForScreen(back, [](const std::string& png) { return colourBox(screenRgb(png), RED).w > 200; }))
+        << s.log();
+    ASSERT_TRUE(s.moveTo(video.x + video.w / 2, video.y + video.h - 10));
+    std::this_thread::sleep_for(1000ms);
+    const std::string badgeShot = shotDir(s) + "/keeping_badge_back.png";
+    ASSERT_TRUE(s.screenshot(badgeShot));
+    const Rgb badge = at(screenRgb(badgeShot), video.x + 8 + 140, video.y + 8 + 11);
+    EXPECT_TRUE(isColour(badge, {24, 24, 24})) << badge.r << "," << badge.g << "," << badge.b;
+
+    const double clicking = std::chrono::duration<double>(Clock::now() - started).count();
+    clickOverlay(1);
+    ASSERT_TRUE(s.waitForLog("[gui] toast: \"Recording saved\" at", 30s)) << s.log();
+    EXPECT_EQ(filesIn(folder, ".mp4").size(), 1u) << "the recording was cut in two";
+    EXPECT_GT(probe(file, "format=duration"), clicking - 2.5);
     EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>/dev/null").c_str()), 0)
         << "the file does not play";
     quit();

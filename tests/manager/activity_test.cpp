@@ -61,6 +61,22 @@ TEST_F(ActivityTest, ActiveViewPausesWhatLeftItAndIgnoresBadEntries) {
     EXPECT_FALSE(hasStatus(idle, PAUSED));
 }
 
+// A start the stream has not taken yet counts as recording: the camera stays
+// connected out of view; once the start is dropped, it is paused.
+TEST_F(ActivityTest, AWaitingRecordStartKeepsTheCameraOutOfViewUntilItIsDropped) {
+    const int32_t cam = addCameras(1);
+    object(cam)->wanted = true;
+    startFakeStream(cam);  // it never takes the request
+    cb.on_record_start(nullptr, cam, "/tmp/waiting.mp4", 0);
+    cb.on_active_view(nullptr, nullptr, 0);
+    EXPECT_TRUE(streamRunning(cam));
+    EXPECT_FALSE(hasStatus(cam, PAUSED));
+
+    cb.on_record_stop(nullptr, cam);
+    EXPECT_FALSE(streamRunning(cam));
+    EXPECT_EQ(bridge().lastStatus(cam), PAUSED);
+}
+
 TEST_F(ActivityTest, EmptyActiveViewClearsTheView) {
     const int32_t cam = addCameras(2);
     object(cam)->wanted = true;
