@@ -165,7 +165,10 @@ Status moveOrNudge(int32_t camera, const PtzSession& s, const PtzCommand& cmd, D
         DahuaDirection running = channelDirection(st.active_moves, channel);
         DahuaDirection wanted = channelDirection(want, channel);
         if (sameDirection(running, wanted)) continue;
-        if (running.code) {
+        // A new direction or speed on a channel is one ptz.start: the device
+        // replaces the move it runs, so the camera never halts in between. A
+        // stop goes out only when the channel comes to rest.
+        if (running.code && !wanted.code) {
             Status stop = stopChannel(camera, st, channel, nullptr);
             if (!stop) {
                 st.last_activity_ms = monotonicMs();

@@ -97,6 +97,15 @@ Status probeDahua(const ProbeArgs& a) {
     std::vector<PresetEntry> kept;
     if (has_token) {
         OnvifClient onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s, a.stop};
+        {
+            // The camera listed its ONVIF profiles: a stop the Dahua device
+            // refuses can still be sent to its ONVIF PTZ service, whatever its
+            // preset list answers.
+            MutexLock guard(a.object->control.lock);
+            a.object->control.onvif_stop_address = onvif.service_url;
+            a.object->control.onvif_stop_token = token;
+            a.object->control.onvif_stop_clock_offset = a.clock_offset_s;
+        }
         auto presets = getPresets(onvif, token, PRESET_LIST_CAP);
         if (!presets) {
             coreLog("[ptz] camera %d: ONVIF preset list for the Dahua backend failed (%s)", a.camera,
@@ -105,12 +114,6 @@ Status probeDahua(const ProbeArgs& a) {
             for (auto& p : *presets) {
                 if (parseNumberRule(p.token)) kept.push_back(std::move(p));
             }
-            // The camera answers ONVIF PTZ for this profile too: a stop the
-            // Dahua device refuses can still be sent there.
-            MutexLock guard(a.object->control.lock);
-            a.object->control.onvif_stop_address = onvif.service_url;
-            a.object->control.onvif_stop_token = token;
-            a.object->control.onvif_stop_clock_offset = a.clock_offset_s;
         }
     }
     PtzCaps caps = packPtzCaps(PtzCapabilityRecord{0, true, true, false, false, false, false, false});

@@ -162,14 +162,19 @@ TEST_F(DahuaWorker, HeldMoveIsRenewedWithoutRequestsAndStoppedAtRelease) {
     EXPECT_FALSE(bridge().hasLog("watchdog stop"));
 }
 
-TEST_F(DahuaWorker, SpeedChangeRestartsTheAxis) {
+// A new speed is a new ptz.start that replaces the running move: no stop in
+// between, so the camera never halts; the one stop ends the move.
+TEST_F(DahuaWorker, SpeedChangeIsANewStartWithoutAStop) {
     cam.push(moveCommand(1, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 8", 2s));
     cam.push(moveCommand(0.5f, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 5", 2s));
+    EXPECT_TRUE(sim.calls("ptz.stop").empty());
+    EXPECT_EQ(moving(sim, "pan"), nlohmann::json({"Right", 5}));
+    EXPECT_EQ(sim.state()["halts"], 0) << "the camera halted between the two speeds";
     cam.push(moveCommand(0, 0, 0));
     ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
-    EXPECT_EQ(sim.calls("ptz.stop").size(), 2u);
+    EXPECT_EQ(sim.calls("ptz.stop").size(), 1u);
 }
 
 TEST_F(DahuaWorker, UnrenewedMoveIsStoppedByTheWatchdog) {
@@ -390,11 +395,11 @@ TEST_F(DahuaWorker, DiagonalMoveIsOneDiagonalCodeWithBothSpeeds) {
     EXPECT_EQ(starts[0]["params"]["code"], "RightUp");
     EXPECT_EQ(starts[0]["params"]["arg1"], 5);  // vertical
     EXPECT_EQ(starts[0]["params"]["arg2"], 8);  // horizontal
-    // Down to one axis: the diagonal is stopped, the single direction started.
+    // Down to one axis: the single direction replaces the diagonal, without a stop.
     cam.push(moveCommand(-0.5f, 0, 0));
     ASSERT_TRUE(eventually([&] { return moving(sim, "pan") == nlohmann::json({"Left", 5}); }, 2s));
     EXPECT_TRUE(moving(sim, "tilt").is_null());
-    EXPECT_EQ(sim.calls("ptz.stop")[0]["params"]["code"], "RightUp");
+    EXPECT_TRUE(sim.calls("ptz.stop").empty());
     EXPECT_EQ(sim.calls("ptz.start")[1]["params"]["arg2"], 5);
     cam.push(simpleCommand(PtzCommandKind::stop));
     ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
