@@ -275,6 +275,21 @@ protected:
         return out;
     }
 
+    // One stop, and no move after it (a move the repeats sent just before the
+    // hold ended may still arrive ahead of the stop).
+    static void expectOneStopLast(int camera, const json& requests) {
+        const std::string stopName = camera == 2 ? "ptz.stop" : "Stop";
+        int stops = 0;
+        for (const json& e : requests) {
+            const std::string what = camera == 2 ? e.value("method", "") : e.value("op", "");
+            if (what == stopName)
+                ++stops;
+            else
+                EXPECT_EQ(stops, 0) << "a request after the stop: " << requests.dump();
+        }
+        EXPECT_EQ(stops, 1) << requests.dump();
+    }
+
     // Where the camera's item stands in the Devices tree (edit mode's toggle logs the first item).
     Box treeItem(int camera) {
         GuiSession& s = session();
@@ -503,14 +518,7 @@ TEST_F(VideoInputGui, SelectionMovedMidHoldStopsTheMovedCamera) {
         EXPECT_TRUE(toStillWhileHeld) << "the newly selected camera moved: " << cameraRequests(r.to, moved).dump();
         // The camera that moved is still, and got one stop after the selection moved.
         EXPECT_TRUE(stillAt(r.from));
-        const json after = cameraRequests(r.from, moved);
-        int stops = 0;
-        for (const json& e : after) {
-            const std::string op = r.from == 2 ? e.value("method", "") : e.value("op", "");
-            EXPECT_NE(op, r.from == 2 ? "ptz.start" : "ContinuousMove") << after.dump();
-            stops += op == (r.from == 2 ? "ptz.stop" : "Stop") ? 1 : 0;
-        }
-        EXPECT_EQ(stops, 1) << after.dump();
+        expectOneStopLast(r.from, cameraRequests(r.from, moved));
         EXPECT_TRUE(cameraRequests(r.to, moved).empty()) << cameraRequests(r.to, moved).dump();
     }
 }
@@ -541,8 +549,7 @@ TEST_F(VideoInputGui, MenuOpenedMidHoldStopsTheCamera) {
     xdo("key Escape");
     ASSERT_TRUE(xdo("keyup Right"));
     EXPECT_TRUE(stillWhileOpen) << whileOpen.dump();
-    EXPECT_EQ(ops(whileOpen, {"Stop"}).size(), 1u) << whileOpen.dump();
-    EXPECT_TRUE(ops(whileOpen, {"ContinuousMove"}).empty()) << whileOpen.dump();
+    expectOneStopLast(0, whileOpen);
     clickCell(0);
 }
 // The wheel: nudges on a camera that zooms continuously; on one that zooms to
