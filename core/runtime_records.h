@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/coded_values.h"
 #include "boundary/state_records.h"
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
@@ -158,7 +159,8 @@ struct ControlState {
     std::string user_name GUARDED_BY(lock);
     std::string password GUARDED_BY(lock);
     int64_t clock_offset GUARDED_BY(lock) = 0;
-    bool dahua GUARDED_BY(lock) = false;
+    // The back end the probe chose (PTZ_PROTOCOL_ONVIF or another protocol's value).
+    uint8_t backend GUARDED_BY(lock) = PTZ_PROTOCOL_ONVIF;
     std::vector<std::string> ptz_profile_tokens GUARDED_BY(lock);
     uint64_t ptz_token_index GUARDED_BY(lock) = 0;
     // A camera on the Dahua back end whose ONVIF PTZ service answered at the

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "boundary/coded_values.h"
 #include "core/control/control_text.h"
 #include "core/control/dahua_dispatch.h"
 #include "core/control/dahua_session.h"
@@ -130,7 +131,7 @@ TEST_F(DahuaWorker, ProbePublishesPanTiltZoomWithNumberedOnvifPresets) {
     EXPECT_EQ(ptz.presets[1].first, "Yard");
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: using Dahua RPC backend (pan/tilt/zoom)"));
     MutexLock guard(cam.control().lock);
-    EXPECT_TRUE(cam.control().dahua);
+    EXPECT_EQ(cam.control().backend, PTZ_PROTOCOL_DAHUA);
     EXPECT_EQ(cam.control().ptz_address, sim.address());
 }
 
@@ -308,7 +309,7 @@ namespace {
 PtzSession dahuaSession(const DahuaSim& sim) {
     PtzSession s;
     s.valid = true;
-    s.dahua = true;
+    s.backend = PTZ_PROTOCOL_DAHUA;
     s.address = sim.address();
     s.user_name = "admin";
     s.password = "secret";
@@ -442,7 +443,7 @@ TEST_P(DahuaFallback, UnusableDahuaLoginFallsBackToOnvifPtz) {
     BridgePtz ptz = bridge().ptz(0);
     EXPECT_EQ(ptz.has && ptz.caps.flags == 0xFFu, row.falls_back);
     MutexLock guard(cam.control().lock);
-    EXPECT_FALSE(cam.control().dahua);
+    EXPECT_EQ(cam.control().backend, PTZ_PROTOCOL_ONVIF);
 }
 
 INSTANTIATE_TEST_SUITE_P(

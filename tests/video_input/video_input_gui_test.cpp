@@ -332,20 +332,24 @@ TEST_F(VideoInputGui, HeldKeyIsOneMoveFromPressToRelease) {
         int camera;  // 0: ONVIF, 2: Dahua RPC2
         int delayMs, perSecond;  // the X server's key repeat
         const char* firstTimeout;  // of the ONVIF camera's first move: the repeat delay and a margin
+        const char* key;           // Left, then Right: the camera ends about where it began
+        int sign;
     };
-    const Row rows[] = {{0, 200, 30, "PT1S"}, {0, 660, 25, "PT2S"}, {2, 200, 30, ""}, {2, 660, 25, ""}};
+    const Row rows[] = {{0, 200, 30, "PT1S", "Left", -1}, {0, 660, 25, "PT2S", "Right", 1},
+                        {2, 200, 30, "", "Left", -1}, {2, 660, 25, "", "Right", 1}};
     for (const Row& r : rows) {
         SCOPED_TRACE("camera " + std::to_string(r.camera) + " repeat " + std::to_string(r.delayMs) + "/" +
                      std::to_string(r.perSecond));
         ASSERT_TRUE(setKeyRepeat(r.delayMs, r.perSecond));
         clickCell(r.camera);
         ASSERT_TRUE(stillAt(r.camera));
+        const std::vector<double> start = r.camera == 2 ? std::vector<double>{} : stillPosition(r.camera);
         clearCameraLog(r.camera);
         const double pressed = wallNow();
-        ASSERT_TRUE(xdo("keydown Right"));
+        ASSERT_TRUE(xdo(std::string("keydown ") + r.key));
         std::this_thread::sleep_for(3000ms);
         const double released = wallNow();
-        ASSERT_TRUE(xdo("keyup Right"));
+        ASSERT_TRUE(xdo(std::string("keyup ") + r.key));
         ASSERT_TRUE(stillAt(r.camera)) << "the camera never came to rest";
         std::this_thread::sleep_for(800ms);
         if (r.camera == 2) {
@@ -356,7 +360,7 @@ TEST_F(VideoInputGui, HeldKeyIsOneMoveFromPressToRelease) {
                 const std::string method = e.value("method", "");
                 if (method == "ptz.start") {
                     ++starts;
-                    EXPECT_EQ(e["params"]["code"], "Right") << e.dump();
+                    EXPECT_EQ(e["params"]["code"], r.key) << e.dump();
                     EXPECT_LT(e["t"].get<double>(), released + 0.05) << "no start after the release";
                 }
                 if (method != "ptz.stop") continue;
@@ -376,17 +380,17 @@ TEST_F(VideoInputGui, HeldKeyIsOneMoveFromPressToRelease) {
         // One move from the press on, at three quarters of the set speed (5 of 10).
         EXPECT_EQ(moves.front()["op"], "ContinuousMove");
         EXPECT_EQ(moves.front()["timeout"], r.firstTimeout) << state["ptz_log"].dump();
-        EXPECT_NEAR(moves.front()["x"].get<double>(), 0.375, 1e-3);
+        EXPECT_NEAR(moves.front()["x"].get<double>() * r.sign, 0.375, 1e-3);
         const std::vector<json> held(moves.begin() + 1, moves.end() - 1);
         ASSERT_GE(held.size(), 3u);
         double last = 0;
         for (const json& m : held) {
             EXPECT_EQ(m["op"], "ContinuousMove") << "only one stop, after the release";
             EXPECT_EQ(m["timeout"], "PT2S");
-            EXPECT_GE(m["x"].get<double>() + 1e-6, last) << "the speed only ramps up";
-            last = m["x"].get<double>();
+            EXPECT_GE(m["x"].get<double>() * r.sign + 1e-6, last) << "the speed only ramps up";
+            last = m["x"].get<double>() * r.sign;
         }
-        EXPECT_NEAR(held.back()["x"].get<double>(), 0.5, 1e-3);
+        EXPECT_NEAR(held.back()["x"].get<double>() * r.sign, 0.5, 1e-3);
         // The auto-repeat is thinned to one move per 150 ms or more.
         const double span = held.back()["t"].get<double>() - held.front()["t"].get<double>();
         EXPECT_GE(span / static_cast<double>(held.size() - 1), 0.14) << state["ptz_log"].dump();
@@ -396,7 +400,8 @@ TEST_F(VideoInputGui, HeldKeyIsOneMoveFromPressToRelease) {
         for (const json& t : state["ptz_expired"])
             EXPECT_FALSE(t.get<double>() > pressed && t.get<double>() < released)
                 << "the camera halted inside the hold at " << t << ": " << state["ptz_log"].dump();
-        EXPECT_GT(state["ptz_position"][0].get<double>(), 0.3) << "the camera panned right";
+        ASSERT_EQ(start.size(), 3u);
+        EXPECT_GT((state["ptz_position"][0].get<double>() - start[0]) * r.sign, 0.3) << "the camera panned";
     }
     ASSERT_TRUE(setKeyRepeat(660, 25));
 }
@@ -489,8 +494,9 @@ TEST_F(VideoInputGui, SelectionMovedMidHoldStopsTheMovedCamera) {
     struct Row {
         int from, to;
         bool byTree;
+        const char* key;  // both ways, so camera 0 keeps away from its end stops
     };
-    const Row rows[] = {{0, 1, false}, {0, 1, true}, {2, 0, false}, {2, 1, true}};
+    const Row rows[] = {{0, 1, false, "Right"}, {0, 1, true, "Left"}, {2, 0, false, "Right"}, {2, 1, true, "Left"}};
     for (const Row& r : rows) {
         SCOPED_TRACE("camera " + std::to_string(r.from) + " to " + std::to_string(r.to) +
                      (r.byTree ? " by the tree" : " by its cell"));
@@ -501,7 +507,7 @@ TEST_F(VideoInputGui, SelectionMovedMidHoldStopsTheMovedCamera) {
         ASSERT_TRUE(stillAt(r.to));
         clearCameraLog(r.from);
         clearCameraLog(r.to);
-        ASSERT_TRUE(xdo("keydown Right"));
+        ASSERT_TRUE(xdo(std::string("keydown ") + r.key));
         std::this_thread::sleep_for(1200ms);
         ASSERT_FALSE(isStill(r.from)) << "the held key moved nothing";
         const size_t mark = s.log().size();
@@ -514,7 +520,7 @@ TEST_F(VideoInputGui, SelectionMovedMidHoldStopsTheMovedCamera) {
             << s.log().substr(mark);
         std::this_thread::sleep_for(1500ms);  // the key stays down, repeating
         const bool toStillWhileHeld = cameraRequests(r.to, moved).empty();
-        ASSERT_TRUE(xdo("keyup Right"));
+        ASSERT_TRUE(xdo(std::string("keyup ") + r.key));
         EXPECT_TRUE(toStillWhileHeld) << "the newly selected camera moved: " << cameraRequests(r.to, moved).dump();
         // The camera that moved is still, and got one stop after the selection moved.
         EXPECT_TRUE(stillAt(r.from));
@@ -531,7 +537,7 @@ TEST_F(VideoInputGui, MenuOpenedMidHoldStopsTheCamera) {
     clickCell(0);
     ASSERT_TRUE(stillAt(0));
     clearCameraLog(0);
-    ASSERT_TRUE(xdo("keydown Right"));
+    ASSERT_TRUE(xdo("keydown Left"));
     std::this_thread::sleep_for(1200ms);
     ASSERT_FALSE(isStill(0));
     const size_t mark = s.log().size();
@@ -547,7 +553,7 @@ TEST_F(VideoInputGui, MenuOpenedMidHoldStopsTheCamera) {
     const json whileOpen = cameraRequests(0, opened);
     const bool stillWhileOpen = isStill(0);
     xdo("key Escape");
-    ASSERT_TRUE(xdo("keyup Right"));
+    ASSERT_TRUE(xdo("keyup Left"));
     EXPECT_TRUE(stillWhileOpen) << whileOpen.dump();
     expectOneStopLast(0, whileOpen);
     clickCell(0);
