@@ -402,6 +402,53 @@ TEST_F(GuiPtz, DahuaHoldAndNoImagingRows) {
     quit();
 }
 
+// A Dahua camera that answers ONVIF on the same port, as real ones do, and
+// refuses its own ptz.stop: a held button's release still leaves it still,
+// through its ONVIF Stop even when its ONVIF preset list fails, and through a
+// zero-velocity ONVIF move when it refuses the ONVIF Stop too.
+struct RefusedStopRow {
+    const char* name;
+    const char* rule_op;  // the ONVIF operation the camera refuses
+    const char* stopped_by;  // the program's line naming what stopped the camera
+};
+class GuiPtzRefusedStop : public GuiPtz, public ::testing::WithParamInterface<RefusedStopRow> {};
+
+TEST_P(GuiPtzRefusedStop, ReleaseLeavesTheCameraStill) {
+    const RefusedStopRow& row = GetParam();
+    DahuaSim dahua({"--onvif", "--stream-uri", rig.uri});
+    ASSERT_GT(dahua.port(), 0);
+    ASSERT_TRUE(simControl(dahua.port(), "/_onvif/_control",
+                           {{"rules", json::array({{{"op", row.rule_op}, {"mode", "fault500"}, {"count", -1}}})}})
+                    .value("ok", false));
+    ASSERT_TRUE(dahua.control({{"reject_stop", true}}));
+    ASSERT_TRUE(rig.startProgram(ptzCamera(
+        0, dahua.port(), rig.rtspPort, "ptz_protocol=\"dahua\" web_port=\"" + std::to_string(dahua.port()) + "\" ")));
+    ASSERT_TRUE(s.waitForLog("[ptz] camera 0: using Dahua RPC backend", 60s)) << s.log();
+    PtzWindow w(s);
+    const Box right = w.control("right");
+    ASSERT_TRUE(right.found()) << s.log();
+    ASSERT_TRUE(w.press(right));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_FALSE(dahua.still());
+    ASSERT_TRUE(w.release());
+    EXPECT_TRUE(eventually([&] { return dahua.still(); }, 3s)) << dahua.state().dump() << s.log();
+    EXPECT_TRUE(s.waitForLog("[gui] ptz hold ended: button up", 5s)) << s.log();
+    EXPECT_TRUE(s.waitForLog(row.stopped_by, 5s)) << s.log();
+    int refused = 0;
+    for (auto& call : dahua.calls("ptz.stop")) refused += call.value("result", true) ? 0 : 1;
+    EXPECT_GT(refused, 0) << dahua.log().dump();
+    // It stays still: nothing is left recorded to move it again.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(dahua.still()) << dahua.state().dump();
+    quit();
+}
+INSTANTIATE_TEST_SUITE_P(
+    DahuaStopRefused, GuiPtzRefusedStop,
+    ::testing::Values(RefusedStopRow{"onvif_stop_refused", "Stop",
+                                     "refused; the ONVIF Stop failed (SoapFault); a zero-velocity ONVIF move stopped"},
+                      RefusedStopRow{"preset_list_fails", "GetPresets", "refused; the ONVIF Stop stopped the camera"}),
+    [](const ::testing::TestParamInfo<RefusedStopRow>& info) { return std::string(info.param.name); });
+
 // The panel, its separator and its labels follow the theme.
 TEST_P(GuiPtzTheme, PanelColoursFollowTheTheme) {
     const bool dark = GetParam();
