@@ -449,6 +449,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStopRow{"preset_list_fails", "GetPresets", "refused; the ONVIF Stop stopped the camera"}),
     [](const ::testing::TestParamInfo<RefusedStopRow>& info) { return std::string(info.param.name); });
 
+// A page change that leaves the held camera out of view ends the hold: the
+// camera that moved gets its stop at once, and the arrow still down steers
+// nothing on the new page.
+TEST_F(GuiPtz, PageChangeMidHoldStopsTheMovedCamera) {
+    SimCamera& cam = *camera;
+    SimCamera other({"--stream-uri", rig.uri});
+    ASSERT_TRUE(other.ready());
+    rig.s.addEnv("HV_GUI_GEOMETRY_LOG=1");
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"900\" open_tabs=\"all\" "
+                  "layout_columns=\"1\"",
+                  ptzCamera(0, cam.port(), rig.rtspPort) + ptzCamera(1, other.port(), rig.rtspPort));
+    ASSERT_TRUE(s.start() && s.waitForLog("[gui] OnInit: done"));
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0: ptz on", 60s)) << s.log();
+    // One camera a page: camera 0's picture fills the grid (camera 1 connects when its page shows).
+    ASSERT_TRUE(s.xdotool("mousemove --sync 700 450 click 1"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(other.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(s.xdotool("keydown Right"));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_FALSE(onvifStill(cam)) << "the held key moved nothing: " << s.log();
+    const size_t mark = s.log().size();
+    ASSERT_TRUE(s.xdotool("key Next"));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return s.log().find("): stop camera 0 in 0 ms", mark) != std::string::npos;
+        },
+        10s))
+        << s.log().substr(mark);
+    std::this_thread::sleep_for(1500ms);  // the key stays down, repeating
+    const auto otherCalls = ptzCalls(other);
+    ASSERT_TRUE(s.xdotool("keyup Right"));
+    EXPECT_FALSE(hasOp(otherCalls, "ContinuousMove")) << json(otherCalls).dump();
+    EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 5s));
+    const auto calls = ptzCalls(cam);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().value("op", ""), "Stop") << json(calls).dump();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const json& e) { return e.value("op", "") == "Stop"; }), 1)
+        << json(calls).dump();
+    quit();
+}
+
 // The panel, its separator and its labels follow the theme.
 TEST_P(GuiPtzTheme, PanelColoursFollowTheTheme) {
     const bool dark = GetParam();
