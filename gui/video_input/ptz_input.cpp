@@ -176,6 +176,7 @@ bool PtzInput::keyStillDown(int key) const {
 
 void PtzInput::onCharHook(wxKeyEvent& e) {
     const int key = e.GetKeyCode();
+    menuOpen = false;  // the keyboard is back with the window (should a menu's close have gone unseen)
     // Alt and Ctrl combinations belong to the menus (Alt+S opens the Stream menu, Alt+H Help).
     if (!dynamic_cast<VideoPanel*>(wxWindow::FindFocus()) || e.AltDown() || e.ControlDown()) {
         e.Skip();
