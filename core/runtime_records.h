@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/coded_values.h"
 #include "boundary/state_records.h"
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
@@ -159,12 +160,13 @@ struct ControlState {
     std::string user_name GUARDED_BY(lock);
     std::string password GUARDED_BY(lock);
     int64_t clock_offset GUARDED_BY(lock) = 0;
-    bool dahua GUARDED_BY(lock) = false;
+    // The back end the probe chose (PTZ_PROTOCOL_ONVIF or another protocol's value).
+    uint8_t backend GUARDED_BY(lock) = PTZ_PROTOCOL_ONVIF;
     std::vector<std::string> ptz_profile_tokens GUARDED_BY(lock);
     uint64_t ptz_token_index GUARDED_BY(lock) = 0;
-    // A camera on the Dahua back end whose ONVIF PTZ service answered at the
-    // probe: where (and with which profile token and clock offset) a stop the
-    // Dahua device refuses is sent as the ONVIF Stop. Empty when it did not.
+    // A camera on the Dahua back end that listed its ONVIF media profiles:
+    // where (and with which profile token and clock offset) a stop the Dahua
+    // device refuses is sent to its ONVIF PTZ service. Empty when it did not.
     std::string onvif_stop_address GUARDED_BY(lock);
     std::string onvif_stop_token GUARDED_BY(lock);
     int64_t onvif_stop_clock_offset GUARDED_BY(lock) = 0;

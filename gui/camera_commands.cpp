@@ -110,7 +110,7 @@ bool CameraCommands::confirmDelete(int camera, const std::string& id) {
 // The camera is deleted: its stream, its retry, its place in every layout and what the window knew of it go.
 void CameraCommands::forget(int camera, const std::string& id) {
     ViewController& view = parts.view;
-    if (camera == view.selected()) parts.ptz.releasePanelHold("camera deleted");
+    parts.ptz.endHolds("camera deleted");  // its stop goes out while the camera is still there
     if (view.audioSource() == camera) view.setAudioCamera(camera);
     parts.connectRetry.cancel(camera);
     parts.cameras[camera].wanted = false;

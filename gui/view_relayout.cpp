@@ -15,6 +15,7 @@
 #include "gui/status_panel.h"
 #include "gui/tab_keys.h"
 #include "gui/tab_strip.h"
+#include "gui/video_input/ptz_input.h"
 #include "gui/view_controller.h"
 #include "gui/view_host.h"
 
@@ -81,7 +82,11 @@ void ViewController::hideOutsideView(const ViewPlan& plan) {
         cell->showOverlay(false);
         const bool inView = std::any_of(plan.entries.begin(), plan.entries.end(),
                                         [cell](const ViewEntry& v) { return v.camera == cell->camera; });
-        if (!inView) cell->Hide();
+        if (inView) continue;
+        // A page, tab, focus view or layout that leaves the selected camera
+        // out ends what steers it, with its stop at once.
+        if (cell->camera == selectedCamera && cell->IsShown()) ptz.endHolds("camera out of view");
+        cell->Hide();
     }
     for (PlaceholderCell* p : placeholders) p->Hide();
 }

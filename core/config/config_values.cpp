@@ -44,20 +44,8 @@ std::optional<bool> parseConfigBool(std::string_view text) {
 std::optional<float> parseConfigFloat(std::string_view text) { return parseFloatText(text, FloatRules{.hex = true}); }
 
 uint8_t parsePtzProtocol(std::string_view text) {
-    if (equalsIgnoreCase(text, "onvif")) return PTZ_PROTOCOL_ONVIF;
-    if (equalsIgnoreCase(text, "dahua")) return PTZ_PROTOCOL_DAHUA;
-    return PTZ_PROTOCOL_AUTO;
+    const PtzProtocolRow* row = ptzProtocolNamed(text, true);
+    return knownPtzProtocol(row ? row->value : PTZ_PROTOCOL_AUTO);
 }
 
-uint8_t knownPtzProtocol(int32_t value) {
-    return (value == PTZ_PROTOCOL_ONVIF || value == PTZ_PROTOCOL_DAHUA) ? static_cast<uint8_t>(value)
-                                                                         : uint8_t{PTZ_PROTOCOL_AUTO};
-}
-
-const char* ptzProtocolWord(uint8_t protocol) {
-    switch (protocol) {
-        case PTZ_PROTOCOL_ONVIF: return "onvif";
-        case PTZ_PROTOCOL_DAHUA: return "dahua";
-        default: return "auto";
-    }
-}
+const char* ptzProtocolWord(uint8_t protocol) { return PTZ_PROTOCOL_ROWS[ptzProtocolIndex(protocol)].word; }

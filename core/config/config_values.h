@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/ptz_protocols.h"
+
 std::optional<int32_t> parseConfigI32(std::string_view text);
 std::optional<uint32_t> parseConfigU32(std::string_view text);
 std::optional<uint16_t> parseConfigU16(std::string_view text);
@@ -30,9 +32,7 @@ std::optional<T> parseConfigValue(std::string_view text) {
         return parseConfigFloat(text);
     }
 }
-// "auto", "onvif", "dahua" in any case give 0, 1, 2; anything else 0.
+// A protocol's word (foundation/ptz_protocols.h) in any case gives its value; anything else auto.
 uint8_t parsePtzProtocol(std::string_view text);
 const char* ptzProtocolWord(uint8_t protocol);
-// A stored PTZ protocol number as the program uses it: onvif and dahua kept, anything else auto.
-uint8_t knownPtzProtocol(int32_t value);
 

@@ -5,6 +5,7 @@
 
 #include "core/xml/xml_scanner.h"
 #include "foundation/fixed_text.h"
+#include "foundation/ptz_protocols.h"
 #include "platform/float_text.h"
 
 namespace {
@@ -29,11 +30,10 @@ int32_t integerOr(const std::string& value, int32_t fallback) { return value.emp
 
 bool trueWord(const std::string& value) { return value == "true" || value == "1"; }
 
+// A protocol's word as written (case counts) or its stored number.
 int32_t ptzProtocolOf(const std::string& value) {
-    if (value == "onvif") return 1;
-    if (value == "dahua") return 2;
-    const int32_t n = importInteger(value);
-    return (n == 1 || n == 2) ? n : 0;
+    if (const PtzProtocolRow* row = ptzProtocolNamed(value, false)) return row->value;
+    return knownPtzProtocol(importInteger(value));
 }
 }  // namespace
 

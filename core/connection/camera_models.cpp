@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/ptz_protocols.h"
+
 namespace {
 
 constexpr std::size_t MAX_IDENTITY_TEXT = 128;
@@ -52,8 +54,9 @@ AreaZoomCalibration areaZoomCalibration(const CameraRecord& record, const Camera
 
 uint8_t ptzProtocolFor(int32_t configured, const CameraModelEntry* match, bool* suggested) {
     if (suggested) *suggested = false;
-    if (configured == PTZ_PROTOCOL_ONVIF || configured == PTZ_PROTOCOL_DAHUA) return static_cast<uint8_t>(configured);
+    if (knownPtzProtocol(configured) != PTZ_PROTOCOL_AUTO) return static_cast<uint8_t>(configured);
     if (!match || match->ptz_backend[0] == '\0') return PTZ_PROTOCOL_AUTO;
     if (suggested) *suggested = true;
-    return std::string_view(match->ptz_backend) == "dahua" ? PTZ_PROTOCOL_DAHUA : PTZ_PROTOCOL_ONVIF;
+    const PtzProtocolRow* row = ptzProtocolNamed(match->ptz_backend, false);
+    return row && row->value != PTZ_PROTOCOL_AUTO ? static_cast<uint8_t>(row->value) : uint8_t{PTZ_PROTOCOL_ONVIF};
 }

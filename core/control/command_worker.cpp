@@ -37,7 +37,8 @@ void executeCommand(CameraObject* object, int32_t camera, const PtzSession& s, c
         int len = std::min<int>(cmd.name_len, sizeof cmd.name);
         coreLog("[ptz] camera %d: saved preset \"%.*s\"", camera, len, cmd.name);
     }
-    if ((kind == PtzCommandKind::set_preset || kind == PtzCommandKind::remove_preset) && !s.dahua) {
+    if ((kind == PtzCommandKind::set_preset || kind == PtzCommandKind::remove_preset) &&
+        ptzBackendRow(s.backend).onvif_presets) {
         Status refreshed = refreshPresets(object, camera, ptzTarget(s));
         if (!refreshed) coreLog("[ptz] camera %d: preset refresh failed (%s)", camera, coreErrorName(refreshed.error()));
     }

@@ -1,4 +1,5 @@
 // The Dahua RPC2 back end of the command worker.
+#include "boundary/coded_values.h"
 #include "core/control/dahua_dispatch.h"
 #include "core/control/ptz_backend.h"
 
@@ -6,7 +7,7 @@ namespace {
 class DahuaPtzBackend final : public PtzBackend {
 public:
     explicit DahuaPtzBackend(int32_t camera) : camera_(camera) {}
-    bool isDahua() const override { return true; }
+    uint8_t protocol() const override { return PTZ_PROTOCOL_DAHUA; }
     Status run(CameraObject*, const PtzSession& s, const PtzCommand& cmd) override {
         return runDahuaCommand(camera_, s, cmd, state_);
     }

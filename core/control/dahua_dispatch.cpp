@@ -116,7 +116,7 @@ void forgetChannel(DahuaState& st, int channel) {
 }
 
 // Stops the direction running on one channel; on success forgets its axes. A
-// stop the device refuses goes out as the ONVIF Stop; at quit (`any_failure`)
+// stop the device refuses goes to the ONVIF side; at quit (`any_failure`)
 // so does one that failed in any way.
 Status stopChannel(int32_t camera, DahuaState& st, int channel, const char* label, bool any_failure = false) {
     DahuaDirection d = channelDirection(st.active_moves, channel);
@@ -165,7 +165,10 @@ Status moveOrNudge(int32_t camera, const PtzSession& s, const PtzCommand& cmd, D
         DahuaDirection running = channelDirection(st.active_moves, channel);
         DahuaDirection wanted = channelDirection(want, channel);
         if (sameDirection(running, wanted)) continue;
-        if (running.code) {
+        // A new direction or speed on a channel is one ptz.start: the device
+        // replaces the move it runs, so the camera never halts in between. A
+        // stop goes out only when the channel comes to rest.
+        if (running.code && !wanted.code) {
             Status stop = stopChannel(camera, st, channel, nullptr);
             if (!stop) {
                 st.last_activity_ms = monotonicMs();
@@ -303,7 +306,7 @@ void dahuaShutdown(int32_t camera, DahuaState& st, bool log_closed) {
     // A move recorded on a dropped session is still stopped when a login works.
     if (!st.session_open && st.anyActiveMove() && !st.dahua_session.address.empty()) (void)login(camera, st);
     // Both ways are tried before the logout: the Dahua stop, and for a channel
-    // it did not stop (or could not be sent without a session) the ONVIF Stop.
+    // it did not stop (or could not be sent without a session) the ONVIF side.
     for (int channel : {PAN_TILT, ZOOM}) {
         if (st.session_open) {
             (void)stopChannel(camera, st, channel, nullptr, true);

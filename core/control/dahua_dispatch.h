@@ -44,8 +44,8 @@ struct DahuaState {
 Status runDahuaCommand(int32_t camera, const PtzSession& session, const PtzCommand& command, DahuaState& state);
 
 // Stops every recorded move (label "nudge" or "watchdog" in the log lines);
-// a stop the device refuses is sent as the camera's ONVIF Stop when it has
-// one; a move whose stop fails both ways stays recorded. Logs in again first when the
+// a stop the device refuses goes to the camera's ONVIF side when it has one
+// (its Stop, then a zero-velocity move); a move no way stopped stays recorded. Logs in again first when the
 // session was dropped and a login is allowed.
 void dahuaStopActiveMoves(int32_t camera, DahuaState& state, const char* label);
 // Stops every recorded move now (a stop that arrives while the camera takes
@@ -61,6 +61,6 @@ std::optional<int64_t> dahuaNextDeadline(const DahuaState& state);
 // The work due at that time: the watchdog or nudge stop, the keep-alive, or
 // (when the camera takes no commands) the shutdown.
 void dahuaIdleWork(int32_t camera, DahuaState& state, bool accepting);
-// Stops every recorded move (best effort: the Dahua stop, and the ONVIF Stop
+// Stops every recorded move (best effort: the Dahua stop, and the ONVIF side
 // for what it did not stop), logs out and forgets all Dahua state.
 void dahuaShutdown(int32_t camera, DahuaState& state, bool log_closed);

@@ -1,8 +1,9 @@
 #pragma once
 // Cameras on the Dahua back end usually answer ONVIF PTZ as well. When the
-// device refuses its own ptz.stop, the ONVIF Stop of the same camera is the
-// other way to end the move, so a refused stop does not leave it running into
-// its end stop.
+// device refuses its own ptz.stop, the ONVIF side of the same camera is the
+// other way to end the move: its Stop, and when that is refused too a
+// zero-velocity ContinuousMove (which many cameras take where they refuse a
+// Stop), so a refused stop does not leave the camera running into its end stop.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@
 struct PtzSession;
 
 // The camera's ONVIF PTZ service and profile token, as the probe found them
-// (worker thread only). Empty when the camera did not answer ONVIF PTZ.
+// (worker thread only). Empty when the camera did not answer ONVIF at all.
 struct DahuaOnvifStop {
     OnvifClient client;
     std::string token;
@@ -23,8 +24,9 @@ struct DahuaOnvifStop {
 
 DahuaOnvifStop dahuaOnvifStopOf(const PtzSession& session);
 
-// Sends the ONVIF Stop for one channel of the device (pan/tilt or zoom) in
-// place of the Dahua stop of `code`, and logs which of the two worked. `why`
-// says why the Dahua stop did not do it ("refused", "not sent").
+// Ends one channel of the device (pan/tilt or zoom) in place of the Dahua
+// stop of `code`: the ONVIF Stop, then a zero-velocity move; logs which one
+// stopped the camera. `why` says why the Dahua stop did not do it ("refused",
+// "not sent").
 Status dahuaStopByOnvif(int32_t camera, const DahuaOnvifStop& target, bool pan_tilt, const char* code,
                         const char* why);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "boundary/coded_values.h"
 #include "core/control/area_zoom.h"
 #include "foundation/monotonic_clock.h"
 #include "core/control/control_text.h"
@@ -195,7 +196,7 @@ size_t tokenIndex(const PtzSession& s) {
 class OnvifPtzBackend final : public PtzBackend {
 public:
     explicit OnvifPtzBackend(int32_t camera) : camera_(camera) {}
-    bool isDahua() const override { return false; }
+    uint8_t protocol() const override { return PTZ_PROTOCOL_ONVIF; }
     Status run(CameraObject* object, const PtzSession& s, const PtzCommand& cmd) override;
     bool hasRecordedMove() const override;
     Status stopRecordedMoves(const char* why) override;

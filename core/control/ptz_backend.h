@@ -2,7 +2,9 @@
 // One PTZ back end of a camera's command worker (ONVIF PTZ service or Dahua
 // RPC2): it runs the PTZ commands, records which axes it set moving, stops
 // them on request, and says when it needs idle-time work (watchdogs,
-// keep-alives). A back end belongs to the worker thread.
+// keep-alives). A back end belongs to the worker thread. Each back end has one
+// row in ptz_backend.cpp, under the protocol value of foundation/ptz_protocols.h
+// that the probe stores for a camera it steers.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +17,8 @@
 class PtzBackend {
 public:
     virtual ~PtzBackend() = default;
-    virtual bool isDahua() const = 0;
+    // The protocol value of its row.
+    virtual uint8_t protocol() const = 0;
     // A PTZ command (move, nudge, stop, home, presets, area zoom).
     virtual Status run(CameraObject* object, const PtzSession& session, const PtzCommand& command) = 0;
     // True while a move this back end started may still run on the camera.
@@ -33,3 +36,13 @@ public:
 
 std::unique_ptr<PtzBackend> makeOnvifPtzBackend(int32_t camera);
 std::unique_ptr<PtzBackend> makeDahuaPtzBackend(int32_t camera);
+
+struct PtzBackendRow {
+    uint8_t protocol;  // the camera's ControlState::backend
+    std::unique_ptr<PtzBackend> (*make)(int32_t camera);
+    bool needs_profile_token;  // steers through the camera's ONVIF media profile tokens
+    bool onvif_presets;        // its presets are ONVIF's, read again after one is saved or removed
+};
+
+// The row of a protocol; the ONVIF row for a value without one of its own.
+const PtzBackendRow& ptzBackendRow(uint8_t protocol);

@@ -14,6 +14,7 @@
 #include "core/camera_lifecycle.h"
 #include "core/core_log.h"
 #include "core/xml/xml_scanner.h"
+#include "foundation/ptz_protocols.h"
 
 namespace {
 constexpr const char* kGetConfigurations =
@@ -40,19 +41,20 @@ void forgetPtz(ControlState& c) REQUIRES(c.lock) {
     c.ptz_profile_tokens.clear();
     c.ptz_token_index = 0;
     c.caps = PtzCapabilityRecord{};
-    c.dahua = false;
+    c.backend = PTZ_PROTOCOL_ONVIF;
     c.clock_offset = 0;
     c.onvif_stop_address.clear();
     c.onvif_stop_token.clear();
     c.onvif_stop_clock_offset = 0;
 }
 
-void storeCommon(ControlState& c, const ProbeArgs& a, bool dahua, std::string address) REQUIRES(c.lock) {
+// backend: the protocol value of the back end that steers the camera now.
+void storeCommon(ControlState& c, const ProbeArgs& a, uint8_t backend, std::string address) REQUIRES(c.lock) {
     freeControlState(c);
     forgetPtz(c);
-    c.dahua = dahua;
+    c.backend = backend;
     c.accepting = true;
-    c.clock_offset = dahua ? 0 : a.clock_offset_s;
+    c.clock_offset = backend == PTZ_PROTOCOL_ONVIF ? a.clock_offset_s : 0;
     c.invert_pan = a.invert_pan;
     c.invert_tilt = a.invert_tilt;
     c.ptz_address = std::move(address);
@@ -82,7 +84,7 @@ Status probeDahua(const ProbeArgs& a) {
     coreLog("[ptz] camera %d: using Dahua RPC backend (pan/tilt/zoom)", a.camera);
     {
         MutexLock guard(a.object->control.lock);
-        storeCommon(a.object->control, a, true, address);
+        storeCommon(a.object->control, a, PTZ_PROTOCOL_DAHUA, address);
         a.object->control.caps = PtzCapabilityRecord{0, true, true, false, false, false, false, false};
     }
     std::string token;
@@ -97,6 +99,15 @@ Status probeDahua(const ProbeArgs& a) {
     std::vector<PresetEntry> kept;
     if (has_token) {
         OnvifClient onvif{ptzServiceUrl(a.host, a.onvif_port), a.username, a.password, a.clock_offset_s, a.stop};
+        {
+            // The camera listed its ONVIF profiles: a stop the Dahua device
+            // refuses can still be sent to its ONVIF PTZ service, whatever its
+            // preset list answers.
+            MutexLock guard(a.object->control.lock);
+            a.object->control.onvif_stop_address = onvif.service_url;
+            a.object->control.onvif_stop_token = token;
+            a.object->control.onvif_stop_clock_offset = a.clock_offset_s;
+        }
         auto presets = getPresets(onvif, token, PRESET_LIST_CAP);
         if (!presets) {
             coreLog("[ptz] camera %d: ONVIF preset list for the Dahua backend failed (%s)", a.camera,
@@ -105,12 +116,6 @@ Status probeDahua(const ProbeArgs& a) {
             for (auto& p : *presets) {
                 if (parseNumberRule(p.token)) kept.push_back(std::move(p));
             }
-            // The camera answers ONVIF PTZ for this profile too: a stop the
-            // Dahua device refuses can still be sent there.
-            MutexLock guard(a.object->control.lock);
-            a.object->control.onvif_stop_address = onvif.service_url;
-            a.object->control.onvif_stop_token = token;
-            a.object->control.onvif_stop_clock_offset = a.clock_offset_s;
         }
     }
     PtzCaps caps = packPtzCaps(PtzCapabilityRecord{0, true, true, false, false, false, false, false});
@@ -128,8 +133,7 @@ bool fallsBackToOnvif(const ProbeArgs& a, CoreError login_error) {
     if (login_error == CoreError::LoginFailed) return false;
     if (login_error == CoreError::MalformedResponse) return true;
     MutexLock guard(a.object->lock);
-    const int32_t configured = a.object->record_copy.ptz_protocol;
-    return a.object->record_copy_valid && configured != 1 && configured != 2;
+    return a.object->record_copy_valid && knownPtzProtocol(a.object->record_copy.ptz_protocol) == PTZ_PROTOCOL_AUTO;
 }
 
 enum class OnvifProbeEnd { done, no_ptz };
@@ -201,7 +205,7 @@ OnvifProbeEnd probeOnvif(const ProbeArgs& a) {
     {
         ControlState& c = a.object->control;
         MutexLock control_guard(c.lock);
-        storeCommon(c, a, false, address);
+        storeCommon(c, a, PTZ_PROTOCOL_ONVIF, address);
         c.caps = *caps;
         CameraObject& o = *a.object;
         MutexLock object_guard(o.lock);

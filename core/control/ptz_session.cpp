@@ -6,7 +6,7 @@ PtzSession buildPtzSession(const ControlState& c) {
     PtzSession s;
     s.address = !c.ptz_address.empty() ? c.ptz_address : c.imaging_address;
     if (s.address.empty()) return s;
-    bool has_ptz = c.dahua || !c.ptz_profile_tokens.empty();
+    bool has_ptz = !ptzBackendRow(c.backend).needs_profile_token || !c.ptz_profile_tokens.empty();
     if (!has_ptz && c.imaging_address.empty()) return s;
     s.user_name = c.user_name;
     s.password = c.password;
@@ -24,7 +24,7 @@ PtzSession buildPtzSession(const ControlState& c) {
     s.caps = c.caps;
     s.calibration = {c.az_pan_span, c.az_tilt_span, c.az_zoom_min, c.az_zoom_max};
     s.iris_level = c.iris_level;
-    s.dahua = c.dahua;
+    s.backend = c.backend;
     s.invert_pan = c.invert_pan;
     s.invert_tilt = c.invert_tilt;
     s.focus_move = c.focus_move;
@@ -46,9 +46,10 @@ CommandWorkerState::CommandWorkerState() = default;
 CommandWorkerState::~CommandWorkerState() = default;
 
 PtzBackend& backendFor(CommandWorkerState& st, int32_t camera, const PtzSession& s) {
-    if (!st.backend || st.backend->isDahua() != s.dahua) {
+    const PtzBackendRow& row = ptzBackendRow(s.backend);
+    if (!st.backend || st.backend->protocol() != row.protocol) {
         if (st.backend) st.backend->shutdown();
-        st.backend = s.dahua ? makeDahuaPtzBackend(camera) : makeOnvifPtzBackend(camera);
+        st.backend = row.make(camera);
     }
     return *st.backend;
 }

@@ -30,7 +30,8 @@ struct PtzSession {
     PtzCapabilityRecord caps;
     AreaZoomCal calibration;
     float iris_level = 0.5f;
-    bool dahua = false, invert_pan = false, invert_tilt = false;
+    uint8_t backend = PTZ_PROTOCOL_ONVIF;  // ControlState::backend
+    bool invert_pan = false, invert_tilt = false;
     bool focus_move = false, relative_focus = false, auto_focus_mode = false, iris = false, auto_focus_on = false;
     bool valid = false;
 };

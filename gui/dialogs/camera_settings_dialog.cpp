@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "foundation/fixed_text.h"
+#include "foundation/ptz_protocols.h"
 #include "gui/bridge_state.h"
 #include "gui/diag/gui_log.h"
 #include "gui/dialogs/camera_settings_rules.h"
@@ -15,8 +16,6 @@
 #include "platform/random.h"
 
 namespace {
-const char* const PTZ_PROTOCOLS[] = {"Auto (ONVIF, Dahua RPC fallback)", "ONVIF only",
-                                     "Dahua RPC (when ONVIF PTZ never moves)"};
 
 std::string utf8(const wxTextCtrl* t) { return std::string(t->GetValue().utf8_str()); }
 
@@ -49,7 +48,7 @@ SettingsDialog::SettingsDialog(wxWindow* parent, int index, const std::vector<st
     gridProfileChoice = fillProfileChoice(this, "Auto (low-res sub stream)", profileNames);
     focusProfileChoice = fillProfileChoice(this, "Auto (main stream)", profileNames);
     ptzProtocolChoice = new wxChoice(this, wxID_ANY);
-    for (const char* p : PTZ_PROTOCOLS) ptzProtocolChoice->Append(p);
+    for (const PtzProtocolRow& p : PTZ_PROTOCOL_ROWS) ptzProtocolChoice->Append(p.label);
     ptzProtocolChoice->SetSelection(0);
     webPortText = new wxTextCtrl(this, wxID_ANY);
     addLabeledRow(grid, "Display name:", nameText);
@@ -112,7 +111,7 @@ void SettingsDialog::loadValues() {
         connectCheck->SetValue(connectWas);
         invertPanCheck->SetValue(r.invert_pan != 0);
         invertTiltCheck->SetValue(r.invert_tilt != 0);
-        if (r.ptz_protocol >= 0 && r.ptz_protocol <= 2) ptzProtocolChoice->SetSelection(r.ptz_protocol);
+        ptzProtocolChoice->SetSelection(ptzProtocolIndex(r.ptz_protocol));
         if (r.web_port > 0) webPortText->ChangeValue(wxString::Format("%d", static_cast<int>(r.web_port)));
     });
     gridProfileChoice->SetSelection(gridOpened);
@@ -177,7 +176,7 @@ std::string SettingsDialog::store() {
         r.connect = connect ? 1 : 0;
         r.invert_pan = invertPan ? 1 : 0;
         r.invert_tilt = invertTilt ? 1 : 0;
-        r.ptz_protocol = protocol < 0 ? 0 : protocol;
+        r.ptz_protocol = protocol < 0 || protocol >= PTZ_PROTOCOL_COUNT ? PTZ_PROTOCOL_AUTO : PTZ_PROTOCOL_ROWS[protocol].value;
         if (adding) ++s.camera_count;
         return Outcome::Stored;
     });

@@ -321,6 +321,14 @@ void PtzPanel::releaseHold(const char* why) {
         onPtzStop();
 }
 
+void PtzPanel::endHold(const char* why) {
+    releaseHold(why);
+    if (!stopTimer.IsRunning()) return;
+    stopTimer.Stop();
+    guiLog("[gui] ptz hold's stop sent at once (%s)\n", why);
+    if (onPtzStop) onPtzStop();
+}
+
 void PtzPanel::onRepeat(wxTimerEvent&) {
     if (holdKind == 0) return;
     // The button was let go where no release reached us, or the panel went away.

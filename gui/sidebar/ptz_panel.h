@@ -63,6 +63,9 @@ public:
     void applyTheme() override;
     // Ends a running hold now (a PTZ stop keeps its 400 ms minimum).
     void releaseHold(const char* why);
+    // Ends a running hold, and sends its PTZ stop at once (also one still
+    // waiting for its 400 ms): the hold is dropped, not let go.
+    void endHold(const char* why);
     bool holding() const { return holdKind != 0; }
 
     // The controls Tab walks through, in their order: the direction pad, zoom

@@ -18,20 +18,38 @@ float KeyboardPtz::rampedSpeed(float speed, int64_t heldMs) {
     return speed * (0.75f + 0.25f * ramp);
 }
 
-KeyPtzStep KeyboardPtz::keyDown(int key, PtzKeyAxis axis, int64_t now, float speed) {
+int KeyboardPtz::firstMoveTimeoutS(int repeatDelayMs) {
+    if (repeatDelayMs < 0) return MOVE_TIMEOUT_S;
+    const int64_t ms = int64_t{repeatDelayMs} + FIRST_MOVE_MARGIN_MS;
+    return static_cast<int>(std::clamp<int64_t>((ms + 999) / 1000, 1, MOVE_TIMEOUT_S));
+}
+
+void KeyboardPtz::ignoreHeld(int64_t now) {
+    for (const auto& [key, h] : held) ignored[key] = now;
+    held.clear();
+}
+
+KeyPtzStep KeyboardPtz::keyDown(int key, PtzKeyAxis axis, int64_t now, float speed, int repeatDelayMs) {
+    KeyPtzStep step;
+    step.startWatch = true;
+    // A key of a dropped hold: its repeats start nothing; a key-down long
+    // after its last one is a new press whose key-up went elsewhere.
+    if (auto it = ignored.find(key); it != ignored.end()) {
+        if (now - it->second <= PRUNE_MS) {
+            it->second = now;
+            return step;
+        }
+        ignored.erase(it);
+    }
     std::erase_if(held, [now](const auto& entry) { return now - entry.second.time > PRUNE_MS; });
     const bool fresh = held.find(key) == held.end();
     held[key] = {now, axis};
-    KeyPtzStep step;
     if (!fresh) {
         if (now - lastMoveTime >= REPEAT_MS) step = move(now, speed);
     } else {
-        const PtzKeyAxis d = direction();
-        if (d.pan != 0 || d.tilt != 0) {
-            step.send = KeyPtzStep::Send::nudge;
-            step.pan = static_cast<float>(d.pan) * speed;
-            step.tilt = static_cast<float>(d.tilt) * speed;
-        }
+        // The press starts the move at once; its timeout outlasts the wait
+        // for the first auto-repeat, so the camera never halts inside the hold.
+        step = move(now, speed, moveStart == 0 ? firstMoveTimeoutS(repeatDelayMs) : MOVE_TIMEOUT_S);
     }
     step.startWatch = true;
     step.cancelStop = true;
@@ -39,7 +57,7 @@ KeyPtzStep KeyboardPtz::keyDown(int key, PtzKeyAxis axis, int64_t now, float spe
     return step;
 }
 
-KeyPtzStep KeyboardPtz::move(int64_t now, float speed) {
+KeyPtzStep KeyboardPtz::move(int64_t now, float speed, int seconds) {
     KeyPtzStep step;
     const PtzKeyAxis d = direction();
     if (d.pan == 0 && d.tilt == 0) return step;
@@ -49,6 +67,7 @@ KeyPtzStep KeyboardPtz::move(int64_t now, float speed) {
     step.send = KeyPtzStep::Send::move;
     step.pan = static_cast<float>(d.pan) * f;
     step.tilt = static_cast<float>(d.tilt) * f;
+    step.seconds = seconds;
     return step;
 }
 
@@ -67,6 +86,7 @@ KeyPtzStep KeyboardPtz::stop(int64_t now) {
 }
 
 KeyPtzStep KeyboardPtz::keyUp(int key, int64_t now, float speed) {
+    if (ignored.erase(key) != 0) return {};
     if (held.erase(key) == 0) return {};
     if (!held.empty()) {
         const KeyPtzStep step = move(now, speed);
@@ -87,7 +107,9 @@ KeyPtzStep KeyboardPtz::stopTimerFired() {
     return step;
 }
 
-KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<bool(int key)>& stillDown) {
+KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<bool(int key)>& stillDown,
+                                  const std::function<bool(int key)>& physicallyDown) {
+    std::erase_if(ignored, [&physicallyDown](const auto& entry) { return !physicallyDown(entry.first); });
     if (!held.empty()) {
         int lost = 0;
         bool anyLost = false;
@@ -114,19 +136,25 @@ KeyPtzStep KeyboardPtz::watchTick(int64_t now, float speed, const std::function<
         return {};
     }
     KeyPtzStep step;
-    if (moveStart == 0 && !stopTimerRunning) step.endWatch = true;
+    if (moveStart == 0 && !stopTimerRunning && ignored.empty()) step.endWatch = true;
     return step;
 }
 
 KeyPtzStep KeyboardPtz::focusLost(int64_t now) {
     if (held.empty() && moveStart == 0) return {};
-    held.clear();
+    ignoreHeld(now);
     if (stopTimerRunning) return {};  // the stop is on its way
     return stop(now);
 }
 
-void KeyboardPtz::reset() {
-    held.clear();
+KeyPtzStep KeyboardPtz::drop(int64_t now) {
+    const bool busy = moveStart != 0 || stopTimerRunning;
+    ignoreHeld(now);
     moveStart = 0;
     stopTimerRunning = false;
+    KeyPtzStep step;
+    step.cancelStop = true;
+    step.startWatch = !ignored.empty();  // it finds them let go
+    if (busy) step.send = KeyPtzStep::Send::stop;
+    return step;
 }

@@ -19,6 +19,7 @@
 #include "gui/render/cell_presenter.h"
 #include "gui/sidebar/ptz_panel.h"
 #include "gui/video_input/area_box.h"
+#include "gui/video_input/key_repeat.h"
 #include "gui/video_input/wheel_zoom.h"
 
 namespace {
@@ -72,7 +73,10 @@ PtzInput::PtzInput(PtzInputHost& host, wxTopLevelWindow& window) : host(host), w
     Bind(
         wxEVT_TIMER,
         [this](wxTimerEvent&) {
-            runKeyStep(keys.watchTick(monotonicMs(), speedFraction(), [this](int key) { return keyStillDown(key); }));
+            runKeyStep(keys.watchTick(
+                           monotonicMs(), speedFraction(), [this](int key) { return keyStillDown(key); },
+                           [](int key) { return keyPhysicallyDown(key); }),
+                       "key-up lost");
         },
         TIMER_KEY_WATCH);
     Bind(
@@ -89,11 +93,25 @@ void PtzInput::bindWindow() {
     relayKeyUps(&window);
     // A key held while the window loses the keyboard never sees its key-up.
     window.Bind(wxEVT_ACTIVATE, &PtzInput::onActivate, this);
+    // An open menu has the keyboard: the video's key-ups go to it.
+    window.Bind(wxEVT_MENU_OPEN, &PtzInput::onMenuOpen, this);
+    window.Bind(wxEVT_MENU_CLOSE, &PtzInput::onMenuClose, this);
     window.Bind(wxEVT_MOUSEWHEEL, &PtzInput::onWindowWheel, this);
 }
 
 void PtzInput::onActivate(wxActivateEvent& e) {
-    if (!e.GetActive() && !closing.load()) runKeyStep(keys.focusLost(monotonicMs()));
+    if (!e.GetActive() && !closing.load()) runKeyStep(keys.focusLost(monotonicMs()), "window inactive");
+    e.Skip();
+}
+
+void PtzInput::onMenuOpen(wxMenuEvent& e) {
+    menuOpen = true;
+    if (!closing.load()) runKeyStep(keys.focusLost(monotonicMs()), "menu opened");
+    e.Skip();
+}
+
+void PtzInput::onMenuClose(wxMenuEvent& e) {
+    menuOpen = false;
     e.Skip();
 }
 
@@ -106,6 +124,9 @@ void PtzInput::bindVideo(VideoPanel* video) {
     relayKeyUps(video);
     relayKeyUps(video->GetParent());  // its cell
     video->Bind(wxEVT_KILL_FOCUS, &PtzInput::onVideoKillFocus, this);
+    // A cell's context menu is reported to its video.
+    video->Bind(wxEVT_MENU_OPEN, &PtzInput::onMenuOpen, this);
+    video->Bind(wxEVT_MENU_CLOSE, &PtzInput::onMenuClose, this);
 }
 
 void PtzInput::onVideoKillFocus(wxFocusEvent& e) {
@@ -115,9 +136,9 @@ void PtzInput::onVideoKillFocus(wxFocusEvent& e) {
         e.Skip();
         return;
     }
-    // The keyboard went to a window outside this frame: its key-ups will not come here.
-    wxWindow* next = e.GetWindow();
-    if (!next || !(next == &window || window.IsDescendant(next))) runKeyStep(keys.focusLost(monotonicMs()));
+    // Keys steer only the video that has the keyboard: wherever the keyboard
+    // went (another cell, the sidebar, a dialog, another program), the hold ends.
+    runKeyStep(keys.focusLost(monotonicMs()), "keyboard left the video");
     e.Skip();
 }
 
@@ -147,14 +168,15 @@ void PtzInput::onKeyUpEvent(wxKeyEvent& e) {
 }
 
 bool PtzInput::keyStillDown(int key) const {
-    // With the keyboard on another window the key-up will not come here.
+    // With the keyboard on another window or a menu the key-up will not come here.
     wxWindow* focus = wxWindow::FindFocus();
-    const bool ours = window.IsActive() && focus && (focus == &window || window.IsDescendant(focus));
+    const bool ours = !menuOpen && window.IsActive() && focus && (focus == &window || window.IsDescendant(focus));
     return ours && keyPhysicallyDown(key);
 }
 
 void PtzInput::onCharHook(wxKeyEvent& e) {
     const int key = e.GetKeyCode();
+    menuOpen = false;  // the keyboard is back with the window (should a menu's close have gone unseen)
     // Alt and Ctrl combinations belong to the menus (Alt+S opens the Stream menu, Alt+H Help).
     if (!dynamic_cast<VideoPanel*>(wxWindow::FindFocus()) || e.AltDown() || e.ControlDown()) {
         e.Skip();
@@ -173,7 +195,7 @@ void PtzInput::onCharHook(wxKeyEvent& e) {
             return;
         }
     } else if (isPtzKey(key) && cameraHasPtz(selected, PTZ_CAP_CONTINUOUS_PAN_TILT)) {
-        runKeyStep(keys.keyDown(key, ptzKeyAxis(key), monotonicMs(), speedFraction()));
+        runKeyStep(keys.keyDown(key, ptzKeyAxis(key), monotonicMs(), speedFraction(), keyRepeatDelayMs()));
         return;
     }
     e.Skip();
@@ -185,35 +207,47 @@ void PtzInput::keyUp(int key) {
     runKeyStep(keys.keyUp(key, monotonicMs(), speedFraction()));
 }
 
-void PtzInput::selectionChanged() {
-    keys.reset();
-    keyMoved.forget();
-    keyStopTimer.Stop();
+void PtzInput::selectionChanged() { endHolds("selection changed"); }
+
+void PtzInput::endHolds(const char* why) {
+    runKeyStep(keys.drop(monotonicMs()), why);
+    if (wheelStopTimer.IsRunning()) {
+        wheelStopTimer.Stop();
+        const int camera = wheelMoved.take(host.cellCount(), -1);
+        if (camera >= 0) {
+            guiLog("[gui] ptz wheel zoom ended (%s): stop camera %d in 0 ms\n", why, camera);
+            CoreLink::ptzStop(camera);
+        }
+    }
+    if (panel) panel->endHold(why);
 }
 
 void PtzInput::releasePanelHold(const char* why) {
     if (panel && panel->holding()) panel->releaseHold(why);
 }
 
-void PtzInput::runKeyStep(const KeyPtzStep& step) {
+void PtzInput::runKeyStep(const KeyPtzStep& step, const char* why) {
     if (step.cancelStop) keyStopTimer.Stop();
     if (step.stopAfterMs >= 0) keyStopTimer.StartOnce(std::max(step.stopAfterMs, 1));
     if (step.startWatch && !keyWatchTimer.IsRunning()) keyWatchTimer.Start(PTZ_KEY_WATCH_MS);
     if (step.endWatch) keyWatchTimer.Stop();
     const int camera = host.selectedCamera();
-    if (camera < 0) return;
+    if (why && (step.send == KeyPtzStep::Send::stop || step.stopAfterMs >= 0)) {
+        guiLog("[gui] ptz keys released (%s): stop camera %d in %d ms\n", why,
+               keyMoved.peek(host.cellCount(), camera), step.send == KeyPtzStep::Send::stop ? 0 : step.stopAfterMs);
+    }
     switch (step.send) {
-        case KeyPtzStep::Send::nudge:
-            keyMoved.moved(camera);
-            CoreLink::ptzNudge(camera, step.pan, step.tilt, 0);
-            break;
         case KeyPtzStep::Send::move:
+            if (camera < 0) break;
             keyMoved.moved(camera);
-            CoreLink::ptzMove(camera, step.pan, step.tilt, 0, KeyboardPtz::MOVE_TIMEOUT_S);
+            CoreLink::ptzMove(camera, step.pan, step.tilt, 0, step.seconds);
             break;
-        case KeyPtzStep::Send::stop:
-            CoreLink::ptzStop(keyMoved.take(host.cellCount(), camera));
+        case KeyPtzStep::Send::stop: {
+            // The camera that moved, whichever is selected now.
+            const int moved = keyMoved.take(host.cellCount(), camera);
+            if (moved >= 0) CoreLink::ptzStop(moved);
             break;
+        }
         case KeyPtzStep::Send::none:
             break;
     }

@@ -2,8 +2,11 @@
 // The user's PTZ input on the main window: held direction keys and H on the
 // video, the wheel, Z and the rubber band of area zoom, and the PTZ panel's
 // buttons. It holds what is in progress (held keys, the band, the cameras
-// moved) and its timers; each stop goes to the camera that was moved. It
-// reaches the window only through PtzInputHost. GUI thread only.
+// moved) and its timers; each stop goes to the camera that was moved. A hold
+// ends when its key, wheel or button is let go, when the keyboard leaves the
+// video (a menu, a dialog, another control or window), and when it is dropped
+// (another camera selected, the camera deleted): then its stop goes out at
+// once. It reaches the window only through PtzInputHost. GUI thread only.
 #include <cstdint>
 #include <string>
 
@@ -36,19 +39,25 @@ public:
     void keyUp(int key);  // a key-up seen by any window of the frame
     void setAreaZoomArmed(bool armed);  // Z, the Area zoom toggle, Escape
     bool areaZoomArmed() const { return aimArmed; }
-    void selectionChanged();  // another camera was selected: drop held keys
+    void selectionChanged();  // another camera is being selected: every hold ends
     void ptzCapsChanged();    // a camera's PTZ capabilities arrived: its aim cursor follows
     // Ends a held panel button, if any (the camera changed or went).
     void releasePanelHold(const char* why);
+    // Ends every hold now (keys, wheel, panel button): each stop goes at once
+    // to the camera that moved; keys still down start nothing until let go.
+    void endHolds(const char* why);
 
 private:
     // Keys.
     void onCharHook(wxKeyEvent& e);
     void onActivate(wxActivateEvent& e);
     void onVideoKillFocus(wxFocusEvent& e);
+    void onMenuOpen(wxMenuEvent& e);
+    void onMenuClose(wxMenuEvent& e);
     void onKeyUpEvent(wxKeyEvent& e);
     bool keyStillDown(int key) const;
-    void runKeyStep(const KeyPtzStep& step);
+    // why: what ended the keys' hold, logged with the stop it decides.
+    void runKeyStep(const KeyPtzStep& step, const char* why = nullptr);
     float speedFraction() const;
     bool cameraHasPtz(int camera, uint32_t flags) const;
     bool anyAreaZoomCamera() const;
@@ -82,6 +91,7 @@ private:
     StopTarget wheelMoved;   // the camera of the last wheel zoom move
     StopTarget panelMoved;   // the camera of the panel's last move or nudge
     bool aimArmed = false;   // area zoom armed
+    bool menuOpen = false;   // a menu has the keyboard
     int aimCamera = -1;      // camera whose rubber band is being dragged
     wxPoint aimStart;        // press point of that band (video client coordinates)
 };

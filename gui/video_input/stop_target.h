@@ -8,10 +8,12 @@ public:
     // The camera of the last move (forgotten now), or fallback when none was
     // moved or its cell (0..cells-1) is gone.
     int take(int cells, int fallback) {
-        const int c = camera_;
+        const int c = peek(cells, fallback);
         camera_ = -1;
-        return c >= 0 && c < cells ? c : fallback;
+        return c;
     }
+    // The same without forgetting it.
+    int peek(int cells, int fallback) const { return camera_ >= 0 && camera_ < cells ? camera_ : fallback; }
 
 private:
     int camera_ = -1;

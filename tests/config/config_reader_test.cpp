@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -192,4 +193,25 @@ TEST(ConfigReader, CommentsAndPrefixesAndMissingEndTag) {
     EXPECT_EQ(doc.cameras[0].id, "shown");
     ASSERT_EQ(doc.layouts.size(), 1u);
     EXPECT_TRUE(doc.layouts[0].cells.empty());
+}
+
+// The protocol table: each row's word reads back as its value in any case and
+// is the word written for it, the dialog's choice finds its row, and the
+// values files and peers rely on stay as they are.
+TEST(PtzProtocols, EveryRowRoundTripsThroughTheFileAndTheDialog) {
+    for (int i = 0; i < PTZ_PROTOCOL_COUNT; ++i) {
+        const PtzProtocolRow& row = PTZ_PROTOCOL_ROWS[i];
+        std::string upper = row.word;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(parsePtzProtocol(row.word), row.value) << row.word;
+        EXPECT_EQ(parsePtzProtocol(upper), row.value) << upper;
+        EXPECT_STREQ(ptzProtocolWord(static_cast<uint8_t>(row.value)), row.word);
+        EXPECT_EQ(ptzProtocolIndex(row.value), i);
+        EXPECT_EQ(knownPtzProtocol(row.value), row.value);
+    }
+    EXPECT_EQ(knownPtzProtocol(7), PTZ_PROTOCOL_AUTO);
+    EXPECT_STREQ(ptzProtocolWord(7), "auto");
+    EXPECT_EQ(PTZ_PROTOCOL_AUTO, 0);
+    EXPECT_EQ(PTZ_PROTOCOL_ONVIF, 1);
+    EXPECT_EQ(PTZ_PROTOCOL_DAHUA, 2);
 }

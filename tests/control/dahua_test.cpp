@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "boundary/coded_values.h"
 #include "core/control/control_text.h"
 #include "core/control/dahua_dispatch.h"
 #include "core/control/dahua_session.h"
@@ -130,7 +131,7 @@ TEST_F(DahuaWorker, ProbePublishesPanTiltZoomWithNumberedOnvifPresets) {
     EXPECT_EQ(ptz.presets[1].first, "Yard");
     EXPECT_TRUE(bridge().hasLog("[ptz] camera 0: using Dahua RPC backend (pan/tilt/zoom)"));
     MutexLock guard(cam.control().lock);
-    EXPECT_TRUE(cam.control().dahua);
+    EXPECT_EQ(cam.control().backend, PTZ_PROTOCOL_DAHUA);
     EXPECT_EQ(cam.control().ptz_address, sim.address());
 }
 
@@ -162,14 +163,19 @@ TEST_F(DahuaWorker, HeldMoveIsRenewedWithoutRequestsAndStoppedAtRelease) {
     EXPECT_FALSE(bridge().hasLog("watchdog stop"));
 }
 
-TEST_F(DahuaWorker, SpeedChangeRestartsTheAxis) {
+// A new speed is a new ptz.start that replaces the running move: no stop in
+// between, so the camera never halts; the one stop ends the move.
+TEST_F(DahuaWorker, SpeedChangeIsANewStartWithoutAStop) {
     cam.push(moveCommand(1, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 8", 2s));
     cam.push(moveCommand(0.5f, 0, 0));
     ASSERT_TRUE(bridge().waitForLog("dahua start Right speed 5", 2s));
+    EXPECT_TRUE(sim.calls("ptz.stop").empty());
+    EXPECT_EQ(moving(sim, "pan"), nlohmann::json({"Right", 5}));
+    EXPECT_EQ(sim.state()["halts"], 0) << "the camera halted between the two speeds";
     cam.push(moveCommand(0, 0, 0));
     ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
-    EXPECT_EQ(sim.calls("ptz.stop").size(), 2u);
+    EXPECT_EQ(sim.calls("ptz.stop").size(), 1u);
 }
 
 TEST_F(DahuaWorker, UnrenewedMoveIsStoppedByTheWatchdog) {
@@ -303,7 +309,7 @@ namespace {
 PtzSession dahuaSession(const DahuaSim& sim) {
     PtzSession s;
     s.valid = true;
-    s.dahua = true;
+    s.backend = PTZ_PROTOCOL_DAHUA;
     s.address = sim.address();
     s.user_name = "admin";
     s.password = "secret";
@@ -390,11 +396,11 @@ TEST_F(DahuaWorker, DiagonalMoveIsOneDiagonalCodeWithBothSpeeds) {
     EXPECT_EQ(starts[0]["params"]["code"], "RightUp");
     EXPECT_EQ(starts[0]["params"]["arg1"], 5);  // vertical
     EXPECT_EQ(starts[0]["params"]["arg2"], 8);  // horizontal
-    // Down to one axis: the diagonal is stopped, the single direction started.
+    // Down to one axis: the single direction replaces the diagonal, without a stop.
     cam.push(moveCommand(-0.5f, 0, 0));
     ASSERT_TRUE(eventually([&] { return moving(sim, "pan") == nlohmann::json({"Left", 5}); }, 2s));
     EXPECT_TRUE(moving(sim, "tilt").is_null());
-    EXPECT_EQ(sim.calls("ptz.stop")[0]["params"]["code"], "RightUp");
+    EXPECT_TRUE(sim.calls("ptz.stop").empty());
     EXPECT_EQ(sim.calls("ptz.start")[1]["params"]["arg2"], 5);
     cam.push(simpleCommand(PtzCommandKind::stop));
     ASSERT_TRUE(eventually([&] { return sim.still(); }, 1s));
@@ -437,7 +443,7 @@ TEST_P(DahuaFallback, UnusableDahuaLoginFallsBackToOnvifPtz) {
     BridgePtz ptz = bridge().ptz(0);
     EXPECT_EQ(ptz.has && ptz.caps.flags == 0xFFu, row.falls_back);
     MutexLock guard(cam.control().lock);
-    EXPECT_FALSE(cam.control().dahua);
+    EXPECT_EQ(cam.control().backend, PTZ_PROTOCOL_ONVIF);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "boundary/coded_values.h"
 #include "core/control/command_worker.h"
 #include "core/control/imaging_probe.h"
 #include "core/control/ptz_probe.h"
@@ -153,7 +154,7 @@ TEST(ImagingCredentials, ImagingUsesTheConnectClockWhateverThePtzBackEnd) {
         MutexLock guard(cam.control().lock);
         cam.control().clock_offset = 0;
         cam.control().user_name = "ptz-user";
-        cam.control().dahua = true;
+        cam.control().backend = PTZ_PROTOCOL_DAHUA;
         cam.control().ptz_address = "http://127.0.0.1:1";
     }
     cam.push(irisCommand(-0.1f));

@@ -3,8 +3,9 @@
 // of the stop. X is a pause, a disconnect, a reconnect, a quit (idle or busy
 // worker), a Stop the camera refuses once or always, or a zero-velocity move.
 // The Dahua camera answers ONVIF on the same port, as real ones do; a
-// ptz.stop it refuses must still end with the camera still (through its ONVIF
-// Stop, at once, at the next retry or at quit; without ONVIF PTZ at the retry).
+// ptz.stop it refuses must still end with the camera still: through its ONVIF
+// Stop (also when its ONVIF preset list fails), else a zero-velocity ONVIF
+// move, at once or at quit; when every way is refused, at the next retry.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -23,14 +24,15 @@ using nlohmann::json;
 
 namespace {
 enum class Between { pause, disconnect, reconnect, quit_idle, quit_busy, stop_faults_once, stop_always_faults,
-                     zero_velocity, dahua_stop_refused, dahua_stop_refused_once, dahua_both_refuse_once,
-                     dahua_both_refuse_once_then_quit };
+                     zero_velocity, dahua_stop_refused, dahua_stop_refused_once, dahua_both_refuse,
+                     dahua_both_refuse_then_quit };
 
 struct Row {
     const char* name;
     Between between;
     bool dahua;
-    bool onvif_ptz = true;  // the Dahua camera answers ONVIF PTZ too
+    bool presets_fail = false;  // the Dahua camera's ONVIF preset list fails
+    bool onvif_refuses = false;  // and its ONVIF side refuses Stop and ContinuousMove
     // How long after the stop the camera must be still: a second, or a second
     // after the next retry of a stop that failed.
     std::chrono::milliseconds settle = 1250ms;
@@ -54,9 +56,10 @@ const Row kRows[] = {
     {"dahua_quit_busy", Between::quit_busy, true},
     {"dahua_zero_velocity", Between::zero_velocity, true},
     {"dahua_stop_refused", Between::dahua_stop_refused, true},
-    {"dahua_stop_refused_once_no_onvif", Between::dahua_stop_refused_once, true, false, kAfterRetry},
-    {"dahua_stop_refused_onvif_faults_once", Between::dahua_both_refuse_once, true, true, kAfterRetry},
-    {"dahua_stop_refused_onvif_faults_once_quit", Between::dahua_both_refuse_once_then_quit, true},
+    {"dahua_stop_refused_preset_list_fails", Between::dahua_stop_refused, true, true},
+    {"dahua_stop_refused_once_onvif_refuses", Between::dahua_stop_refused_once, true, false, true, kAfterRetry},
+    {"dahua_stop_refused_onvif_stop_refused", Between::dahua_both_refuse, true},
+    {"dahua_stop_refused_onvif_stop_refused_quit", Between::dahua_both_refuse_then_quit, true},
 };
 
 class StopTable : public ConnectTest, public ::testing::WithParamInterface<Row> {
@@ -86,8 +89,12 @@ protected:
         if (GetParam().dahua) {
             r.ptz_protocol = 2;
             r.web_port = dahua.port();
-            if (!GetParam().onvif_ptz) {
+            if (GetParam().presets_fail) {
                 ASSERT_TRUE(addOnvifRule({{"op", "GetPresets"}, {"mode", "fault500"}}));
+            }
+            if (GetParam().onvif_refuses) {
+                for (const char* op : {"Stop", "ContinuousMove"})
+                    ASSERT_TRUE(addOnvifRule({{"op", op}, {"mode", "fault500"}, {"count", -1}}));
             }
         } else {
             r.ptz_protocol = 1;
@@ -146,10 +153,10 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
             break;
         case Between::dahua_stop_refused:
         case Between::dahua_stop_refused_once: ASSERT_TRUE(dahua.control({{"reject_stop", true}})); break;
-        case Between::dahua_both_refuse_once:
-        case Between::dahua_both_refuse_once_then_quit:
+        case Between::dahua_both_refuse:
+        case Between::dahua_both_refuse_then_quit:
             ASSERT_TRUE(dahua.control({{"reject_stop", true}}));
-            ASSERT_TRUE(addOnvifRule({{"op", "Stop"}, {"mode", "fault500"}, {"count", 1}}));
+            ASSERT_TRUE(addOnvifRule({{"op", "Stop"}, {"mode", "fault500"}, {"count", -1}}));
             break;
         default: break;
     }
@@ -167,7 +174,7 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
             ASSERT_TRUE(eventually([&] { return dahuaStopsRefused() > 0; }, 3s));
             ASSERT_TRUE(dahua.control({{"reject_stop", false}}));
             break;
-        case Between::dahua_both_refuse_once_then_quit:
+        case Between::dahua_both_refuse_then_quit:
             cb.on_ptz_stop(nullptr, camera_);
             quitCore();
             break;
@@ -188,19 +195,21 @@ TEST_P(StopTable, CameraIsStillWithinASecondOfTheStop) {
     if (row.between == Between::stop_faults_once) {
         EXPECT_TRUE(RecordingBridge::instance().waitForLog("; accepted with token", 2s));
     }
-    if (row.between == Between::dahua_stop_refused || row.between == Between::dahua_both_refuse_once ||
-        row.between == Between::dahua_both_refuse_once_then_quit) {
+    // Which way stopped the camera, from the program's own log.
+    if (row.between == Between::dahua_stop_refused) {
         EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; the ONVIF Stop stopped the camera", 2s));
         EXPECT_GT(dahuaStopsRefused(), 0);
     }
-    if (row.between == Between::dahua_both_refuse_once || row.between == Between::dahua_both_refuse_once_then_quit) {
-        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; the ONVIF Stop failed too", 2s));
+    if (row.between == Between::dahua_both_refuse || row.between == Between::dahua_both_refuse_then_quit) {
+        EXPECT_TRUE(RecordingBridge::instance().waitForLog(
+            "refused; the ONVIF Stop failed (SoapFault); a zero-velocity ONVIF move stopped the camera", 2s));
+        EXPECT_GT(dahuaStopsRefused(), 0);
     }
     if (row.between == Between::dahua_stop_refused_once) {
-        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; no ONVIF PTZ to fall back on", 2s));
+        EXPECT_TRUE(RecordingBridge::instance().waitForLog("refused; the ONVIF Stop failed too", 2s));
     }
     if (row.dahua && (row.between == Between::quit_idle || row.between == Between::quit_busy ||
-                      row.between == Between::dahua_both_refuse_once_then_quit)) {
+                      row.between == Between::dahua_both_refuse_then_quit)) {
         EXPECT_EQ(dahua.state()["sessions"], 0) << "no logout at quit";
     }
 }

@@ -402,6 +402,95 @@ TEST_F(GuiPtz, DahuaHoldAndNoImagingRows) {
     quit();
 }
 
+// A Dahua camera that answers ONVIF on the same port, as real ones do, and
+// refuses its own ptz.stop: a held button's release still leaves it still,
+// through its ONVIF Stop even when its ONVIF preset list fails, and through a
+// zero-velocity ONVIF move when it refuses the ONVIF Stop too.
+struct RefusedStopRow {
+    const char* name;
+    const char* rule_op;  // the ONVIF operation the camera refuses
+    const char* stopped_by;  // the program's line naming what stopped the camera
+};
+class GuiPtzRefusedStop : public GuiPtz, public ::testing::WithParamInterface<RefusedStopRow> {};
+
+TEST_P(GuiPtzRefusedStop, ReleaseLeavesTheCameraStill) {
+    const RefusedStopRow& row = GetParam();
+    DahuaSim dahua({"--onvif", "--stream-uri", rig.uri});
+    ASSERT_GT(dahua.port(), 0);
+    ASSERT_TRUE(simControl(dahua.port(), "/_onvif/_control",
+                           {{"rules", json::array({{{"op", row.rule_op}, {"mode", "fault500"}, {"count", -1}}})}})
+                    .value("ok", false));
+    ASSERT_TRUE(dahua.control({{"reject_stop", true}}));
+    ASSERT_TRUE(rig.startProgram(ptzCamera(
+        0, dahua.port(), rig.rtspPort, "ptz_protocol=\"dahua\" web_port=\"" + std::to_string(dahua.port()) + "\" ")));
+    ASSERT_TRUE(s.waitForLog("[ptz] camera 0: using Dahua RPC backend", 60s)) << s.log();
+    PtzWindow w(s);
+    const Box right = w.control("right");
+    ASSERT_TRUE(right.found()) << s.log();
+    ASSERT_TRUE(w.press(right));
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_FALSE(dahua.still());
+    ASSERT_TRUE(w.release());
+    EXPECT_TRUE(eventually([&] { return dahua.still(); }, 3s)) << dahua.state().dump() << s.log();
+    EXPECT_TRUE(s.waitForLog("[gui] ptz hold ended: button up", 5s)) << s.log();
+    EXPECT_TRUE(s.waitForLog(row.stopped_by, 5s)) << s.log();
+    int refused = 0;
+    for (auto& call : dahua.calls("ptz.stop")) refused += call.value("result", true) ? 0 : 1;
+    EXPECT_GT(refused, 0) << dahua.log().dump();
+    // It stays still: nothing is left recorded to move it again.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(dahua.still()) << dahua.state().dump();
+    quit();
+}
+INSTANTIATE_TEST_SUITE_P(
+    DahuaStopRefused, GuiPtzRefusedStop,
+    ::testing::Values(RefusedStopRow{"onvif_stop_refused", "Stop",
+                                     "refused; the ONVIF Stop failed (SoapFault); a zero-velocity ONVIF move stopped"},
+                      RefusedStopRow{"preset_list_fails", "GetPresets", "refused; the ONVIF Stop stopped the camera"}),
+    [](const ::testing::TestParamInfo<RefusedStopRow>& info) { return std::string(info.param.name); });
+
+// A page change that leaves the held camera out of view ends the hold: the
+// camera that moved gets its stop at once, and the arrow still down steers
+// nothing on the new page.
+TEST_F(GuiPtz, PageChangeMidHoldStopsTheMovedCamera) {
+    SimCamera& cam = *camera;
+    SimCamera other({"--stream-uri", rig.uri});
+    ASSERT_TRUE(other.ready());
+    rig.s.addEnv("HV_GUI_GEOMETRY_LOG=1");
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"1200\" window_h=\"900\" open_tabs=\"all\" "
+                  "layout_columns=\"1\"",
+                  ptzCamera(0, cam.port(), rig.rtspPort) + ptzCamera(1, other.port(), rig.rtspPort));
+    ASSERT_TRUE(s.start() && s.waitForLog("[gui] OnInit: done"));
+    ASSERT_TRUE(s.waitForLog("[gui] camera 0: ptz on", 60s)) << s.log();
+    // One camera a page: camera 0's picture fills the grid (camera 1 connects when its page shows).
+    ASSERT_TRUE(s.xdotool("mousemove --sync 700 450 click 1"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(cam.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(other.setState({{"ptz_log", json::array()}}));
+    ASSERT_TRUE(s.xdotool("keydown Right"));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_FALSE(onvifStill(cam)) << "the held key moved nothing: " << s.log();
+    const size_t mark = s.log().size();
+    ASSERT_TRUE(s.xdotool("key Next"));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return s.log().find("): stop camera 0 in 0 ms", mark) != std::string::npos;
+        },
+        10s))
+        << s.log().substr(mark);
+    std::this_thread::sleep_for(1500ms);  // the key stays down, repeating
+    const auto otherCalls = ptzCalls(other);
+    ASSERT_TRUE(s.xdotool("keyup Right"));
+    EXPECT_FALSE(hasOp(otherCalls, "ContinuousMove")) << json(otherCalls).dump();
+    EXPECT_TRUE(eventually([&] { return onvifStill(cam); }, 5s));
+    const auto calls = ptzCalls(cam);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().value("op", ""), "Stop") << json(calls).dump();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const json& e) { return e.value("op", "") == "Stop"; }), 1)
+        << json(calls).dump();
+    quit();
+}
+
 // The panel, its separator and its labels follow the theme.
 TEST_P(GuiPtzTheme, PanelColoursFollowTheTheme) {
     const bool dark = GetParam();

@@ -18,7 +18,9 @@ running one, as many devices do) and zoom beside it. Direction codes: Left,
 Right, Up, Down (speed in arg2), the diagonals LeftUp, RightUp, LeftDown,
 RightDown (arg1 vertical, arg2 horizontal speed), ZoomTele/ZoomWide (speed in
 arg2); ptz.stop stops the running move of the same code. "Preset" moves to
-the stored preset number in arg1. The login answer gives keepAliveInterval
+the stored preset number in arg1. Each time a running move comes to rest (a
+stop, a reboot, an ONVIF Stop or zero-velocity move) counts as a halt, with its
+time in "halt_times". The login answer gives keepAliveInterval
 (the session timeout); --numeric-session hands out session ids as JSON
 numbers and then expects them back as numbers.
 
@@ -26,13 +28,15 @@ numbers and then expects them back as numbers.
 other path on the same port is the simulated ONVIF camera (onvif_camera.py,
 all its services; --stream-uri is passed on), steered through /_onvif/_control,
 /_onvif/_state and /_onvif/_log. It is one device: an ONVIF PTZ Stop that is
-answered with success also stops the Dahua moves of the axes it names.
+answered with success also stops the Dahua moves of the axes it names, and so
+does a ContinuousMove answered with success whose velocity is zero on them.
 
 Control endpoints (any method, JSON; never logged):
     /_state    {"moving": {"pan": [code, speed] or null, ...} (a diagonal shows
                as its two axes), "sessions": n,
                "logins": n, "login_failures": n, "presets_visited": [...],
-               "id_errors": n, "session_errors": n}
+               "id_errors": n, "session_errors": n, "halts": n,
+               "halt_times": [t, ...]}
     /_log      every RPC call: {"t", "path", "method", "id", "session",
                "params", "result", "body"}
     /_control  POST a JSON object with any of: "reboot": true (drops every
@@ -58,6 +62,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import onvif_camera  # noqa: E402
 import onvif_common as oc  # noqa: E402
+from onvif_services import ptz as ptz_service  # noqa: E402
 import sim_common  # noqa: E402
 
 # code -> (pan code, tilt code); zoom codes are separate
@@ -86,6 +91,7 @@ class Device:
         self.id_errors = 0
         self.session_errors = 0
         self.presets_visited = []
+        self.halt_times = []
         self.reject_zoom = args.reject_zoom
         self.reject_all = False
         self.reject_stop = False
@@ -108,13 +114,24 @@ class Device:
     def state(self):
         return {"moving": self.moving(), "sessions": len(self.sessions), "logins": self.logins,
                 "login_failures": self.login_failures, "presets_visited": list(self.presets_visited),
-                "id_errors": self.id_errors, "session_errors": self.session_errors}
+                "id_errors": self.id_errors, "session_errors": self.session_errors,
+                "halts": len(self.halt_times), "halt_times": list(self.halt_times)}
+
+    def set_pan_tilt(self, move):
+        if self.pan_tilt is not None and move is None:
+            self.halt_times.append(time.time())
+        self.pan_tilt = move
+
+    def set_zoom(self, move):
+        if self.zoom is not None and move is None:
+            self.halt_times.append(time.time())
+        self.zoom = move
 
     def reboot(self):
         self.pending.clear()
         self.sessions.clear()
-        self.pan_tilt = None
-        self.zoom = None
+        self.set_pan_tilt(None)
+        self.set_zoom(None)
 
     def expire(self, now):
         for s in [s for s, v in self.sessions.items() if now - v["last"] > self.session_timeout]:
@@ -191,21 +208,21 @@ class Device:
             if method == "ptz.start":
                 self.zoom = [code, arg2]
             elif self.zoom is not None and self.zoom[0] == code:
-                self.zoom = None
+                self.set_zoom(None)
             return True
         if code not in PAN_TILT:
             return False
         if method == "ptz.start":
-            self.pan_tilt = [code, arg1, arg2]
+            self.pan_tilt = [code, arg1, arg2]  # a new start replaces the running move
         elif self.pan_tilt is not None and self.pan_tilt[0] == code:
-            self.pan_tilt = None
+            self.set_pan_tilt(None)
         return True
 
     def onvif_stop(self, pan_tilt, zoom):
         if pan_tilt:
-            self.pan_tilt = None
+            self.set_pan_tilt(None)
         if zoom:
-            self.zoom = None
+            self.set_zoom(None)
 
 
 # Misbehaviour modes of the ONVIF face after which the client still has its
@@ -219,8 +236,15 @@ class Handler(onvif_camera.Handler):
     def answer(self, sim, camera, req, entry):
         reply = super().answer(sim, camera, req, entry)
         self.ptz_stop = None
-        if req.operation == "Stop" and req.op_namespace == oc.NS["tptz"] and reply.status == 200:
-            self.ptz_stop = (req.element_text("PanTilt", "true") == "true", req.element_text("Zoom", "true") == "true")
+        if req.op_namespace == oc.NS["tptz"] and reply.status == 200:
+            if req.operation == "Stop":
+                self.ptz_stop = (req.element_text("PanTilt", "true") == "true",
+                                 req.element_text("Zoom", "true") == "true")
+            elif req.operation == "ContinuousMove":
+                def still(element, names):
+                    values = [ptz_service.attr(req.text, element, n) for n in names]
+                    return all(v is not None and v == 0 for v in values)
+                self.ptz_stop = (still("PanTilt", ("x", "y")), still("Zoom", ("x",)))
         return reply
 
     def send(self, reply, rule):

@@ -26,6 +26,9 @@
 #include "tests/gui/gui_session.h"
 #include "tests/support/clip_cameras.h"
 #include "tests/support/command_output.h"
+#include "tests/support/eventually.h"
+
+#include <X11/XKBlib.h>
 
 namespace {
 using namespace std::chrono_literals;
@@ -230,6 +233,81 @@ protected:
         return {};
     }
 
+    // The X server's key repeat (as xset r rate sets it).
+    bool setKeyRepeat(int delayMs, int perSecond) {
+        Display* d = XOpenDisplay(session().display().c_str());
+        if (!d) return false;
+        const bool ok = XkbSetAutoRepeatRate(d, XkbUseCoreKbd, static_cast<unsigned>(delayMs),
+                                             static_cast<unsigned>(1000 / perSecond));
+        XSync(d, False);
+        XCloseDisplay(d);
+        return ok;
+    }
+
+    // Camera 2 moves over Dahua RPC2; the others over ONVIF.
+    bool isStill(int camera) {
+        if (camera == 2) {
+            const json st = simGet(shared->dahuaPort, "/_state");
+            if (!st.is_object()) return false;
+            for (const char* axis : {"pan", "tilt", "zoom"})
+                if (!st["moving"][axis].is_null()) return false;
+            return true;
+        }
+        const json st = simGet(shared->port[camera], "/_state");
+        return st.is_object() && !st.value("ptz_moving", true);
+    }
+    bool stillAt(int camera) { return eventually([&] { return isStill(camera); }, 10s); }
+    void clearCameraLog(int camera) {
+        if (camera == 2)
+            simPost(shared->dahuaPort, {{"clear_log", true}});
+        else
+            clearPtzLog(camera);
+    }
+    // The PTZ requests the camera received since `since` (wall clock seconds).
+    json cameraRequests(int camera, double since) {
+        const json log = camera == 2 ? simGet(shared->dahuaPort, "/_log") : ptzLog(camera);
+        json out = json::array();
+        for (const json& e : log) {
+            const std::string what = camera == 2 ? e.value("method", "") : e.value("op", "");
+            const bool ptz = camera == 2 ? what.rfind("ptz.", 0) == 0 : what != "GetStatus";
+            if (ptz && e.value("t", 0.0) > since) out.push_back(e);
+        }
+        return out;
+    }
+
+    // One stop, and no move after it (a move the repeats sent just before the
+    // hold ended may still arrive ahead of the stop).
+    static void expectOneStopLast(int camera, const json& requests) {
+        const std::string stopName = camera == 2 ? "ptz.stop" : "Stop";
+        int stops = 0;
+        for (const json& e : requests) {
+            const std::string what = camera == 2 ? e.value("method", "") : e.value("op", "");
+            if (what == stopName)
+                ++stops;
+            else
+                EXPECT_EQ(stops, 0) << "a request after the stop: " << requests.dump();
+        }
+        EXPECT_EQ(stops, 1) << requests.dump();
+    }
+
+    // Where the camera's item stands in the Devices tree (edit mode's toggle logs the first item).
+    Box treeItem(int camera) {
+        GuiSession& s = session();
+        const size_t before = s.log().size();
+        if (!xdo("windowfocus --sync " + s.windowId() + " key ctrl+e sleep 0.5 key ctrl+e")) return {};
+        static const std::regex where(
+            R"(layout geometry: grid -?\d+,-?\d+ list -?\d+,-?\d+ \d+x\d+ tree item (-?\d+),(-?\d+) (\d+)x(\d+))");
+        std::smatch m;
+        std::string log;
+        eventually([&] {
+            log = s.log().substr(before);
+            return std::regex_search(log, m, where);
+        }, 10s);
+        if (m.empty()) return {};
+        const int x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
+        return {x, y + h * camera, x + w, y + h * camera + h - 1};
+    }
+
     static std::vector<json> ops(const json& log, const std::vector<std::string>& names) {
         std::vector<json> out;
         for (const json& e : log)
@@ -245,50 +323,87 @@ public:
 };
 ::testing::Environment* const closer = ::testing::AddGlobalTestEnvironment(new CloseProgram);
 
-TEST_F(VideoInputGui, HeldArrowKeyRampsTheMoveAndStopsOnceAfterRelease) {
-    clickCell(0);
-    ASSERT_FALSE(stillPosition(0).empty());
-    clearPtzLog(0);
-    ASSERT_TRUE(xdo("keydown Right"));
-    std::this_thread::sleep_for(2000ms);
-    const double released = wallNow();
-    ASSERT_TRUE(xdo("keyup Right"));
-    const std::vector<double> end = stillPosition(0);
-    ASSERT_FALSE(end.empty()) << "the camera never came to rest";
-    std::this_thread::sleep_for(1000ms);
-    const std::vector<json> moves = ops(ptzLog(0), {"ContinuousMove", "Stop"});
-    ASSERT_GE(moves.size(), 4u) << ptzLog(0).dump();
-    // The first press is one short nudge at the set speed (5 of 10). X's first
-    // auto-repeat comes 660 ms later, after the held-key watchdog's 300 ms of
-    // silence: the watchdog sees the key still down and keeps it held, so that
-    // repeat turns the nudge into the move instead of starting afresh.
-    size_t nudges = 0;
-    while (nudges < moves.size() && moves[nudges]["timeout"] != "PT2S" && moves[nudges]["op"] == "ContinuousMove") {
-        EXPECT_NEAR(moves[nudges]["x"].get<double>(), 0.5, 1e-3);
-        ++nudges;
+// A held arrow is one move at the camera from press to release, at a fast and
+// at the default key repeat: the press starts the move with a timeout that
+// outlasts the repeat delay, the repeats renew it with the speed ramping up,
+// the camera never halts inside the hold, and the release stops it once.
+TEST_F(VideoInputGui, HeldKeyIsOneMoveFromPressToRelease) {
+    struct Row {
+        int camera;  // 0: ONVIF, 2: Dahua RPC2
+        int delayMs, perSecond;  // the X server's key repeat
+        const char* firstTimeout;  // of the ONVIF camera's first move: the repeat delay and a margin
+        const char* key;           // Left, then Right: the camera ends about where it began
+        int sign;
+    };
+    const Row rows[] = {{0, 200, 30, "PT1S", "Left", -1}, {0, 660, 25, "PT2S", "Right", 1},
+                        {2, 200, 30, "", "Left", -1}, {2, 660, 25, "", "Right", 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("camera " + std::to_string(r.camera) + " repeat " + std::to_string(r.delayMs) + "/" +
+                     std::to_string(r.perSecond));
+        ASSERT_TRUE(setKeyRepeat(r.delayMs, r.perSecond));
+        clickCell(r.camera);
+        ASSERT_TRUE(stillAt(r.camera));
+        const std::vector<double> start = r.camera == 2 ? std::vector<double>{} : stillPosition(r.camera);
+        clearCameraLog(r.camera);
+        const double pressed = wallNow();
+        ASSERT_TRUE(xdo(std::string("keydown ") + r.key));
+        std::this_thread::sleep_for(3000ms);
+        const double released = wallNow();
+        ASSERT_TRUE(xdo(std::string("keyup ") + r.key));
+        ASSERT_TRUE(stillAt(r.camera)) << "the camera never came to rest";
+        std::this_thread::sleep_for(800ms);
+        if (r.camera == 2) {
+            const json log = simGet(shared->dahuaPort, "/_log");
+            const json st = simGet(shared->dahuaPort, "/_state");
+            int starts = 0, stops = 0;
+            for (const json& e : log) {
+                const std::string method = e.value("method", "");
+                if (method == "ptz.start") {
+                    ++starts;
+                    EXPECT_EQ(e["params"]["code"], r.key) << e.dump();
+                    EXPECT_LT(e["t"].get<double>(), released + 0.05) << "no start after the release";
+                }
+                if (method != "ptz.stop") continue;
+                ++stops;
+                EXPECT_GT(e["t"].get<double>(), released - 0.05) << "a stop inside the hold: " << log.dump();
+            }
+            EXPECT_GE(starts, 1) << log.dump();
+            EXPECT_EQ(stops, 1) << log.dump();
+            for (const json& t : st["halt_times"])
+                EXPECT_FALSE(t.get<double>() > pressed && t.get<double>() < released - 0.05)
+                    << "the camera halted inside the hold: " << st.dump() << log.dump();
+            continue;
+        }
+        const json state = simGet(shared->port[0], "/_state");
+        const std::vector<json> moves = ops(state["ptz_log"], {"ContinuousMove", "Stop"});
+        ASSERT_GE(moves.size(), 4u) << state.dump();
+        // One move from the press on, at three quarters of the set speed (5 of 10).
+        EXPECT_EQ(moves.front()["op"], "ContinuousMove");
+        EXPECT_EQ(moves.front()["timeout"], r.firstTimeout) << state["ptz_log"].dump();
+        EXPECT_NEAR(moves.front()["x"].get<double>() * r.sign, 0.375, 1e-3);
+        const std::vector<json> held(moves.begin() + 1, moves.end() - 1);
+        ASSERT_GE(held.size(), 3u);
+        double last = 0;
+        for (const json& m : held) {
+            EXPECT_EQ(m["op"], "ContinuousMove") << "only one stop, after the release";
+            EXPECT_EQ(m["timeout"], "PT2S");
+            EXPECT_GE(m["x"].get<double>() * r.sign + 1e-6, last) << "the speed only ramps up";
+            last = m["x"].get<double>() * r.sign;
+        }
+        EXPECT_NEAR(held.back()["x"].get<double>() * r.sign, 0.5, 1e-3);
+        // The auto-repeat is thinned to one move per 150 ms or more.
+        const double span = held.back()["t"].get<double>() - held.front()["t"].get<double>();
+        EXPECT_GE(span / static_cast<double>(held.size() - 1), 0.14) << state["ptz_log"].dump();
+        EXPECT_EQ(moves.back()["op"], "Stop");
+        EXPECT_GT(moves.back()["t"].get<double>(), released - 0.05);
+        // The camera's own record: no move ran out its timeout inside the hold.
+        for (const json& t : state["ptz_expired"])
+            EXPECT_FALSE(t.get<double>() > pressed && t.get<double>() < released)
+                << "the camera halted inside the hold at " << t << ": " << state["ptz_log"].dump();
+        ASSERT_EQ(start.size(), 3u);
+        EXPECT_GT((state["ptz_position"][0].get<double>() - start[0]) * r.sign, 0.3) << "the camera panned";
     }
-    EXPECT_EQ(nudges, 1u) << ptzLog(0).dump();
-    // Then moves renewed by the auto-repeat, starting at three quarters of the speed.
-    std::vector<json> held(moves.begin() + static_cast<long>(nudges), moves.end() - 1);
-    ASSERT_GE(held.size(), 3u);
-    EXPECT_NEAR(held.front()["x"].get<double>(), 0.375, 1e-3) << ptzLog(0).dump();
-    EXPECT_NEAR(held.back()["x"].get<double>(), 0.5, 1e-3);
-    double last = 0;
-    for (size_t i = 0; i < held.size(); ++i) {
-        EXPECT_EQ(held[i]["op"], "ContinuousMove") << "only one stop, after the release";
-        EXPECT_EQ(held[i]["timeout"], "PT2S");
-        EXPECT_GE(held[i]["x"].get<double>() + 1e-6, last) << "the speed only ramps up";
-        last = held[i]["x"].get<double>();
-    }
-    // The auto-repeat is thinned to one move per 150 ms or more.
-    const double span = held.back()["t"].get<double>() - held.front()["t"].get<double>();
-    EXPECT_GE(span / static_cast<double>(held.size() - 1), 0.14) << ptzLog(0).dump();
-    // One stop, soon after the release, and the camera stays where it stopped.
-    EXPECT_EQ(moves.back()["op"], "Stop");
-    EXPECT_LT(moves.back()["t"].get<double>() - released, 1.0);
-    EXPECT_GT(end[0], 0.3) << "the camera panned right";
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(stillPosition(0), end);
+    ASSERT_TRUE(setKeyRepeat(660, 25));
 }
 
 TEST_F(VideoInputGui, KeyHeldWhileTheWindowLosesTheKeyboardStopsTheMove) {
@@ -370,30 +485,79 @@ TEST_F(VideoInputGui, HomeKeySendsTheCameraHome) {
     EXPECT_NEAR(end[2], 0.1, 1e-3);
 }
 
-TEST_F(VideoInputGui, HeldKeyOnADahuaCameraStartsAndStopsOnce) {
-    clickCell(2);
-    simPost(shared->dahuaPort, {{"clear_log", true}});
-    ASSERT_TRUE(xdo("keydown Left"));
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(xdo("keyup Left"));
-    std::this_thread::sleep_for(1500ms);
-    const json log = simGet(shared->dahuaPort, "/_log");
-    int starts = 0;
-    std::string lastMethod;
-    for (const json& e : log) {
-        const std::string method = e.value("method", "");
-        if (method == "ptz.start") {
-            ++starts;
-            EXPECT_EQ(e["params"]["code"], "Left") << e.dump();
-        }
-        if (method == "ptz.start" || method == "ptz.stop") lastMethod = method;
+// The selection moves on while an arrow is held: the camera that moved gets
+// its stop at once, and the newly selected camera starts nothing while the key
+// stays down. By a click on another cell and on another camera in the tree,
+// from an ONVIF and from a Dahua camera.
+TEST_F(VideoInputGui, SelectionMovedMidHoldStopsTheMovedCamera) {
+    GuiSession& s = session();
+    struct Row {
+        int from, to;
+        bool byTree;
+        const char* key;  // both ways, so camera 0 keeps away from its end stops
+    };
+    const Row rows[] = {{0, 1, false, "Right"}, {0, 1, true, "Left"}, {2, 0, false, "Right"}, {2, 1, true, "Left"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("camera " + std::to_string(r.from) + " to " + std::to_string(r.to) +
+                     (r.byTree ? " by the tree" : " by its cell"));
+        const Box item = r.byTree ? treeItem(r.to) : Box{};
+        ASSERT_TRUE(!r.byTree || item.found()) << s.log();
+        clickCell(r.from);
+        ASSERT_TRUE(stillAt(r.from));
+        ASSERT_TRUE(stillAt(r.to));
+        clearCameraLog(r.from);
+        clearCameraLog(r.to);
+        ASSERT_TRUE(xdo(std::string("keydown ") + r.key));
+        std::this_thread::sleep_for(1200ms);
+        ASSERT_FALSE(isStill(r.from)) << "the held key moved nothing";
+        const size_t mark = s.log().size();
+        const double moved = wallNow();
+        const Box& target = r.byTree ? item : shared->cell[r.to];
+        ASSERT_TRUE(xdo("mousemove " + std::to_string(target.cx()) + " " + std::to_string(target.cy()) + " click 1"));
+        // The program's own decision: the stop goes to the camera that moved, at once.
+        const std::string want = "stop camera " + std::to_string(r.from) + " in 0 ms";
+        EXPECT_TRUE(eventually([&] { return s.log().find(want, mark) != std::string::npos; }, 10s))
+            << s.log().substr(mark);
+        std::this_thread::sleep_for(1500ms);  // the key stays down, repeating
+        const bool toStillWhileHeld = cameraRequests(r.to, moved).empty();
+        ASSERT_TRUE(xdo(std::string("keyup ") + r.key));
+        EXPECT_TRUE(toStillWhileHeld) << "the newly selected camera moved: " << cameraRequests(r.to, moved).dump();
+        // The camera that moved is still, and got one stop after the selection moved.
+        EXPECT_TRUE(stillAt(r.from));
+        expectOneStopLast(r.from, cameraRequests(r.from, moved));
+        EXPECT_TRUE(cameraRequests(r.to, moved).empty()) << cameraRequests(r.to, moved).dump();
     }
-    EXPECT_GE(starts, 3) << log.dump();
-    EXPECT_EQ(lastMethod, "ptz.stop") << log.dump();
-    const json st = simGet(shared->dahuaPort, "/_state");
-    EXPECT_TRUE(st["moving"]["pan"].is_null()) << st.dump();
 }
 
+// A menu opened with the mouse while an arrow is held takes the keyboard: the
+// camera is stopped at once, as by the key's release, and stays still while
+// the menu is open and the key still down.
+TEST_F(VideoInputGui, MenuOpenedMidHoldStopsTheCamera) {
+    GuiSession& s = session();
+    clickCell(0);
+    ASSERT_TRUE(stillAt(0));
+    clearCameraLog(0);
+    ASSERT_TRUE(xdo("keydown Left"));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_FALSE(isStill(0));
+    const size_t mark = s.log().size();
+    const double opened = wallNow();
+    // The menu bar's first menu (the window stands at 0,0 without decorations).
+    ASSERT_TRUE(xdo("mousemove 20 12 click 1"));
+    EXPECT_TRUE(eventually(
+        [&] { return s.log().find("[gui] ptz keys released (menu opened): stop camera 0 in 0 ms", mark) !=
+                     std::string::npos; },
+        10s))
+        << s.log().substr(mark);
+    std::this_thread::sleep_for(1000ms);
+    const json whileOpen = cameraRequests(0, opened);
+    const bool stillWhileOpen = isStill(0);
+    xdo("key Escape");
+    ASSERT_TRUE(xdo("keyup Left"));
+    EXPECT_TRUE(stillWhileOpen) << whileOpen.dump();
+    expectOneStopLast(0, whileOpen);
+    clickCell(0);
+}
 // The wheel: nudges on a camera that zooms continuously; on one that zooms to
 // absolute positions only, a zoom move per notch and one stop 200 ms after the last.
 TEST_F(VideoInputGui, WheelZoomsInAndOutAndStops) {

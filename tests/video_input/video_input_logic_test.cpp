@@ -21,16 +21,18 @@ constexpr int K_RIGHT = 1, K_LEFT = 2, K_UP = 3;
 
 // One input and what it must give.
 struct KeyEvent {
-    enum Kind { down, up, stopTimer, watch, focusLost } kind;
+    enum Kind { down, up, stopTimer, watch, focusLost, drop } kind;
     int64_t at;
     int key = 0;
     PtzKeyAxis axis{};
     std::vector<int> physicallyDown{};  // watch: the keys still down on the keyboard
+    int repeatDelayMs = -1;             // down: the keyboard's repeat delay
 };
 struct Expect {
     Send send;
     float pan = 0, tilt = 0;
     int stopAfterMs = -1;
+    int seconds = 0;  // a move's timeout
 };
 struct KeyCase {
     const char* name;
@@ -39,81 +41,85 @@ struct KeyCase {
 };
 
 KeyPtzStep apply(KeyboardPtz& k, const KeyEvent& e, float speed) {
+    auto isDown = [&e](int key) {
+        return std::find(e.physicallyDown.begin(), e.physicallyDown.end(), key) != e.physicallyDown.end();
+    };
     switch (e.kind) {
         case KeyEvent::down:
-            return k.keyDown(e.key, e.axis, e.at, speed);
+            return k.keyDown(e.key, e.axis, e.at, speed, e.repeatDelayMs);
         case KeyEvent::up:
             return k.keyUp(e.key, e.at, speed);
         case KeyEvent::stopTimer:
             return k.stopTimerFired();
         case KeyEvent::watch:
-            return k.watchTick(e.at, speed, [&e](int key) {
-                return std::find(e.physicallyDown.begin(), e.physicallyDown.end(), key) != e.physicallyDown.end();
-            });
+            return k.watchTick(e.at, speed, isDown, isDown);
         case KeyEvent::focusLost:
             return k.focusLost(e.at);
+        case KeyEvent::drop:
+            return k.drop(e.at);
     }
     return {};
 }
 
-KeyEvent down(int64_t t, int key, PtzKeyAxis a) { return {KeyEvent::down, t, key, a}; }
+KeyEvent down(int64_t t, int key, PtzKeyAxis a, int repeatDelayMs = -1) {
+    return {KeyEvent::down, t, key, a, {}, repeatDelayMs};
+}
 KeyEvent up(int64_t t, int key) { return {KeyEvent::up, t, key, {}}; }
 KeyEvent timer() { return {KeyEvent::stopTimer, 0}; }
 KeyEvent watch(int64_t t, std::vector<int> stillDown = {}) { return {KeyEvent::watch, t, 0, {}, std::move(stillDown)}; }
 KeyEvent lost(int64_t t) { return {KeyEvent::focusLost, t}; }
+KeyEvent dropped(int64_t t) { return {KeyEvent::drop, t}; }
 const Expect NOTHING{Send::none};
-Expect nudge(float p, float t) { return {Send::nudge, p, t}; }
-Expect move(float p, float t) { return {Send::move, p, t}; }
+Expect move(float p, float t, int seconds = KeyboardPtz::MOVE_TIMEOUT_S) { return {Send::move, p, t, -1, seconds}; }
 Expect stopNow() { return {Send::stop}; }
 Expect stopLater(int ms) { return {Send::none, 0, 0, ms}; }
 
 const int64_t T0 = 1000000;  // monotonic times are large and arbitrary
 
 const std::vector<KeyCase> KEY_CASES = {
-    {"a tap nudges and stops 400 ms after its start", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)}, {up(T0 + 100, K_RIGHT), stopLater(400)}, {timer(), stopNow()}}},
+    {"a tap moves and stops 400 ms after its start", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)}, {up(T0 + 100, K_RIGHT), stopLater(300)}, {timer(), stopNow()}}},
+    {"the press's move outlasts the keyboard's repeat delay", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT, 200), move(0.375f, 0, 1)},
+      {down(T0 + 200, K_RIGHT, RIGHT, 200), move(0.425f, 0)},  // the repeats renew it with the held timeout
+      {up(T0 + 300, K_RIGHT), stopLater(100)}}},
     {"a held key ramps from three quarters to full speed; release stops at once", 1.0f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(1, 0)},
-      {down(T0 + 500, K_RIGHT, RIGHT), move(0.75f, 0)},  // the first auto-repeat starts the move
-      {down(T0 + 530, K_RIGHT, RIGHT), NOTHING},         // repeats are thinned to one per 150 ms
-      {down(T0 + 750, K_RIGHT, RIGHT), move(0.875f, 0)},
-      {down(T0 + 1000, K_RIGHT, RIGHT), move(1, 0)},
-      {down(T0 + 1400, K_RIGHT, RIGHT), move(1, 0)},
-      {up(T0 + 1450, K_RIGHT), stopNow()}}},
-    {"a move released before 400 ms has its stop deferred", 0.5f,
-     {{down(T0, K_UP, UP), nudge(0, 0.5f)},
-      {down(T0 + 300, K_UP, UP), move(0, 0.375f)},
-      {up(T0 + 400, K_UP), stopLater(300)},
-      {timer(), stopNow()}}},
+     {{down(T0, K_RIGHT, RIGHT), move(0.75f, 0)},  // one move from the press on
+      {down(T0 + 30, K_RIGHT, RIGHT), NOTHING},    // repeats are thinned to one per 150 ms
+      {down(T0 + 250, K_RIGHT, RIGHT), move(0.875f, 0)},
+      {down(T0 + 500, K_RIGHT, RIGHT), move(1, 0)},
+      {down(T0 + 900, K_RIGHT, RIGHT), move(1, 0)},
+      {up(T0 + 950, K_RIGHT), stopNow()}}},
     {"opposite keys cancel", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
       {down(T0 + 50, K_LEFT, LEFT), NOTHING},
       {down(T0 + 400, K_LEFT, LEFT), NOTHING},
-      {up(T0 + 450, K_LEFT), move(0.375f, 0)},  // Right alone again: the direction changed
+      {up(T0 + 450, K_LEFT), move(0.4875f, 0)},  // Right alone again: the direction changed
       {up(T0 + 1000, K_RIGHT), stopNow()}}},
     {"a lost key-up is stopped by the watchdog", 0.5f,
-     {{down(T0, K_UP, UP), nudge(0, 0.5f)},
-      {down(T0 + 500, K_UP, UP), move(0, 0.375f)},
+     {{down(T0, K_UP, UP), move(0, 0.375f)},
+      {down(T0 + 500, K_UP, UP), move(0, 0.5f)},
       {watch(T0 + 750), NOTHING},
       {watch(T0 + 1000), stopNow()}}},
-    {"the window losing the keyboard stops a held move at once", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
-      {down(T0 + 500, K_RIGHT, RIGHT), move(0.375f, 0)},
-      {down(T0 + 1000, K_RIGHT, RIGHT), move(0.5f, 0)},
+    {"the window losing the keyboard stops a held move at once; the key still down starts nothing", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {down(T0 + 500, K_RIGHT, RIGHT), move(0.5f, 0)},
       {lost(T0 + 1010), stopNow()},
-      {up(T0 + 2000, K_RIGHT), NOTHING}}},  // the key-up that comes later does nothing
-    {"a key still down before X's first auto-repeat (660 ms) stays held: the nudge runs into the move", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
+      {down(T0 + 1040, K_RIGHT, RIGHT), NOTHING},  // its repeats once the keyboard is back
+      {up(T0 + 2000, K_RIGHT), NOTHING},           // the key-up that comes later does nothing
+      {down(T0 + 2100, K_RIGHT, RIGHT), move(0.375f, 0)}}},  // a new press moves again
+    {"a key still down before X's first auto-repeat (660 ms) stays held: the watchdog renews the move", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
       {watch(T0 + 200, {K_RIGHT}), NOTHING},
-      {watch(T0 + 400, {K_RIGHT}), move(0.375f, 0)},  // seen down after the pulse: the move starts
+      {watch(T0 + 400, {K_RIGHT}), move(0.475f, 0)},  // seen down: the move is renewed
       {watch(T0 + 500, {K_RIGHT}), NOTHING},          // seen down 100 ms ago: not silent yet
-      {down(T0 + 660, K_RIGHT, RIGHT), move(0.44f, 0)},
+      {down(T0 + 660, K_RIGHT, RIGHT), move(0.5f, 0)},
       {up(T0 + 1500, K_RIGHT), stopNow()}}},
     {"a first arrow still held under a second one's repeats keeps steering", 1.0f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(1, 0)},
-      {down(T0 + 660, K_RIGHT, RIGHT), move(0.75f, 0)},
-      {down(T0 + 900, K_RIGHT, RIGHT), move(0.87f, 0)},
-      {down(T0 + 1000, K_UP, UP), nudge(1, 1)},  // X now repeats Up only
+     {{down(T0, K_RIGHT, RIGHT), move(0.75f, 0)},
+      {down(T0 + 660, K_RIGHT, RIGHT), move(1, 0)},
+      {down(T0 + 900, K_RIGHT, RIGHT), move(1, 0)},
+      {down(T0 + 1000, K_UP, UP), move(1, 1)},  // X now repeats Up only
       {watch(T0 + 1500, {K_RIGHT, K_UP}), move(1, 1)},  // both still down before Up repeats
       {down(T0 + 1660, K_UP, UP), move(1, 1)},
       {watch(T0 + 1750, {K_RIGHT, K_UP}), NOTHING},
@@ -123,14 +129,31 @@ const std::vector<KeyCase> KEY_CASES = {
       {up(T0 + 2600, K_UP), move(1, 0)},
       {up(T0 + 2700, K_RIGHT), stopNow()}}},
     {"of two held keys the one let go without a key-up is dropped; the other steers on", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
-      {down(T0 + 100, K_UP, UP), nudge(0.5f, 0.5f)},
-      {down(T0 + 760, K_UP, UP), move(0.375f, 0.375f)},
-      {watch(T0 + 1000, {K_UP}), move(0, 0.435f)},  // Right is up: its key-up was lost
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {down(T0 + 100, K_UP, UP), move(0.4f, 0.4f)},
+      {down(T0 + 760, K_UP, UP), move(0.5f, 0.5f)},
+      {watch(T0 + 1000, {K_UP}), move(0, 0.5f)},  // Right is up: its key-up was lost
       {watch(T0 + 1250, {}), stopNow()}}},
     {"a key-down older than 1.2 s no longer counts as held", 0.5f,
-     {{down(T0, K_RIGHT, RIGHT), nudge(0.5f, 0)},
-      {down(T0 + 1300, K_UP, UP), nudge(0, 0.5f)}}},  // Right was pruned: only Up is new
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {down(T0 + 1300, K_UP, UP), move(0, 0.5f)}}},  // Right was pruned: only Up steers
+    {"another camera selected mid-hold: the stop goes out at once; the key still down starts nothing", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)},
+      {down(T0 + 660, K_RIGHT, RIGHT), move(0.5f, 0)},
+      {dropped(T0 + 1000), stopNow()},
+      {down(T0 + 1033, K_RIGHT, RIGHT), NOTHING},
+      {watch(T0 + 1100, {K_RIGHT}), NOTHING},
+      {down(T0 + 1133, K_RIGHT, RIGHT), NOTHING},
+      {up(T0 + 1500, K_RIGHT), NOTHING},
+      {down(T0 + 2000, K_RIGHT, RIGHT), move(0.375f, 0)}}},  // pressed again: for the new camera
+    {"a tap dropped while its stop waits: the stop goes out at once", 0.5f,
+     {{down(T0, K_RIGHT, RIGHT), move(0.375f, 0)}, {up(T0 + 100, K_RIGHT), stopLater(300)}, {dropped(T0 + 150), stopNow()}}},
+    {"a key held through a dropped hold and let go elsewhere presses anew", 0.5f,
+     {{down(T0, K_UP, UP), move(0, 0.375f)},
+      {dropped(T0 + 500), stopNow()},
+      {watch(T0 + 600, {}), NOTHING},  // no longer down: no longer ignored
+      {down(T0 + 700, K_UP, UP), move(0, 0.375f)}}},
+    {"nothing held: a drop sends nothing", 0.5f, {{dropped(T0), NOTHING}}},
 };
 
 TEST(KeyboardPtz, Sequences) {
@@ -143,25 +166,37 @@ TEST(KeyboardPtz, Sequences) {
             EXPECT_FLOAT_EQ(got.pan, want.pan) << c.name << " step " << i;
             EXPECT_FLOAT_EQ(got.tilt, want.tilt) << c.name << " step " << i;
             EXPECT_EQ(got.stopAfterMs, want.stopAfterMs) << c.name << " step " << i;
+            if (want.send == Send::move) {
+                EXPECT_EQ(got.seconds, want.seconds) << c.name << " step " << i;
+            }
             ++i;
         }
     }
 }
 
+TEST(KeyboardPtz, FirstMoveOutlastsTheRepeatDelay) {
+    const std::pair<int, int> rows[] = {{-1, 2}, {0, 1}, {200, 1}, {500, 1}, {501, 2}, {660, 2}, {3000, 2}};
+    for (const auto& [delay, seconds] : rows) EXPECT_EQ(KeyboardPtz::firstMoveTimeoutS(delay), seconds) << delay;
+}
+
 TEST(KeyboardPtz, WatchdogEndsWhenNothingIsLeft) {
+    auto none = [](int) { return false; };
+    auto all = [](int) { return true; };
     KeyboardPtz k;
     EXPECT_TRUE(k.keyDown(K_RIGHT, RIGHT, T0, 0.5f).startWatch);
     k.keyUp(K_RIGHT, T0 + 50, 0.5f);  // a tap: the stop is pending
-    EXPECT_FALSE(k.watchTick(T0 + 250, 0.5f, [](int) { return false; }).endWatch);
+    EXPECT_FALSE(k.watchTick(T0 + 250, 0.5f, none, none).endWatch);
     EXPECT_TRUE(k.stopTimerFired().endWatch);
-    EXPECT_TRUE(k.watchTick(T0 + 750, 0.5f, [](int) { return false; }).endWatch);
-    // A selection change forgets everything without sending.
+    EXPECT_TRUE(k.watchTick(T0 + 750, 0.5f, none, none).endWatch);
+    // A dropped hold: the watchdog runs on while a key of it is still down.
     k.keyDown(K_UP, UP, T0 + 800, 0.5f);
-    k.keyDown(K_UP, UP, T0 + 1300, 0.5f);
-    k.reset();
+    EXPECT_TRUE(k.drop(T0 + 900).startWatch);
     EXPECT_FALSE(k.anyHeld());
     EXPECT_FALSE(k.moving());
-    EXPECT_EQ(k.keyUp(K_UP, T0 + 1400, 0.5f).send, Send::none);
+    EXPECT_TRUE(k.ignoring(K_UP));
+    EXPECT_FALSE(k.watchTick(T0 + 1000, 0.5f, all, all).endWatch);
+    EXPECT_TRUE(k.watchTick(T0 + 1100, 0.5f, none, none).endWatch);
+    EXPECT_FALSE(k.ignoring(K_UP));
 }
 
 TEST(FocusKeys, TabRingWrapsBothWays) {

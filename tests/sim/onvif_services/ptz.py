@@ -18,6 +18,8 @@ State keys (set with /_control "state"):
   ptz_position       [pan, tilt, zoom] (read-only view, updated on each call
                      and every 250 ms, as a camera reports its position)
   ptz_moving         true while the camera is still moving (same updates)
+  ptz_expired        times at which a continuous move ran out its Timeout
+                     and the camera stopped by itself (same updates)
   ptz_log            every PTZ request: {"t", "op", "token", ...its values}
 """
 
@@ -45,6 +47,7 @@ class Motion:
         self.until = 0.0
         self.target = None
         self.t = time.time()
+        self.expired = []  # when continuous moves ran out their timeout
 
     def advance(self, now):
         dt_total = max(0.0, now - self.t)
@@ -55,6 +58,7 @@ class Motion:
                 self.pos[i] += self.vel[i] * CONTINUOUS_RATE * dt
             if now >= self.until:
                 self.vel = [0.0, 0.0, 0.0]
+                self.expired.append(self.until)
         if self.target is not None:
             step = SLEW_RATE * dt_total
             done = True
@@ -116,6 +120,7 @@ def log_and_update(camera, op, req, **values):
 def publish(camera, m):
     camera.state["ptz_position"] = [round(v, 6) for v in m.pos]
     camera.state["ptz_moving"] = m.moving()
+    camera.state["ptz_expired"] = list(m.expired)
 
 
 def token_fault(camera, req):
