@@ -30,6 +30,8 @@ public:
 
     // Takes the lock file and the socket name without waiting. Calling it again starts over.
     Claim claim(const std::string& configPath);
+    // Lets go of the lock file and the socket.
+    void release();
     // After NameTaken, when the name's holder is no copy of this program: runs on without listening.
     void runWithoutListening(const std::string& why);
     // The lock file is held (false when none could be made; failure() says why).
@@ -58,7 +60,6 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    void release();
     std::string retakeLock();  // empty when done, else why not
 
     int lockFd_ = -1;

@@ -18,7 +18,9 @@ StartClaim runs(const SingleInstance& instance, const std::string& configPath) {
     return start;
 }
 
-StartClaim ends(StartClaim::Outcome outcome, const std::string& configPath, const std::string& note) {
+StartClaim ends(SingleInstance& instance, StartClaim::Outcome outcome, const std::string& configPath,
+               const std::string& note) {
+    instance.release();  // a lock file made anew (the old one deleted) is not kept from the running copy
     StartClaim start;
     start.outcome = outcome;
     start.configPath = configPath;
@@ -37,7 +39,8 @@ StartClaim claimStart(SingleInstance& instance, const std::string& configPath, i
         const SingleInstance::Claim claim = instance.claim(configPath);
         if (claim == SingleInstance::Claim::First) return runs(instance, configPath);
         const RaiseRequest::Answer answer = ask.wait(kWaitSliceMs);
-        if (answer == RaiseRequest::Answer::Answered) return ends(StartClaim::Outcome::Raised, configPath, "");
+        if (answer == RaiseRequest::Answer::Answered)
+            return ends(instance, StartClaim::Outcome::Raised, configPath, "");
         // The name's holder is no copy of ours (it runs as another user, or it
         // never listened): when the lock file is free this start is the only
         // copy, and runs without being reachable.
@@ -49,8 +52,9 @@ StartClaim claimStart(SingleInstance& instance, const std::string& configPath, i
                                          ask.why() + ")");
             return runs(instance, configPath);
         }
-        if (answer == RaiseRequest::Answer::OtherUser) return ends(StartClaim::Outcome::OtherUser, configPath, ask.why());
-        if (monotonicMs() >= end) return ends(StartClaim::Outcome::NoAnswer, configPath, ask.why());
+        if (answer == RaiseRequest::Answer::OtherUser)
+            return ends(instance, StartClaim::Outcome::OtherUser, configPath, ask.why());
+        if (monotonicMs() >= end) return ends(instance, StartClaim::Outcome::NoAnswer, configPath, ask.why());
     }
 }
 
