@@ -9,7 +9,6 @@
 #include "platform/instance_key.h"
 
 namespace {
-constexpr char kRaiseRequest = 'R';
 constexpr char kRaiseAnswer = 'K';
 }  // namespace
 
@@ -47,9 +46,9 @@ void RaiseRequest::connectOnce() {
         drop("its local socket belongs to another user (uid " + std::to_string(peer.uid) + ")");
         return;
     }
+    // The connection is the request: nothing is sent, so the listener never
+    // closes with unread bytes, which would reset the answer away.
     reached_ = true;
-    const char request = kRaiseRequest;
-    (void)::send(fd_, &request, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 RaiseRequest::Answer RaiseRequest::wait(int waitMs) {

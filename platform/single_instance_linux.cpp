@@ -115,8 +115,8 @@ SingleInstance::Requests SingleInstance::takeRequests(int most) {
             ++taken.refused;  // closed unanswered: another user learns nothing and raises nothing
             taken.refusedUid = peer.uid;
         } else {
-            // The request byte needs no reading: a connection is the request. The
-            // answer is one byte into an empty socket buffer, so it never blocks.
+            // A connection is the request. The answer is one byte into an empty
+            // socket buffer, so it never blocks.
             const char answer = kRaiseAnswer;
             (void)::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             ++taken.answered;
