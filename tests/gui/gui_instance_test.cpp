@@ -224,12 +224,15 @@ TEST(GuiInstance, AFloodOfStartsIsAnsweredWithBoundedLogLines) {
         asks.back()->wait(0);  // connects and asks
     }
     int answered = 0;
-    for (auto& ask : asks) {
-        RaiseRequest::Answer answer = RaiseRequest::Answer::Waiting;
-        for (int attempt = 0; attempt < 300 && answer == RaiseRequest::Answer::Waiting; ++attempt)
-            answer = ask->wait(100);
-        if (answer == RaiseRequest::Answer::Answered) ++answered;
-    }
+    eventually([&] {  // round after round over the starts still waiting
+        for (auto& ask : asks) {
+            if (ask && ask->wait(1) == RaiseRequest::Answer::Answered) {
+                ask.reset();
+                ++answered;
+            }
+        }
+        return answered == kStarts;
+    }, std::chrono::seconds(60));
     EXPECT_EQ(answered, kStarts);
     // Every start is told, as a line or in a count, once the counts are flushed.
     const std::string line = "[gui] another start on this configuration: ";
@@ -262,6 +265,10 @@ TEST(GuiInstance, AStartWhileOutOfDescriptorsBacksOffAndIsAnsweredLater) {
     // has room for its few descriptors).
     const int lowestFree = lowestFreeDescriptor(s.programPid());
     ASSERT_GE(lowestFree, 8);
+    struct RestoreLimit {
+        std::string command;
+        ~RestoreLimit() { (void)!std::system(command.c_str()); }
+    } restore{"prlimit --pid " + pid + " --nofile=" + soft + ": 2>/dev/null"};
     const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("prlimit --pid " + pid + " --nofile=" + std::to_string(lowestFree) + ":").c_str()), 0);
     RaiseRequest ask(s.configPath());
