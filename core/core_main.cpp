@@ -24,6 +24,7 @@
 #include "core/entry_points.h"
 #include "platform/fatal_signals.h"
 #include "platform/file_handle.h"
+#include "platform/start_claim.h"
 
 namespace {
 // How long the end of the program waits for the last configuration save.
@@ -67,11 +68,20 @@ StartupConfig loadIntoState(StateSnapshot& state) {
     StartupConfig out;
     Result<std::string> path = configPath();
     if (!path) return out;
+    // One program per file, claimed before the file is read: a copy that is
+    // still ending has saved by the time it lets go. A start that ends here
+    // reads nothing; gui_run says why.
+    const StartClaim& start = claimForThisProcess(*path);
+    if (start.outcome != StartClaim::Outcome::Run) return out;
     out.have_path = true;
     LoadedConfig loaded = loadConfiguration(*path);
-    fillSnapshot(loaded.document, loaded.savable ? *path : std::string(), state);
+    if (!start.saveable)
+        coreLog("[core] no lock on the configuration file could be had (%s); settings will not be saved",
+                start.note.c_str());
+    const bool savable = loaded.savable && start.saveable;
+    fillSnapshot(loaded.document, savable ? *path : std::string(), state);
     out.layouts = layoutRecords(loaded.document);  // from the same read, ids included
-    if (loaded.partial && loaded.savable) holdFileUntilChanged(state, out.layouts);
+    if (loaded.partial && savable) holdFileUntilChanged(state, out.layouts);
     return out;
 }
 

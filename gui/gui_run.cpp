@@ -17,7 +17,7 @@
 #include "gui/display_check.h"
 #include "gui/outside_requests.h"
 #include "gui/render/render_threads.h"
-#include "platform/single_instance.h"
+#include "platform/start_claim.h"
 #include "platform/termination_signals.h"
 
 namespace {
@@ -33,28 +33,32 @@ void showStartRefusal(const std::string& text) {
     if (toolkit.IsOk()) wxMessageBox(wxString::FromUTF8(text), "Halvorine Vivuvoz", wxOK | wxICON_ERROR);
 }
 
-// One program per configuration file. Returns the exit code when this start
-// ends here, -1 when it goes on.
-int claimConfiguration(SingleInstance& instance, const std::string& configPath) {
-    const SingleInstance::Claim claim = instance.claim(configPath);
-    if (claim == SingleInstance::Claim::First) {
-        if (!instance.failure().empty()) guiLog("[gui] single instance: %s\n", instance.failure().c_str());
-        return -1;
+// A start that has brought the running copy forward ends here (0), with or
+// without a display.
+bool broughtForward(const StartClaim* start) {
+    if (!start || start->outcome != StartClaim::Outcome::Raised) return false;
+    guiLog("[gui] already running with %s: its window was asked to come forward\n", start->configPath.c_str());
+    return true;
+}
+
+// One program per configuration file: the core claimed the file before reading
+// it (a run of the GUI alone claims it here). Returns the exit code when this
+// start ends here, -1 when it goes on.
+int goOnAfterClaim(const StartClaim& start) {
+    switch (start.outcome) {
+        case StartClaim::Outcome::Run:
+            if (!start.note.empty()) guiLog("[gui] single instance: %s\n", start.note.c_str());
+            return -1;
+        case StartClaim::Outcome::Raised: return 0;
+        case StartClaim::Outcome::OtherUser:
+            showStartRefusal("Halvorine Vivuvoz may already be running with the configuration file " +
+                             start.configPath + ", but it cannot be asked to come forward: " + start.note +
+                             ". Nothing was asked of it.");
+            return 1;
+        case StartClaim::Outcome::NoAnswer: break;
     }
-    if (claim == SingleInstance::Claim::Failed) {
-        showStartRefusal("Halvorine Vivuvoz cannot make sure that it is the only copy using the configuration file " +
-                         configPath + " (" + instance.failure() +
-                         "). It stops here, so that two copies cannot undo each other's changes.");
-        return 1;
-    }
-    std::string why;
-    constexpr int kAnswerTimeoutMs = 5000;
-    if (askRunningInstanceToRaise(configPath, kAnswerTimeoutMs, &why)) {
-        guiLog("[gui] already running with %s: its window was asked to come forward\n", configPath.c_str());
-        return 0;
-    }
-    showStartRefusal("Halvorine Vivuvoz is already running with the configuration file " + configPath +
-                     ", but it did not answer (" + why + "). Switch to its window, or end it and start again.");
+    showStartRefusal("Halvorine Vivuvoz is already running with the configuration file " + start.configPath +
+                     ", but it did not answer (" + start.note + "). Switch to its window, or end it and start again.");
     return 1;
 }
 }  // namespace
@@ -68,18 +72,19 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     const std::string configPath = readState([](const StateSnapshot& copy) { return std::string(copy.config_path); });
     guiLog("[gui] settings file: %s\n", configPath.c_str());
 
+    const StartClaim* start = thisProcessClaim();
+    if (!start && !configPath.empty()) start = &claimForThisProcess(configPath);
+    if (broughtForward(start)) return 0;
     const DisplayCheck display;  // held until the toolkit is done with the display
     if (!display.problem().empty()) {
         guiLog("[gui] %s\n", display.problem().c_str());
         return 1;
     }
-    // Held until the process ends: the core may still be saving after gui_run returns.
-    static SingleInstance instance;
-    if (!configPath.empty()) {
-        const int refused = claimConfiguration(instance, configPath);
-        if (refused >= 0) return refused;
+    if (start) {
+        const int ended = goOnAfterClaim(*start);
+        if (ended >= 0) return ended;
     }
-    setOutsideRequestSources(configPath.empty() ? nullptr : &instance, watchTerminationSignals());
+    setOutsideRequestSources(start ? &thisProcessInstance() : nullptr, watchTerminationSignals());
 
     setLogLineObserver(core_telemetry_line);
     restartTelemetryFromSettings();

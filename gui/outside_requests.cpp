@@ -9,35 +9,17 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/evtloop.h>
-#include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
 
 #include "gui/bridge_state.h"
 #include "gui/diag/gui_log.h"
+#include "gui/fd_watch.h"
 #include "gui/main_frame.h"
+#include "gui/raise_watch.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
 namespace {
-class ReadHandler : public wxEventLoopSourceHandler {
-public:
-    explicit ReadHandler(std::function<void()> onRead) : onRead_(std::move(onRead)) {}
-    void OnReadWaiting() override { onRead_(); }
-    void OnWriteWaiting() override {}
-    void OnExceptionWaiting() override {}
-
-private:
-    std::function<void()> onRead_;
-};
-
-// One watched descriptor; the source goes before its handler.
-struct Watch {
-    std::unique_ptr<ReadHandler> handler;
-    std::unique_ptr<wxEventLoopSource> source;
-    ~Watch() { source.reset(); }
-};
-
 void closeWhenNoDialog();
 
 // The modal dialogs open now, innermost last. A close asked for by a signal
@@ -63,8 +45,8 @@ protected:
 
 // GUI thread only.
 ModalDialogs modalDialogs;
-std::unique_ptr<Watch> signalWatch;
-std::unique_ptr<Watch> raiseWatch;
+std::unique_ptr<FdWatch> signalWatch;
+std::unique_ptr<RaiseWatch> raiseWatch;
 // Set before the GUI starts, read on the GUI thread after.
 SingleInstance* sourceInstance = nullptr;
 int sourceSignalFd = -1;
@@ -97,12 +79,23 @@ const char* signalName(int signal) {
     }
 }
 
-std::unique_ptr<Watch> watchFd(int fd, std::function<void()> onRead) {
-    auto watch = std::make_unique<Watch>();
-    watch->handler = std::make_unique<ReadHandler>(std::move(onRead));
-    watch->source.reset(wxEventLoopBase::AddSourceForFD(fd, watch->handler.get(), wxEVENT_SOURCE_INPUT));
-    if (!watch->source) return nullptr;
-    return watch;
+void bringWindowForward() {
+    MainFrame* frame = mainFrame.load();
+    if (!frame) return;
+    if (frame->IsIconized()) frame->Iconize(false);
+    frame->Show();
+    frame->Raise();
+}
+
+// Later starts find no one listening once the window closes: they wait for
+// the lock, which goes when this process ends (after its last save).
+void stopListeningWhenClosed(wxWindow* frame) {
+    const auto stop = [frame](wxEvent& e) {
+        if (e.GetEventObject() == frame && raiseWatch) raiseWatch->stopListening();
+        e.Skip();
+    };
+    frame->Bind(wxEVT_CLOSE_WINDOW, stop);
+    frame->Bind(wxEVT_DESTROY, stop);
 }
 }  // namespace
 
@@ -117,7 +110,7 @@ void watchOutsideRequests() {
     if (!modalDialogs.registered) modalDialogs.Register();
     modalDialogs.registered = true;
     if (signalFd >= 0) {
-        signalWatch = watchFd(signalFd, [signalFd] {
+        signalWatch = FdWatch::watch(signalFd, [signalFd] {
             const int signal = takeTerminationSignal(signalFd);
             if (signal == 0) return;
             guiLog("[gui] %s: closing the window\n", signalName(signal));
@@ -125,17 +118,10 @@ void watchOutsideRequests() {
         });
         if (!signalWatch) guiLog("[gui] termination signals: cannot watch them; they end the program at once\n");
     }
-    if (instance && instance->requestFd() >= 0) {
-        raiseWatch = watchFd(instance->requestFd(), [instance] {
-            if (instance->takeRequests() == 0) return;
-            MainFrame* frame = mainFrame.load();
-            guiLog("[gui] another start on this configuration: bringing the window forward\n");
-            if (!frame) return;
-            if (frame->IsIconized()) frame->Iconize(false);
-            frame->Show();
-            frame->Raise();
-        });
-        if (!raiseWatch) guiLog("[gui] single instance: cannot watch for later starts\n");
+    if (instance) {
+        raiseWatch = std::make_unique<RaiseWatch>(*instance, bringWindowForward);
+        if (!raiseWatch->start()) guiLog("[gui] single instance: cannot watch for later starts\n");
+        if (MainFrame* frame = mainFrame.load()) stopListeningWhenClosed(frame);
     }
 }
 

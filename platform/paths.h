@@ -13,3 +13,8 @@ Result<std::string> dataFolder();
 Result<std::string> dataFolderPath();
 // Creates a folder and its parents (mode 0700 for the ones created here).
 Status makeFolders(const std::string& path);
+// A private folder for the files that live only while the program runs
+// (locks): $XDG_RUNTIME_DIR/halvorine-vivuvoz when that is set and absolute,
+// else /tmp/halvorine-vivuvoz-<uid>. Created mode 0700 when missing; refused
+// (AccessDenied) when it is not a folder of this user's that only they can enter.
+Result<std::string> runtimeFolder();

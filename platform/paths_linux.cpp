@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,26 @@ Result<std::string> dataFolderPath() {
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/HalvorineVivuvoz";
+}
+
+namespace {
+// A folder of our own: a real folder (no link), owned by this user, closed to others.
+Status checkPrivateFolder(const std::string& path) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0) return errorFromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return CoreError::NotDir;
+    if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) return CoreError::AccessDenied;
+    return {};
+}
+}  // namespace
+
+Result<std::string> runtimeFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = xdg && xdg[0] == '/' ? std::string(xdg) + "/halvorine-vivuvoz"
+                                                    : "/tmp/halvorine-vivuvoz-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errorFromErrno(errno);
+    if (Status checked = checkPrivateFolder(folder); !checked) return checked.error();
+    return folder;
 }
 
 Result<std::string> dataFolder() {

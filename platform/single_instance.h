@@ -1,18 +1,26 @@
 #pragma once
 // One program per configuration file. The first start holds a lock on a file
-// beside the configuration for as long as it runs and listens on a local
-// socket; a later start on the same file finds the lock taken and asks the
-// first, over that socket, to bring its window forward. A start on another
-// configuration file takes another lock and runs beside it.
+// of its own in the user's runtime folder (named after the configuration
+// file's resolved path) for as long as it runs, and listens on a local socket
+// named after the same path; a later start on the same file finds the lock or
+// the socket name taken and asks the first, over that socket, to bring its
+// window forward. A start on another configuration file runs beside it.
+//
+// The socket name is a lock too: while the first listens, no later start can
+// bind it, so a lock file deleted under a running copy lets no second copy
+// run beside it (and the first makes and takes its file again). Each side of
+// the socket checks the other's user id: the abstract namespace is shared by
+// every user of the machine.
 
 #include <string>
+#include <sys/types.h>
 
 class SingleInstance {
 public:
     enum class Claim {
-        First,           // the lock is ours; requestFd() is watched for later starts
-        AlreadyRunning,  // another process holds the lock
-        Failed,          // the lock file cannot be opened or locked (failure() says why)
+        First,      // this start runs on the file; requestFd() is watched for later starts (when >= 0)
+        Busy,       // another process holds the lock file
+        NameTaken,  // the socket name is bound by another process; the lock file, if any, stays held
     };
 
     SingleInstance() = default;
@@ -20,24 +28,77 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock on "<configPath>.lock" without waiting and, when it is
-    // ours, starts listening for later starts.
+    // Takes the lock file and the socket name without waiting. Calling it again starts over.
     Claim claim(const std::string& configPath);
+    // Lets go of the lock file and the socket.
+    void release();
+    // After NameTaken, when the name's holder is no copy of this program: runs on without listening.
+    void runWithoutListening(const std::string& why);
+    // The lock file is held (false when none could be made; failure() says why).
+    bool holdsLockFile() const { return lockFd_ >= 0; }
+    const std::string& lockPath() const { return lockPath_; }
 
     // Readable when a later start asks for the window (-1 when not listening).
     int requestFd() const { return listenFd_; }
-    // Answers every waiting request without blocking; returns how many there were.
-    int takeRequests();
-    // Why the lock could not be taken, or why no one can ask for the window.
+    struct Requests {
+        int answered = 0;         // starts of this user, each answered once
+        int refused = 0;          // connections of other users, closed unanswered
+        unsigned refusedUid = 0;  // the user id of the last of them
+        int acceptError = 0;      // errno of an accept that failed for want of descriptors or memory
+    };
+    // Answers up to `most` waiting requests without blocking. After an
+    // acceptError the connection still waits: stop watching for a while.
+    Requests takeRequests(int most = 64);
+    // Closes the socket: a later start finds no one listening and waits for the lock.
+    void stopListening();
+    // Checks that the file at the lock's path is still the one held (same
+    // device and inode); makes and takes it again when it is not (trying
+    // again at each call while it cannot). Returns a line for the log when it
+    // took the file again, or the first time it could not; else empty.
+    std::string keepLock();
+    // Why no lock file is held, or why no one can ask for the window.
     const std::string& failure() const { return failure_; }
 
 private:
+    std::string retakeLock();  // empty when done, else why not
+
     int lockFd_ = -1;
     int listenFd_ = -1;
+    std::string lockPath_;
     std::string failure_;
+    std::string lockTrouble_;  // the last reason keepLock() told for not holding the file at the path
 };
 
-// From a later start: asks the program holding the lock on configPath to
-// bring its window forward. True once it has answered; false (with why) when
-// no program answers within timeoutMs.
-bool askRunningInstanceToRaise(const std::string& configPath, int timeoutMs, std::string* why);
+// From a later start: one request to the program listening for configPath
+// to bring its window forward, kept open until answered.
+class RaiseRequest {
+public:
+    enum class Answer {
+        Waiting,    // no answer yet (no one listening, or not answered in time)
+        Answered,   // the window was asked to come forward
+        OtherUser,  // the socket belongs to another user: nothing was asked
+    };
+
+    explicit RaiseRequest(const std::string& configPath);
+    ~RaiseRequest();
+    RaiseRequest(const RaiseRequest&) = delete;
+    RaiseRequest& operator=(const RaiseRequest&) = delete;
+
+    // Connects when not connected (a refused connection is tried again at the
+    // next call) and waits up to waitMs for the answer.
+    Answer wait(int waitMs);
+    // A listener of this user took the request (it may not have answered).
+    bool reachedListener() const { return reached_; }
+    // Why there is no answer yet, or whose the socket is.
+    const std::string& why() const { return why_; }
+
+private:
+    void connectOnce();
+    void drop(const std::string& why);
+
+    std::string configPath_;
+    int fd_ = -1;
+    bool reached_ = false;
+    bool otherUser_ = false;
+    std::string why_;
+};

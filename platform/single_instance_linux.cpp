@@ -1,136 +1,158 @@
 #include "platform/single_instance.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "foundation/monotonic_clock.h"
+#include "platform/error_names.h"
+#include "platform/instance_key.h"
+#include "platform/paths.h"
 
 namespace {
-constexpr char kRaiseRequest = 'R';
 constexpr char kRaiseAnswer = 'K';
-
-std::string lockPathOf(const std::string& configPath) { return configPath + ".lock"; }
-
-std::string osReason(int err) {
-    char buf[128];
-    return std::string(strerror_r(err, buf, sizeof buf));
-}
-
-// The socket name both starts derive from the lock file: its resolved path
-// (two spellings of one folder meet), hashed into the abstract namespace,
-// which needs no file (portable folders may sit on file systems without
-// sockets) and vanishes with the process. The user id keeps users apart.
-sockaddr_un socketAddress(const std::string& configPath, socklen_t* length) {
-    const std::string lock = lockPathOf(configPath);
-    char resolved[PATH_MAX];
-    const std::string key = realpath(lock.c_str(), resolved) ? std::string(resolved) : lock;
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    char name[sizeof addr.sun_path - 1];
-    const int n = std::snprintf(name, sizeof name, "halvorine-vivuvoz-%u-%016llx", static_cast<unsigned>(getuid()),
-                                static_cast<unsigned long long>(hash));
-    std::memcpy(addr.sun_path + 1, name, static_cast<size_t>(n));  // sun_path[0] = 0: abstract
-    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(n));
-    return addr;
-}
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// The descriptor's file is the one at path now (not deleted, not replaced).
+bool isFileAtPath(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+enum class Lock { Taken, Busy, Failed };
+
+// Opens and locks the file at path without waiting; *fd holds it when Taken.
+// A file replaced between the open and the lock is opened again.
+Lock lockFileAt(const std::string& path, int* fd, std::string* why) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (opened < 0) {
+            *why = "cannot open " + path + ": " + osErrorText(errno);
+            return Lock::Failed;
+        }
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(opened);
+            if (err == EWOULDBLOCK) return Lock::Busy;
+            *why = "cannot lock " + path + ": " + osErrorText(err);
+            return Lock::Failed;
+        }
+        if (isFileAtPath(opened, path)) {
+            (void)::fchmod(opened, S_ISVTX | 0600);  // sticky: the runtime folder's clean-up leaves it
+            *fd = opened;
+            return Lock::Taken;
+        }
+        ::close(opened);
+    }
+    *why = "the lock file " + path + " keeps being replaced";
+    return Lock::Failed;
+}
+
+void addLine(std::string& text, const std::string& line) { text += (text.empty() ? "" : "; ") + line; }
 }  // namespace
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release() {
     closeFd(listenFd_);
     closeFd(lockFd_);  // releases the lock; the file stays for the next start
+    lockPath_.clear();
+    failure_.clear();
+    lockTrouble_.clear();
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::string& configPath) {
-    const std::string lock = lockPathOf(configPath);
-    lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
-        failure_ = "cannot open " + lock + ": " + osReason(errno);
-        return Claim::Failed;
+    release();
+    const InstanceKey key = instanceKeyOf(configPath);
+    Result<std::string> folder = runtimeFolder();
+    if (!folder) {
+        failure_ = "no runtime folder for the lock file (" + errorReason(folder.error()) + ")";
+    } else {
+        lockPath_ = *folder + "/" + key.lockName;
+        std::string why;
+        const Lock lock = lockFileAt(lockPath_, &lockFd_, &why);
+        if (lock == Lock::Busy) return Claim::Busy;
+        if (lock == Lock::Failed) failure_ = why;
     }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        closeFd(lockFd_);
-        if (err == EWOULDBLOCK) return Claim::AlreadyRunning;
-        failure_ = "cannot lock " + lock + ": " + osReason(err);
-        return Claim::Failed;
-    }
-    socklen_t length = 0;
-    const sockaddr_un addr = socketAddress(configPath, &length);
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&addr), length) != 0 ||
-        ::listen(listenFd_, 8) != 0) {
-        // Still the only program on this file; a later start just cannot reach it.
-        failure_ = "cannot listen for later starts: " + osReason(errno);
-        closeFd(listenFd_);
-    }
+    const bool listening =
+        listenFd_ >= 0 &&
+        ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) == 0 &&
+        ::listen(listenFd_, 16) == 0;
+    if (listening) return Claim::First;
+    const int err = errno;
+    closeFd(listenFd_);
+    if (err == EADDRINUSE) return Claim::NameTaken;
+    addLine(failure_, "cannot listen for later starts: " + osErrorText(err));
     return Claim::First;
 }
 
-int SingleInstance::takeRequests() {
-    int taken = 0;
-    for (;;) {
+void SingleInstance::runWithoutListening(const std::string& why) {
+    closeFd(listenFd_);
+    addLine(failure_, why);
+}
+
+SingleInstance::Requests SingleInstance::takeRequests(int most) {
+    Requests taken;
+    for (int i = 0; i < most && listenFd_ >= 0; ++i) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) taken.acceptError = errno;
             return taken;  // EAGAIN: none left
         }
-        // The request byte needs no reading: a connection is the request. The
-        // answer is one byte into an empty socket buffer, so it never blocks.
-        const char answer = kRaiseAnswer;
-        (void)::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            ++taken.refused;  // closed unanswered: another user learns nothing and raises nothing
+            taken.refusedUid = peer.uid;
+        } else {
+            // A connection is the request. The answer is one byte into an empty
+            // socket buffer, so it never blocks.
+            const char answer = kRaiseAnswer;
+            (void)::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ++taken.answered;
+        }
         ::close(fd);
-        ++taken;
     }
+    return taken;
 }
 
-bool askRunningInstanceToRaise(const std::string& configPath, int timeoutMs, std::string* why) {
-    socklen_t length = 0;
-    const sockaddr_un addr = socketAddress(configPath, &length);
-    const int64_t end = monotonicMs() + timeoutMs;
-    int fd = -1;
-    // The first start takes its lock a moment before it listens: a refused
-    // connection is tried again until the time is up.
-    for (;;) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            *why = "cannot make a socket: " + osReason(errno);
-            return false;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0) break;
-        const int err = errno;
-        ::close(fd);
-        if (monotonicMs() >= end) {
-            *why = "the running program does not answer (" + osReason(err) + ")";
-            return false;
-        }
-        ::usleep(50 * 1000);
+void SingleInstance::stopListening() { closeFd(listenFd_); }
+
+std::string SingleInstance::keepLock() {
+    if (lockFd_ < 0 || isFileAtPath(lockFd_, lockPath_)) return "";
+    const std::string trouble = retakeLock();
+    if (trouble.empty()) {
+        lockTrouble_.clear();
+        return "the lock file " + lockPath_ + " was gone or replaced: made and taken again";
     }
-    const char request = kRaiseRequest;
-    (void)::send(fd, &request, 1, MSG_NOSIGNAL);
-    pollfd p{fd, POLLIN, 0};
-    char answer = 0;
-    const int64_t left = end - monotonicMs();
-    const bool answered = ::poll(&p, 1, static_cast<int>(left > 0 ? left : 0)) == 1 &&
-                          ::recv(fd, &answer, 1, 0) == 1 && answer == kRaiseAnswer;
-    ::close(fd);
-    if (!answered) *why = "the running program does not answer";
-    return answered;
+    if (trouble == lockTrouble_) return "";  // told already
+    lockTrouble_ = trouble;
+    return trouble;
+}
+
+std::string SingleInstance::retakeLock() {
+    // Deleted or replaced (the folder tidied, the file moved): the name is
+    // ours while we listen, so a later start cannot have run beside us; take
+    // the file at the path again.
+    Result<std::string> folder = runtimeFolder();
+    if (!folder) return "the lock file " + lockPath_ + " is gone and cannot be made again (" +
+                        errorReason(folder.error()) + ")";
+    int fd = -1;
+    std::string why;
+    const Lock lock = lockFileAt(lockPath_, &fd, &why);
+    if (lock == Lock::Busy) return "the lock file " + lockPath_ + " was replaced and is held by another process";
+    if (lock == Lock::Failed) return "the lock file " + lockPath_ + " is gone and cannot be made again (" + why + ")";
+    closeFd(lockFd_);
+    lockFd_ = fd;
+    return "";
 }

@@ -1,8 +1,12 @@
 // The program among other programs: a second start on the same configuration,
 // starts on different configurations, termination signals, no display.
+#include <cctype>
+#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/single_instance.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/command_output.h"
+#include "tests/support/eventually.h"
 
 namespace {
 const char* const ONE_CAMERA =
@@ -42,6 +49,73 @@ ProgramRun runProgram(const std::string& env, const std::string& outputFile) {
 }
 
 bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+const char* const FOUR_CAMERAS =
+    "  <Camera id=\"11111111-1111-4111-8111-111111111111\" name=\"A\" host=\"127.0.0.1\" onvif_port=\"9\" />\n"
+    "  <Camera id=\"22222222-2222-4222-8222-222222222222\" name=\"B\" host=\"127.0.0.1\" onvif_port=\"9\" />\n"
+    "  <Camera id=\"33333333-3333-4333-8333-333333333333\" name=\"C\" host=\"127.0.0.1\" onvif_port=\"9\" />\n"
+    "  <Camera id=\"44444444-4444-4444-8444-444444444444\" name=\"D\" host=\"127.0.0.1\" onvif_port=\"9\" />\n";
+
+// Waits until the file holds text (false at the time-out, or at once when it holds stop).
+bool waitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout,
+                 const std::string& stop = "") {
+    bool found = false;
+    eventually([&] {
+        const std::string now = readWholeFile(path);
+        found = now.find(text) != std::string::npos;
+        return found || (!stop.empty() && now.find(stop) != std::string::npos);
+    }, timeout);
+    return found;
+}
+
+// The lowest descriptor number the process has free.
+int lowestFreeDescriptor(pid_t pid) {
+    std::set<int> used;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) used.insert(std::atoi(entry->d_name));
+        closedir(dir);
+    }
+    int free = 0;
+    while (used.count(free)) ++free;
+    return free;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// Log lines of one paced kind: how many lines, and how many events they tell
+// (one per line with `first` in it, plus each "(N more" or "N more" count).
+struct LogTally {
+    long lines = 0;
+    long told = 0;
+};
+
+LogTally tallyLines(const std::string& log, const std::string& prefix, const std::string& countOnly = "",
+                    const std::string& first = "bringing the window forward") {
+    LogTally tally;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find(prefix) == std::string::npos) continue;
+        const bool told = line.find(first) != std::string::npos;
+        const bool counted = line.find(" more ") != std::string::npos;
+        if (!told && !(counted && (countOnly.empty() || line.find(countOnly) != std::string::npos))) continue;
+        ++tally.lines;
+        if (told) ++tally.told;
+        if (counted) {
+            const size_t more = line.find(" more ");
+            size_t digits = more;
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
+            tally.told += std::stol(line.substr(digits, more - digits));
+        }
+    }
+    return tally;
+}
 }  // namespace
 
 TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothing) {
@@ -67,27 +141,184 @@ TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothi
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Front Door");
 }
 
-// Where the lock cannot be had at all, the start says so in a message box and
-// ends without touching the configuration.
-TEST(GuiInstance, ALockThatCannotBeTakenIsSaidInAMessageBoxAndNothingIsWritten) {
+// The lock file deleted under the running copy (a tidied runtime folder): a
+// start right then, and one after the copy has taken its file again, both
+// bring the window forward; neither runs beside it.
+TEST(GuiInstance, StartsAfterTheLockFileWasRemovedDoNotRunBesideTheFirst) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    TempDir runtime;
+    s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
+    s.writeConfig("show_captions=\"0\" window_x=\"0\" window_y=\"0\" window_w=\"1000\" window_h=\"640\"", ONE_CAMERA);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+    const std::string locks = runtime.path() + "/halvorine-vivuvoz";
+    const std::string env = "DISPLAY=" + s.display() + " APPDATA=" + s.appData() + " XDG_RUNTIME_DIR=" + runtime.path();
+
+    for (const bool retaken : {false, true}) {
+        SCOPED_TRACE(retaken ? "after the first took its file again" : "right after the removal");
+        ASSERT_EQ(std::system(("rm -f '" + locks + "'/*.lock").c_str()), 0);
+        if (retaken) {
+            ASSERT_TRUE(s.waitForLog("was gone or replaced: made and taken again")) << s.log();
+        }
+        const ProgramRun second = runProgram(env, s.appData() + "/second.txt");
+        EXPECT_EQ(second.code, 0) << second.output;
+        EXPECT_NE(second.output.find("its window was asked to come forward"), std::string::npos) << second.output;
+        EXPECT_EQ(second.output.find("OnInit"), std::string::npos) << second.output;
+        ASSERT_TRUE(alive(s.programPid()));
+    }
+    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+    ASSERT_TRUE(s.key("ctrl+b"));
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "show_captions"), "1") << s.config();
+}
+
+// A start right after the running copy was told to end (SIGTERM) runs once
+// that copy has gone, instead of being refused; and so does one after its
+// window has gone while the process may still be ending.
+TEST(GuiInstance, AStartRightAfterSigtermRuns) {
+    for (const bool waitForWindowGone : {false, true}) {
+        SCOPED_TRACE(waitForWindowGone ? "after the window went" : "at once");
+        GuiSession s;
+        REQUIRE_DISPLAY(s);
+        s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", FOUR_CAMERAS);
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+        ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+        ASSERT_EQ(kill(s.programPid(), SIGTERM), 0);
+        if (waitForWindowGone) {
+            ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", false, STARTUP_WAIT));
+        }
+        ChildProcess next;
+        const std::string out = s.appData() + "/next.txt";
+        ASSERT_TRUE(next.start({"sh", "-c", "exec env DISPLAY=" + s.display() + " APPDATA=" + s.appData() +
+                                                " NO_AT_BRIDGE=1 " HV_PROGRAM " >'" + out + "' 2>&1"}));
+        ASSERT_TRUE(s.waitForExit()) << s.log();
+        const bool started = waitForText(out, "[gui] OnInit: done", STARTUP_WAIT);
+        EXPECT_TRUE(started) << readWholeFile(out);
+        EXPECT_EQ(readWholeFile(out).find("start refused"), std::string::npos) << readWholeFile(out);
+        if (started) {
+            ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+            ASSERT_TRUE(s.key("alt+F4"));
+            const int status = next.waitForEnd(std::chrono::seconds(30));
+            EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << readWholeFile(out);
+        }
+    }
+}
+
+// Many starts at once: each is answered, and the log says so in at most one
+// line a second, with the rest counted.
+TEST(GuiInstance, AFloodOfStartsIsAnsweredWithBoundedLogLines) {
     GuiSession s;
     REQUIRE_DISPLAY(s);
     s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", ONE_CAMERA);
-    const std::string before = s.config();
-    ASSERT_EQ(mkdir((s.configPath() + ".lock").c_str(), 0700), 0);  // a folder where the lock file goes
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
-    ProgramRun run;
-    std::thread start([&] { run = runProgram("DISPLAY=" + s.display() + " APPDATA=" + s.appData(), s.appData() + "/out.txt"); });
-    const bool shown = s.waitForWindow("Halvorine Vivuvoz", true, std::chrono::seconds(90));
-    if (shown) {
-        EXPECT_TRUE(s.keyTo("Halvorine Vivuvoz", "Return"));
+    constexpr int kStarts = 400;
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RaiseRequest>> asks;
+    for (int i = 0; i < kStarts; ++i) {
+        asks.push_back(std::make_unique<RaiseRequest>(s.configPath()));
+        asks.back()->wait(0);  // connects and asks
     }
-    start.join();  // the program's own time limit ends it when the box never came
-    EXPECT_TRUE(shown) << run.output;
-    EXPECT_EQ(run.code, 1) << run.output;
-    EXPECT_NE(run.output.find("[gui] start refused: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(s.configPath() + ".lock"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("OnInit"), std::string::npos) << run.output;
+    int answered = 0;
+    eventually([&] {  // round after round over the starts still waiting
+        for (auto& ask : asks) {
+            if (ask && ask->wait(1) == RaiseRequest::Answer::Answered) {
+                ask.reset();
+                ++answered;
+            }
+        }
+        return answered == kStarts;
+    }, std::chrono::seconds(60));
+    EXPECT_EQ(answered, kStarts);
+    // Every start is told, as a line or in a count, once the counts are flushed.
+    const std::string line = "[gui] another start on this configuration: ";
+    LogTally tally;
+    EXPECT_TRUE(eventually([&] {
+        tally = tallyLines(s.log(), line);
+        return tally.told >= kStarts;
+    }, std::chrono::seconds(30))) << s.log();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    EXPECT_LE(tally.told, kStarts + kStarts / 50) << s.log();  // a reconnected start may be told twice
+    EXPECT_LE(tally.lines, seconds.count() + 2) << s.log();
+    ASSERT_TRUE(alive(s.programPid()));
+}
+
+// The running program out of file descriptors when a start comes: it stops
+// watching for a while after each failed accept instead of trying again at
+// once (counted from its log: each failure is told, as a line or in a count),
+// and answers the start once descriptors are free again.
+TEST(GuiInstance, AStartWhileOutOfDescriptorsBacksOffAndIsAnsweredLater) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", ONE_CAMERA);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+    const std::string pid = std::to_string(s.programPid());
+    const std::string soft = trimmed(commandOutput("prlimit --pid " + pid + " --nofile --raw --noheadings -o SOFT"));
+    ASSERT_FALSE(soft.empty());
+
+    // Every descriptor number below the limit is in use (the loop's poll still
+    // has room for its few descriptors).
+    const int lowestFree = lowestFreeDescriptor(s.programPid());
+    ASSERT_GE(lowestFree, 8);
+    struct RestoreLimit {
+        std::string command;
+        ~RestoreLimit() { (void)!std::system(command.c_str()); }
+    } restore{"prlimit --pid " + pid + " --nofile=" + soft + ": 2>/dev/null"};
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system(("prlimit --pid " + pid + " --nofile=" + std::to_string(lowestFree) + ":").c_str()), 0);
+    RaiseRequest ask(s.configPath());
+    EXPECT_EQ(ask.wait(0), RaiseRequest::Answer::Waiting);
+    ASSERT_TRUE(s.waitForLog("cannot take a later start's request (Too many open files)")) << s.log();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // several back-offs' worth
+    ASSERT_EQ(std::system(("prlimit --pid " + pid + " --nofile=" + soft + ":").c_str()), 0);
+    RaiseRequest::Answer answer = RaiseRequest::Answer::Waiting;
+    for (int attempt = 0; attempt < 300 && answer == RaiseRequest::Answer::Waiting; ++attempt) answer = ask.wait(100);
+    EXPECT_EQ(answer, RaiseRequest::Answer::Answered) << ask.why();
+    ASSERT_TRUE(s.waitForLog("[gui] another start on this configuration: bringing the window forward")) << s.log();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // any count still untold is flushed
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    const LogTally failures = tallyLines(s.log(), "[gui] single instance: ", "could not be taken",
+                                         "cannot take a later start's request");
+    EXPECT_GE(failures.told, 2) << s.log();
+    EXPECT_LE(failures.told, seconds.count() + 2) << s.log();
+    ASSERT_TRUE(alive(s.programPid()));
+}
+
+// A configuration folder on read-only media: the program starts (the lock
+// lives in the runtime folder) and says that settings will not be saved.
+TEST(GuiInstance, AReadOnlyConfigurationFolderStillStarts) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=1m tmpfs '" + s.dataDir() + "'").c_str()) != 0)
+        GTEST_SKIP() << "needs root to mount a read-only folder";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)!std::system(("umount -l '" + path + "'").c_str()); }
+    } unmount{s.dataDir()};
+    s.writeConfig("window_x=\"0\" window_y=\"0\" window_w=\"800\" window_h=\"500\"", ONE_CAMERA);
+    const std::string before = s.config();
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + s.dataDir() + "'").c_str()), 0);
+
+    ChildProcess program;
+    const std::string out = s.appData() + "/out.txt";
+    ASSERT_TRUE(program.start({"sh", "-c", "exec env DISPLAY=" + s.display() + " APPDATA=" + s.appData() +
+                                               " NO_AT_BRIDGE=1 " HV_PROGRAM " >'" + out + "' 2>&1"}));
+    const bool started = waitForText(out, "[gui] OnInit: done", STARTUP_WAIT, "start refused");
+    EXPECT_TRUE(started) << readWholeFile(out);
+    EXPECT_NE(readWholeFile(out).find("settings will not be saved"), std::string::npos) << readWholeFile(out);
+    if (!started) {
+        s.keyTo("Halvorine Vivuvoz", "Return");  // the refusal's message box
+    } else {
+        ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+        ASSERT_TRUE(s.key("alt+F4"));
+    }
+    const int status = program.waitForEnd(std::chrono::seconds(30));
+    EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << readWholeFile(out);
     EXPECT_EQ(s.config(), before);
 }
 

@@ -1,87 +1,326 @@
-// One program per configuration file, at the OS layer: who gets the lock, and
-// what a later start hears from a first that answers, hangs, or is gone.
+// One program per configuration file, at the OS layer: who gets the lock, what
+// a later start hears from a first that answers, hangs, is ending or is gone,
+// and what neither side accepts from another user.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/instance_key.h"
 #include "platform/single_instance.h"
+#include "platform/start_claim.h"
 #include "platform/termination_signals.h"
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+
+namespace {
+using Outcome = StartClaim::Outcome;
+constexpr uid_t kNobody = 65534;
+
+// A configuration folder and a runtime folder of the test's own.
+struct Place {
+    TempDir dir;
+    TempDir runtime;
+    std::string config = dir.path() + "/halvorine-vivuvoz.xml";
+    Place() { setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); }
+};
+
+// Answers the instance's requests on a thread of its own, as the GUI loop does.
+class Answering {
+public:
+    explicit Answering(SingleInstance& instance)
+        : thread_([this, &instance] {
+              while (!stop_.load()) {
+                  answered_ += instance.takeRequests().answered;
+                  usleep(10 * 1000);
+              }
+          }) {}
+    ~Answering() {
+        stop_ = true;
+        thread_.join();
+    }
+    int answered() const { return answered_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+};
+
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+}  // namespace
 
 TEST(SingleInstance, TheLockDecidesAndALaterStartHearsOnlyAnAnsweringFirst) {
-    TempDir dir;
-    const std::string config = dir.path() + "/halvorine-vivuvoz.xml";
-    const std::string other = dir.path() + "/other/halvorine-vivuvoz.xml";
-    std::string why;
+    Place place;
+    const std::string other = place.dir.path() + "/other/halvorine-vivuvoz.xml";
 
     auto first = std::make_unique<SingleInstance>();
-    ASSERT_EQ(first->claim(config), SingleInstance::Claim::First);
+    ASSERT_EQ(first->claim(place.config), SingleInstance::Claim::First);
     EXPECT_TRUE(first->failure().empty()) << first->failure();
+    EXPECT_TRUE(first->holdsLockFile());
+    EXPECT_EQ(first->lockPath().rfind(place.runtime.path() + "/halvorine-vivuvoz/", 0), 0u) << first->lockPath();
     ASSERT_GE(first->requestFd(), 0);
 
     SingleInstance second;
-    EXPECT_EQ(second.claim(config), SingleInstance::Claim::AlreadyRunning);
+    EXPECT_EQ(second.claim(place.config), SingleInstance::Claim::Busy);
 
-    // The first's GUI does not look (busy or hung): the later start gives up, and the
-    // request waiting in the first's queue is taken later without blocking.
-    EXPECT_FALSE(askRunningInstanceToRaise(config, 300, &why));
-    EXPECT_FALSE(why.empty());
-    EXPECT_EQ(first->takeRequests(), 1);
-    EXPECT_EQ(first->takeRequests(), 0);  // nothing waiting: returns at once
+    // The first's GUI does not look (busy or hung): no answer yet; the request
+    // waits in the first's queue, is taken later without blocking and answered once.
+    RaiseRequest ask(place.config);
+    EXPECT_EQ(ask.wait(200), RaiseRequest::Answer::Waiting);
+    EXPECT_TRUE(ask.reachedListener());
+    EXPECT_EQ(first->takeRequests().answered, 1);
+    EXPECT_EQ(first->takeRequests().answered, 0);  // nothing waiting: returns at once
+    EXPECT_EQ(ask.wait(5000), RaiseRequest::Answer::Answered);
 
-    // A first that answers.
-    std::atomic<bool> stop{false};
-    std::thread gui([&] {
-        while (!stop.load()) {
-            first->takeRequests();
-            usleep(10 * 1000);
-        }
-    });
-    why.clear();
-    EXPECT_TRUE(askRunningInstanceToRaise(config, 20000, &why)) << why;
-    stop = true;
-    gui.join();
+    // A start while the first answers is brought forward.
+    {
+        Answering gui(*first);
+        const StartClaim start = claimStart(second, place.config, 20000);
+        EXPECT_EQ(start.outcome, Outcome::Raised) << start.note;
+    }
+    // A first that never answers: the start is refused, and says so.
+    const StartClaim unanswered = claimStart(second, place.config, 300);
+    EXPECT_EQ(unanswered.outcome, Outcome::NoAnswer);
+    EXPECT_NE(unanswered.note.find("does not answer"), std::string::npos) << unanswered.note;
+    first->takeRequests();
 
     // Another configuration file runs beside it.
-    ASSERT_EQ(::system(("mkdir -p '" + dir.path() + "/other'").c_str()), 0);
+    ASSERT_EQ(mkdir((place.dir.path() + "/other").c_str(), 0700), 0);
     SingleInstance beside;
     EXPECT_EQ(beside.claim(other), SingleInstance::Claim::First);
 
-    // The first is gone: its lock goes with it, and the next start is first.
+    // The first is gone: its lock and its name go with it, and the next start runs.
     first.reset();
-    EXPECT_FALSE(askRunningInstanceToRaise(config, 200, &why));
     SingleInstance next;
-    EXPECT_EQ(next.claim(config), SingleInstance::Claim::First);
+    const StartClaim after = claimStart(next, place.config, 300);
+    EXPECT_EQ(after.outcome, Outcome::Run) << after.note;
+    EXPECT_TRUE(after.saveable);
+}
 
-    // A lock file that cannot be opened is a failure that says which file.
-    const std::string blocked = dir.path() + "/blocked.xml";
-    ASSERT_EQ(::system(("mkdir '" + blocked + ".lock'").c_str()), 0);
-    SingleInstance refused;
-    EXPECT_EQ(refused.claim(blocked), SingleInstance::Claim::Failed);
-    EXPECT_NE(refused.failure().find(blocked + ".lock"), std::string::npos) << refused.failure();
+// The lock file deleted under a running copy: the socket name still keeps a
+// second copy from running, and the first makes and takes its file again.
+TEST(SingleInstance, ADeletedLockFileLetsNoSecondCopyRun) {
+    Place place;
+    SingleInstance first;
+    ASSERT_EQ(first.claim(place.config), SingleInstance::Claim::First);
+    const std::string lock = first.lockPath();
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+
+    SingleInstance second;
+    EXPECT_EQ(second.claim(place.config), SingleInstance::Claim::NameTaken);
+    {
+        Answering gui(first);
+        const StartClaim start = claimStart(second, place.config, 20000);
+        EXPECT_EQ(start.outcome, Outcome::Raised) << start.note;
+    }
+    EXPECT_EQ(claimStart(second, place.config, 300).outcome, Outcome::NoAnswer);
+    first.takeRequests();
+
+    // The second start made a new file at the path and let it go: the first takes it.
+    const std::string note = first.keepLock();
+    EXPECT_NE(note.find("made and taken again"), std::string::npos) << note;
+    EXPECT_EQ(first.keepLock(), "");  // nothing more to do
+    SingleInstance third;
+    EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
+
+    // Deleted again, and then the whole runtime folder.
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    EXPECT_NE(first.keepLock().find("made and taken again"), std::string::npos);
+    ASSERT_EQ(std::system(("rm -rf '" + place.runtime.path() + "/halvorine-vivuvoz'").c_str()), 0);
+    EXPECT_NE(first.keepLock().find("made and taken again"), std::string::npos);
+    EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
+}
+
+// A copy that is ending stops listening at once and lets go of the lock when
+// its process ends: a start meanwhile waits for the lock and runs.
+TEST(SingleInstance, AStartDuringTheLastCopysExitRuns) {
+    Place place;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t ending = fork();
+    ASSERT_GE(ending, 0);
+    if (ending == 0) {
+        SingleInstance instance;
+        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
+        instance.stopListening();  // its window closed
+        (void)!write(ready[1], "x", 1);
+        usleep(1500 * 1000);  // the core's last save and teardown
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    SingleInstance next;
+    EXPECT_EQ(next.claim(place.config), SingleInstance::Claim::Busy);  // still ending
+    const StartClaim start = claimStart(next, place.config, 20000);
+    EXPECT_EQ(start.outcome, Outcome::Run) << start.note;
+    EXPECT_EQ(exitCodeOf(ending), 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Where no lock file can be made the socket name alone keeps the file to one
+// copy, and settings are saved.
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketNameAloneDecides) {
+    Place place;
+    ASSERT_TRUE(writeWholeFile(place.runtime.path() + "/halvorine-vivuvoz", "not a folder"));
+    SingleInstance first;
+    const StartClaim start = claimStart(first, place.config, 300);
+    EXPECT_EQ(start.outcome, Outcome::Run);
+    EXPECT_FALSE(first.holdsLockFile());
+    EXPECT_TRUE(start.saveable);
+    EXPECT_NE(start.note.find("no runtime folder"), std::string::npos) << start.note;
+    SingleInstance second;
+    EXPECT_EQ(claimStart(second, place.config, 300).outcome, Outcome::NoAnswer);
 }
 
 // The lock is the process's: a child process on the same file sees it taken.
 TEST(SingleInstance, AnotherProcessFindsTheLockTaken) {
-    TempDir dir;
-    const std::string config = dir.path() + "/halvorine-vivuvoz.xml";
+    Place place;
     SingleInstance first;
-    ASSERT_EQ(first.claim(config), SingleInstance::Claim::First);
+    ASSERT_EQ(first.claim(place.config), SingleInstance::Claim::First);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         SingleInstance later;
-        _exit(later.claim(config) == SingleInstance::Claim::AlreadyRunning ? 0 : 1);
+        _exit(later.claim(place.config) == SingleInstance::Claim::Busy ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(exitCodeOf(child), 0);
+}
+
+// Another user connects to the socket: refused unanswered, counted with its
+// user id. The name is predictable, so the test connects to it by name.
+TEST(SingleInstance, AnotherUsersConnectionIsRefusedUnanswered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    Place place;
+    SingleInstance first;
+    ASSERT_EQ(first.claim(place.config), SingleInstance::Claim::First);
+    const InstanceKey key = instanceKeyOf(place.config);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0) _exit(3);
+        (void)!send(fd, "R", 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        char answer = 0;
+        if (poll(&p, 1, 20000) != 1) _exit(4);
+        _exit(recv(fd, &answer, 1, 0) <= 0 ? 0 : 5);  // closed (or reset) without a byte
+    }
+    SingleInstance::Requests taken;
+    EXPECT_TRUE(eventually([&] {
+        const SingleInstance::Requests now = first.takeRequests();
+        taken.answered += now.answered;
+        taken.refused += now.refused;
+        if (now.refused > 0) taken.refusedUid = now.refusedUid;
+        return taken.refused > 0;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(taken.answered, 0);
+    EXPECT_EQ(taken.refusedUid, kNobody);
+    EXPECT_EQ(exitCodeOf(child), 0);
+}
+
+// Another user took the socket name first: the owner's first start runs
+// (the lock file is its own) without being reachable, and its next start says
+// whose the socket is instead of claiming the window came forward.
+TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    Place place;
+    const InstanceKey key = instanceKeyOf(place.config);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
+            _exit(3);
+        (void)!write(ready[1], "x", 1);
+        for (;;) {
+            const int conn = accept(fd, nullptr, nullptr);
+            if (conn >= 0) {
+                (void)!send(conn, "K", 1, MSG_NOSIGNAL);  // it answers like the program would
+                close(conn);
+            }
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    SingleInstance owner;
+    const StartClaim first = claimStart(owner, place.config, 2000);
+    EXPECT_EQ(first.outcome, Outcome::Run) << first.note;
+    EXPECT_TRUE(first.saveable);
+    EXPECT_EQ(owner.requestFd(), -1);
+    EXPECT_NE(first.note.find("another user (uid 65534)"), std::string::npos) << first.note;
+
+    SingleInstance later;
+    const StartClaim next = claimStart(later, place.config, 2000);
+    EXPECT_EQ(next.outcome, Outcome::OtherUser);
+    EXPECT_NE(next.note.find("another user (uid 65534)"), std::string::npos) << next.note;
+
+    kill(squatter, SIGKILL);
+    exitCodeOf(squatter);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Out of descriptors, an accept fails: the failure is told (so the GUI stops
+// watching for a while) and the start's connection keeps waiting, to be
+// answered once descriptors are free again.
+TEST(SingleInstance, AnAcceptOutOfDescriptorsIsToldAndTheRequestWaits) {
+    Place place;
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        SingleInstance instance;
+        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
+        (void)!write(ready[1], "x", 1);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) _exit(2);  // the start has connected
+        const rlimit low{static_cast<rlim_t>(instance.requestFd() + 8), static_cast<rlim_t>(instance.requestFd() + 8)};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(3);
+        int spare = -1;
+        while (true) {  // every descriptor the limit allows is taken
+            const int fd = dup(0);
+            if (fd < 0) break;
+            spare = fd;
+        }
+        const SingleInstance::Requests starved = instance.takeRequests();
+        if (starved.acceptError != EMFILE || starved.answered != 0) _exit(4);
+        close(spare);
+        _exit(instance.takeRequests().answered == 1 ? 0 : 5);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    RaiseRequest ask(place.config);
+    EXPECT_EQ(ask.wait(10), RaiseRequest::Answer::Waiting);
+    ASSERT_TRUE(ask.reachedListener());
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    EXPECT_EQ(ask.wait(20000), RaiseRequest::Answer::Answered) << ask.why();
+    EXPECT_EQ(exitCodeOf(first), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 TEST(TerminationSignals, EachSignalBecomesOneReadableRequest) {
