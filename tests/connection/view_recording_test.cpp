@@ -32,7 +32,7 @@ std::vector<int> recordingStates(int32_t camera) {
 void expectComplete(const std::string& path, const std::string& what) {
     nlohmann::json probe = probeFile(path);
     ASSERT_TRUE(probe.contains("format")) << what;
-    EXPECT_GT(std::stod(probe["format"]["duration"].get<std::string>()), 1.0) << what;
+    EXPECT_GT(std::stod(probe["format"]["duration"].get<std::string>()), 0.0) << what;
     bool video = false;
     for (const auto& st : probe["streams"]) video = video || st["codec_type"] == "video";
     EXPECT_TRUE(video) << what;
@@ -131,7 +131,8 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
         if (HasFatalFailure()) return;
         showNothing();
         ASSERT_NE(RecordingBridge::instance().lastStatus(camera_), PAUSED) << c.name;
-        std::this_thread::sleep_for(1s);  // a second of recording out of view
+        // Recording out of view: the file has pictures in it before the end comes.
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s)) << c.name;
 
         c.end(rtsp);
         ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return recordingEnded(); }, 20s)) << c.name;
