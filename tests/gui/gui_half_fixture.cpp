@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/bridge_state.h"
+#include "gui/main_frame.h"
+#include "gui/status_panel.h"
+
 StateSnapshot loopbackCameras(int count, int notConnected) {
     static StateSnapshot s{};  // large: kept off the stack
     std::memset(&s, 0, sizeof s);  // a plain C record
@@ -55,4 +59,19 @@ bool startPrivateDisplay(ChildProcess& xvfb, const std::string& dataDir) {
     setenv("APPDATA", dataDir.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     return true;
+}
+
+namespace {
+StatusPanel* findStatusPanel(wxWindow* w) {
+    if (auto* p = dynamic_cast<StatusPanel*>(w)) return p;
+    for (wxWindow* child : w->GetChildren())
+        if (StatusPanel* p = findStatusPanel(child)) return p;
+    return nullptr;
+}
+}  // namespace
+
+std::string rightStatusText() {
+    MainFrame* f = mainFrame.load();
+    StatusPanel* panel = f ? findStatusPanel(f) : nullptr;
+    return panel ? panel->text(1).utf8_string() : "?";
 }

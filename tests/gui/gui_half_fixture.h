@@ -36,3 +36,6 @@ struct PrivateDisplayRun {
     std::string dir() const { return temp.path(); }
     std::string logPath() const { return temp.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log"; }
 };
+
+// The text of the status bar's right-hand field ("?" without a window). GUI thread.
+std::string rightStatusText();

@@ -23,7 +23,6 @@
 #include "gui/keeping/keeping.h"
 #include "gui/keeping/png_encoder.h"
 #include "gui/main_frame.h"
-#include "gui/status_panel.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/command_output.h"
@@ -97,22 +96,9 @@ bool anyComplete() {
     return false;
 }
 
-StatusPanel* findStatus(wxWindow* w) {
-    if (auto* p = dynamic_cast<StatusPanel*>(w)) return p;
-    for (wxWindow* child : w->GetChildren())
-        if (StatusPanel* p = findStatus(child)) return p;
-    return nullptr;
-}
-
-// GUI thread.
-std::string rightStatus() {
-    MainFrame* f = mainFrame.load();
-    StatusPanel* panel = f ? findStatus(f) : nullptr;
-    return panel ? panel->text(1).utf8_string() : "?";
-}
 
 void record(std::string Recorder::*slot) {
-    const std::string text = rightStatus();
+    const std::string text = rightStatusText();
     std::lock_guard<std::mutex> lock(rec.mu);
     rec.*slot = text;
 }
@@ -145,7 +131,7 @@ void drive() {
         }
         std::lock_guard<std::mutex> lock(rec.mu);
         rec.completedWhileHeld = complete;
-        rec.statusWhileHeld = rightStatus();
+        rec.statusWhileHeld = rightStatusText();
     });
     waitCount("[gui] snapshot: camera 0 4096x2160 -> ", 1);
     // Queued after the report's log line: the report reached the window first.

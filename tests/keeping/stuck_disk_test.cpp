@@ -22,7 +22,6 @@
 #include "gui/keeping/keep_files.h"
 #include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
-#include "gui/status_panel.h"
 #include "platform/paths.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
@@ -60,19 +59,6 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::seconds timeout = 6
 
 bool logHas(const std::string& text) { return readLog().find(text) != std::string::npos; }
 
-StatusPanel* findStatus(wxWindow* w) {
-    if (auto* p = dynamic_cast<StatusPanel*>(w)) return p;
-    for (wxWindow* child : w->GetChildren())
-        if (StatusPanel* p = findStatus(child)) return p;
-    return nullptr;
-}
-
-// GUI thread.
-std::string rightStatus() {
-    MainFrame* f = mainFrame.load();
-    StatusPanel* panel = f ? findStatus(f) : nullptr;
-    return panel ? panel->text(1).utf8_string() : "?";
-}
 
 // Runs f on the GUI thread and waits for it (bounded).
 void onGui(std::function<void()> f) {
@@ -121,13 +107,13 @@ void drive() {
     waitFor([] { return logHas("[gui] settings not saved: "); });
     onGui([] {
         std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusFailed = rightStatus();
+        seen.statusFailed = rightStatusText();
     });
     gui_config_saved(0, configPath.c_str(), "");
     waitFor([] { return logHas("[gui] settings saved again: "); });
     onGui([] {
         std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusCleared = rightStatus();
+        seen.statusCleared = rightStatusText();
     });
     gui_request_quit();
 }

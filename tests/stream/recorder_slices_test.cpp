@@ -7,13 +7,10 @@
 #include <unistd.h>
 
 #include "boundary/coded_values.h"
-#include "core/connection/recorder.h"
-#include "tests/stream/stream_fixture.h"
+#include "tests/stream/recorder_clip_fixture.h"
 
 namespace {
 
-TempDir* dir = nullptr;
-std::string source;
 
 // Packets of one stream in the file, in file order: size and dts (s).
 struct Sample {
@@ -110,31 +107,16 @@ AVPacket* furtherSlice(int size, const AVPacket* like) {
     return p;
 }
 
-class RecorderSlicesTest : public StreamTest {
+class RecorderSlicesTest : public RecorderClipTest {
 protected:
     static void SetUpTestSuite() {
-        dir = new TempDir;
-        source = dir->path() + "/sliced.ts";
-        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                                "testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 -c:v libx264 "
-                                "-preset veryfast -bf 0 -g 25 -x264-params slices=4 -c:a mp2 -f mpegts " +
-                                source;
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        makeClip("sliced.ts", "-c:v libx264 -preset veryfast -bf 0 -g 25 -x264-params slices=4 -c:a mp2 -f mpegts");
     }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
+    static void TearDownTestSuite() { dropClip(); }
     void SetUp() override {
-        StreamTest::SetUp();
-        ASSERT_GE(avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
-        video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        ASSERT_GE(video, 0);
-        ASSERT_GE(audio, 0);
+        RecorderClipTest::SetUp();
         AVPacket* pkt = av_packet_alloc();
-        while (av_read_frame(input, pkt) >= 0) {
+        while (input && av_read_frame(input, pkt) >= 0) {
             read.push_back(av_packet_clone(pkt));
             av_packet_unref(pkt);
         }
@@ -142,8 +124,7 @@ protected:
     }
     void TearDown() override {
         for (AVPacket* p : read) av_packet_free(&p);
-        avformat_close_input(&input);
-        StreamTest::TearDown();
+        RecorderClipTest::TearDown();
     }
 
     // Queues the packets (the recorder takes its own references), frees them
@@ -155,18 +136,9 @@ protected:
             queueRecordPacket(*rec, p);
             av_packet_free(&p);
         }
-        StreamState s(8);
-        {
-            MutexLock guard(s.lock);
-            s.recorder = *rec;
-        }
-        stopRecorder(&s);
-        std::vector<BridgeRecording> r = RecordingBridge::instance().recordings();
-        return r.empty() ? 98 : r.back().state;
+        return stopAndReport(*rec);
     }
 
-    AVFormatContext* input = nullptr;
-    int video = -1, audio = -1;
     std::vector<AVPacket*> read;  // every packet of the file, in file order
 };
 

@@ -11,42 +11,19 @@
 #include <unistd.h>
 
 #include "boundary/coded_values.h"
-#include "core/connection/recorder.h"
 #include "platform/error_names.h"
-#include "tests/stream/stream_fixture.h"
+#include "tests/stream/recorder_clip_fixture.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class RecorderUnitTest : public StreamTest {
+class RecorderUnitTest : public RecorderClipTest {
 protected:
     static void SetUpTestSuite() {
-        dir = new TempDir;
-        source = dir->path() + "/bframes.mp4";
-        std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                          "testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 -c:v libx264 "
-                          "-preset veryfast -bf 2 -g 25 -c:a aac " +
-                          source;
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        makeClip("bframes.mp4", "-c:v libx264 -preset veryfast -bf 2 -g 25 -c:a aac");
     }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override {
-        StreamTest::SetUp();
-        ASSERT_GE(avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
-        video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        ASSERT_GE(video, 0);
-        ASSERT_GE(audio, 0);
-    }
-    void TearDown() override {
-        avformat_close_input(&input);
-        StreamTest::TearDown();
-    }
+    static void TearDownTestSuite() { dropClip(); }
 
     // Feeds every packet (edited by edit; false skips it) and stops.
     int record(const std::string& path, int format, const std::function<bool(AVPacket*)>& edit = nullptr,
@@ -60,23 +37,9 @@ protected:
         }
         av_packet_free(&pkt);
         if (beforeStop) beforeStop();
-        StreamState s(8);
-        {
-            MutexLock guard(s.lock);
-            s.recorder = *rec;
-        }
-        stopRecorder(&s);
-        std::vector<BridgeRecording> r = RecordingBridge::instance().recordings();
-        return r.empty() ? 98 : r.back().state;
+        return stopAndReport(*rec);
     }
-
-    static TempDir* dir;
-    static std::string source;
-    AVFormatContext* input = nullptr;
-    int video = -1, audio = -1;
 };
-TempDir* RecorderUnitTest::dir = nullptr;
-std::string RecorderUnitTest::source;
 
 TEST_F(RecorderUnitTest, BFramesKeepPtsAtOrAfterDtsInEveryFormat) {
     for (int format : {0, 1, 2}) {
