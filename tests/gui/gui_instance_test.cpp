@@ -116,6 +116,23 @@ LogTally tallyLines(const std::string& log, const std::string& prefix, const std
     }
     return tally;
 }
+
+// A start that found the first copy running: it asked that copy to come
+// forward and ran nothing of its own.
+void expectBroughtForward(const ProgramRun& second) {
+    EXPECT_EQ(second.code, 0) << second.output;
+    EXPECT_NE(second.output.find("its window was asked to come forward"), std::string::npos) << second.output;
+}
+
+// A change made in the first copy after the other starts (captions on) is
+// what the file keeps once it closes.
+void expectTheFirstCopysChangeKept(GuiSession& s) {
+    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+    ASSERT_TRUE(s.key("ctrl+b"));
+    ASSERT_TRUE(s.key("alt+F4"));
+    ASSERT_TRUE(s.waitForExit()) << s.log();
+    EXPECT_EQ(attributeOf(s.config(), "Settings", "show_captions"), "1") << s.config();
+}
 }  // namespace
 
 TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothing) {
@@ -127,17 +144,11 @@ TEST(GuiInstance, ASecondStartOnTheSameConfigurationRaisesTheFirstAndUndoesNothi
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
     const ProgramRun second = runProgram("DISPLAY=" + s.display() + " APPDATA=" + s.appData(), s.appData() + "/second.txt");
-    EXPECT_EQ(second.code, 0) << second.output;
-    EXPECT_NE(second.output.find("its window was asked to come forward"), std::string::npos) << second.output;
+    expectBroughtForward(second);
     EXPECT_TRUE(s.waitForLog("[gui] another start on this configuration: bringing the window forward")) << s.log();
     ASSERT_TRUE(alive(s.programPid()));
 
-    // A change made in the first after the second start is what the file keeps.
-    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
-    ASSERT_TRUE(s.key("ctrl+b"));
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit()) << s.log();
-    EXPECT_EQ(attributeOf(s.config(), "Settings", "show_captions"), "1") << s.config();
+    expectTheFirstCopysChangeKept(s);
     EXPECT_EQ(attributeOf(s.config(), "Camera", "name"), "Front Door");
 }
 
@@ -162,16 +173,11 @@ TEST(GuiInstance, StartsAfterTheLockFileWasRemovedDoNotRunBesideTheFirst) {
             ASSERT_TRUE(s.waitForLog("was gone or replaced: made and taken again")) << s.log();
         }
         const ProgramRun second = runProgram(env, s.appData() + "/second.txt");
-        EXPECT_EQ(second.code, 0) << second.output;
-        EXPECT_NE(second.output.find("its window was asked to come forward"), std::string::npos) << second.output;
+        expectBroughtForward(second);
         EXPECT_EQ(second.output.find("OnInit"), std::string::npos) << second.output;
         ASSERT_TRUE(alive(s.programPid()));
     }
-    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
-    ASSERT_TRUE(s.key("ctrl+b"));
-    ASSERT_TRUE(s.key("alt+F4"));
-    ASSERT_TRUE(s.waitForExit()) << s.log();
-    EXPECT_EQ(attributeOf(s.config(), "Settings", "show_captions"), "1") << s.config();
+    expectTheFirstCopysChangeKept(s);
 }
 
 // A start right after the running copy was told to end (SIGTERM) runs once
