@@ -21,6 +21,7 @@
 #include <wx/menu.h>
 
 #include "gui/bridge_state.h"
+#include "gui/diag/log_file.h"
 #include "gui/command_ids.h"
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
@@ -97,7 +98,11 @@ void postGpu(int camera, StreamState* from) {
     gui_post_frame_gpu(camera, from, static_cast<AVFrame*>(h), reinterpret_cast<void*>(0x5000), 0, FRAME_W, FRAME_H, 0);
 }
 
-std::string readLog() { return readWholeFile(rec.logPath); }
+// The lines logged so far (they are written on the log thread).
+std::string readLog() {
+    settleLogLines(std::chrono::seconds(5));
+    return readWholeFile(rec.logPath);
+}
 
 bool waitLog(const std::string& text, std::chrono::milliseconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;

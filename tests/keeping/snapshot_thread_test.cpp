@@ -19,6 +19,7 @@
 
 #include "boundary/bridge.h"
 #include "gui/bridge_state.h"
+#include "gui/diag/log_file.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/keeping.h"
 #include "gui/keeping/png_encoder.h"
@@ -59,7 +60,11 @@ std::vector<uint8_t> solid(int w, int h, uint8_t y, uint8_t u, uint8_t v) {
     return img;
 }
 
-std::string readLog() { return readWholeFile(rec.logPath); }
+// The lines logged so far (they are written on the log thread).
+std::string readLog() {
+    settleLogLines(std::chrono::seconds(5));
+    return readWholeFile(rec.logPath);
+}
 
 size_t countLog(const std::string& text) {
     const std::string log = readLog();

@@ -18,6 +18,7 @@
 
 #include "boundary/bridge.h"
 #include "gui/bridge_state.h"
+#include "gui/diag/log_file.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/keep_files.h"
 #include "gui/keeping/keeping.h"
@@ -46,7 +47,11 @@ Gate share;  // the hung share: folder creation waits here
 std::string logPath, shots, recordings, configPath;
 std::thread driver;
 
-std::string readLog() { return readWholeFile(logPath); }
+// The lines logged so far (they are written on the log thread).
+std::string readLog() {
+    settleLogLines(std::chrono::seconds(5));
+    return readWholeFile(logPath);
+}
 
 bool waitFor(const std::function<bool()>& pred, std::chrono::seconds timeout = 60s) {
     const auto end = Clock::now() + timeout;

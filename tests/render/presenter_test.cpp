@@ -155,7 +155,10 @@ public:
     }
     static bool ready() { return ready_; }
     static const std::string& display() { return display_; }
-    static std::string logText() { return readWholeFile(logFilePath()); }
+    static std::string logText() {
+        settleLogLines(std::chrono::seconds(5));  // lines are written on the log thread
+        return readWholeFile(logFilePath());
+    }
 
 private:
     static inline bool ready_ = false;
