@@ -189,6 +189,9 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 // FFmpeg is not built with ThreadSanitizer, so the atomic reference counts of
 // its shared packet buffers are invisible to it: a buffer read on the
 // recorder's thread and freed by the last unref on the stream thread looks
-// like a race. Only that pattern is left out.
-extern "C" const char* __tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+// like a race, and so does a buffer that one thread copied out of before it
+// let go and the other, then its only holder, grew in place
+// (av_buffer_realloc: a picture's packets joined on both threads). Only those
+// patterns are left out.
+extern "C" const char* __tsan_default_suppressions() { return "race:av_buffer_unref\nrace:av_buffer_realloc\n"; }
 #endif
