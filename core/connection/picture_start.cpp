@@ -1,5 +1,7 @@
 #include "core/connection/picture_start.h"
 
+#include <cstring>
+
 namespace {
 
 struct Nal {
@@ -83,4 +85,14 @@ PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t si
 bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size) {
     if (!isH26x(codec) || !data) return false;
     return visitNals(data, size, [&](Nal nal) { return nal.size >= 1 && isSlice(codec, nalKind(codec, nal)); });
+}
+
+bool appendToPicture(AVPacket* held, const AVPacket* piece) {
+    const int oldSize = held->size;
+    if (av_packet_make_writable(held) < 0 || av_grow_packet(held, piece->size) < 0) return false;
+    if (piece->size > 0) std::memcpy(held->data + oldSize, piece->data, static_cast<std::size_t>(piece->size));
+    held->flags |= piece->flags & AV_PKT_FLAG_KEY;
+    if (held->pts == AV_NOPTS_VALUE) held->pts = piece->pts;
+    if (held->dts == AV_NOPTS_VALUE) held->dts = piece->dts;
+    return true;
 }

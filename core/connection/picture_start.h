@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavcodec/packet.h>
 }
 
 enum class PictureStart : uint8_t {
@@ -25,3 +26,8 @@ PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t si
 
 // Whether the packet holds a slice (a coded part of a picture).
 bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size);
+
+// Adds the next packet of a picture to the packet held for it: its bytes
+// after the held ones, its key mark, and its time stamps where the held
+// packet has none. False when memory ran out (the held packet is unchanged).
+bool appendToPicture(AVPacket* held, const AVPacket* piece);

@@ -1,6 +1,5 @@
 // The recorder's writer thread: opens the file at the first queued packet (a
 // video keyframe), writes packets in queue order and finishes the file.
-#include <cstring>
 
 #include "boundary/coded_values.h"
 #include "core/camera_manager.h"
@@ -136,13 +135,7 @@ bool packetHoldsSlice(const RecordStream& st, const AVPacket* pkt) {
 // Both packets are first made private to this thread: their buffers can still
 // be shared with the demuxer of the stream thread.
 bool joinSlice(RecordStream& st, AVPacket* pkt) {
-    AVPacket* held = st.held;
-    int oldSize = held->size;
-    if (av_packet_make_writable(pkt) < 0 || av_packet_make_writable(held) < 0 ||
-        av_grow_packet(held, pkt->size) < 0)
-        return false;
-    std::memcpy(held->data + oldSize, pkt->data, static_cast<std::size_t>(pkt->size));
-    held->flags |= pkt->flags & AV_PKT_FLAG_KEY;
+    if (av_packet_make_writable(pkt) < 0 || !appendToPicture(st.held, pkt)) return false;
     st.held_packets += 1;
     st.held_has_slice = st.held_has_slice || packetHoldsSlice(st, pkt);
     return true;

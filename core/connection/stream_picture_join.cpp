@@ -3,6 +3,13 @@
 namespace {
 
 JoinKind& kindOf(PictureJoin& j, bool key) { return j.kinds[key ? 1 : 0]; }
+const JoinKind& kindOf(const PictureJoin& j, bool key) { return j.kinds[key ? 1 : 0]; }
+
+// A picture of this kind came in several packets: it is held from now on.
+void cameInPieces(JoinKind& kind) {
+    kind.pieces = true;
+    kind.wholeInRow = 0;
+}
 
 // Whether the packet goes on with the held picture: its slice says so, or
 // it has no slice to read and the held picture's time stamp.
@@ -16,8 +23,7 @@ bool continuesHeld(const PictureJoin& j, const JoinPacket& p) {
 void completeHeld(PictureJoin& j) {
     JoinKind& kind = kindOf(j, j.heldKey);
     if (j.heldParts > 1) {
-        kind.pieces = true;
-        kind.wholeInRow = 0;
+        cameInPieces(kind);
     } else if (kind.wholeInRow < JOIN_TRUST_WHOLE) {
         ++kind.wholeInRow;
     }
@@ -35,7 +41,7 @@ void hold(PictureJoin& j, const JoinPacket& p) {
 
 bool worthHolding(const PictureJoin& j, const JoinPacket& p) {
     if (p.start != PictureStart::NewPicture) return false;
-    const JoinKind& kind = j.kinds[p.key ? 1 : 0];
+    const JoinKind& kind = kindOf(j, p.key);
     return kind.pieces || kind.wholeInRow < JOIN_TRUST_WHOLE;
 }
 
@@ -43,8 +49,7 @@ bool worthHolding(const PictureJoin& j, const JoinPacket& p) {
 JoinFate freshFate(PictureJoin& j, const JoinPacket& p) {
     if (p.start == PictureStart::SamePicture) {
         // Part of this picture was decoded, or its start never came.
-        kindOf(j, p.key).pieces = true;
-        kindOf(j, p.key).wholeInRow = 0;
+        cameInPieces(kindOf(j, p.key));
         const bool first = !j.awaitingKey;
         j.awaitingKey = true;
         return first ? JoinFate::Cut : JoinFate::Skip;

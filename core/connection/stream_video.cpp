@@ -3,7 +3,6 @@
 // not shown), the first-frame hook of a switch candidate, NV12 conversion
 // (scaled down to the camera's cell) and the hand-off to the GUI.
 #include <cstdio>
-#include <cstring>
 
 #include "boundary/bridge.h"
 #include "core/connection/stream_attempt.h"
@@ -274,17 +273,6 @@ JoinPacket joinPacketOf(const StreamAttempt& a, const AVPacket* packet) {
     return p;
 }
 
-// Adds the next piece of a picture to the held one.
-Status appendPiece(AVPacket* held, const AVPacket* piece) {
-    const int oldSize = held->size;
-    if (av_packet_make_writable(held) < 0 || av_grow_packet(held, piece->size) < 0) return CoreError::OutOfMemory;
-    if (piece->size > 0) std::memcpy(held->data + oldSize, piece->data, static_cast<std::size_t>(piece->size));
-    held->flags |= piece->flags & AV_PKT_FLAG_KEY;
-    if (held->pts == AV_NOPTS_VALUE) held->pts = piece->pts;
-    if (held->dts == AV_NOPTS_VALUE) held->dts = piece->dts;
-    return {};
-}
-
 Status decodeHeldPicture(StreamAttempt& a) {
     Status st = decodePicture(a, a.heldPicture, a.heldStamp);
     av_packet_unref(a.heldPicture);
@@ -317,7 +305,8 @@ Status handleVideoPacket(StreamAttempt& a, const AVPacket* packet) {
         case JoinFate::Hold:
             a.heldStamp = stamp;
             return av_packet_ref(a.heldPicture, packet) < 0 ? Status(CoreError::OutOfMemory) : Status();
-        case JoinFate::Append: return appendPiece(a.heldPicture, packet);
+        case JoinFate::Append:
+            return appendToPicture(a.heldPicture, packet) ? Status() : Status(CoreError::OutOfMemory);
         case JoinFate::Cut: return cutBrokenPicture(a);
         case JoinFate::Skip: return {};
     }
