@@ -43,3 +43,11 @@ InstanceKey instanceKeyOf(const std::string& configPath) {
     key.addressLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(n));
     return key;
 }
+
+bool peerIsThisUser(int fd, uint32_t* uid) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    *uid = peer.uid;
+    return known && peer.uid == ::geteuid();
+}

@@ -8,10 +8,6 @@
 #include "platform/error_names.h"
 #include "platform/instance_key.h"
 
-namespace {
-constexpr char kRaiseAnswer = 'K';
-}  // namespace
-
 RaiseRequest::RaiseRequest(const std::string& configPath) : configPath_(configPath) {}
 
 RaiseRequest::~RaiseRequest() {
@@ -39,11 +35,10 @@ void RaiseRequest::connectOnce() {
         return;
     }
     // The listener's credentials, as it had them when it began to listen.
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+    uint32_t uid = 0;
+    if (!peerIsThisUser(fd_, &uid)) {
         otherUser_ = true;
-        drop("its local socket belongs to another user (uid " + std::to_string(peer.uid) + ")");
+        drop("its local socket belongs to another user (uid " + std::to_string(uid) + ")");
         return;
     }
     // The connection is the request: nothing is sent, so the listener never

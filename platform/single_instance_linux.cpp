@@ -13,7 +13,6 @@
 #include "platform/paths.h"
 
 namespace {
-constexpr char kRaiseAnswer = 'K';
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -109,11 +108,10 @@ SingleInstance::Requests SingleInstance::takeRequests(int most) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) taken.acceptError = errno;
             return taken;  // EAGAIN: none left
         }
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+        uint32_t uid = 0;
+        if (!peerIsThisUser(fd, &uid)) {
             ++taken.refused;  // closed unanswered: another user learns nothing and raises nothing
-            taken.refusedUid = peer.uid;
+            taken.refusedUid = uid;
         } else {
             // A connection is the request. The answer is one byte into an empty
             // socket buffer, so it never blocks.
