@@ -69,13 +69,27 @@ bool waitForText(const std::string& path, const std::string& text, std::chrono::
 }
 
 // The lowest descriptor number the process has free.
-int lowestFreeDescriptor(pid_t pid) {
+std::set<int> openDescriptors(pid_t pid) {
     std::set<int> used;
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir))
             if (std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) used.insert(std::atoi(entry->d_name));
         closedir(dir);
+    }
+    return used;
+}
+
+// The lowest descriptor number the process has free, once its descriptors
+// have stayed the same for a second (a program still starting up opens and
+// closes some: a number freed after the reading would let an accept through).
+int settledLowestFreeDescriptor(pid_t pid) {
+    std::set<int> used = openDescriptors(pid);
+    for (int tries = 0; tries < 30; ++tries) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::set<int> now = openDescriptors(pid);
+        if (now == used) break;
+        used = std::move(now);
     }
     int free = 0;
     while (used.count(free)) ++free;
@@ -269,7 +283,7 @@ TEST(GuiInstance, AStartWhileOutOfDescriptorsBacksOffAndIsAnsweredLater) {
 
     // Every descriptor number below the limit is in use (the loop's poll still
     // has room for its few descriptors).
-    const int lowestFree = lowestFreeDescriptor(s.programPid());
+    const int lowestFree = settledLowestFreeDescriptor(s.programPid());
     ASSERT_GE(lowestFree, 8);
     struct RestoreLimit {
         std::string command;
