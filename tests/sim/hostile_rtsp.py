@@ -16,6 +16,15 @@
                                        holds the RTP timestamp of interleaved
                                        channel N at its first value (a camera
                                        whose clock stands still)
+  hostile_rtsp.py --relay PORT --drop-first-slice all|once [--pictures N]
+                                       relays with the sprop fields kept, and
+                                       leaves the first slice of a picture
+                                       and every access unit delimiter out of
+                                       interleaved channel 0 (H.264): of
+                                       every picture, or of the second key
+                                       frame only ("FIRST SLICE DROPPED" once
+                                       done); with --pictures, the video ends
+                                       after N pictures (RTSP goes on)
   hostile_rtsp.py --half-unit FILE --units N
                                        plays the first N access units of an
                                        H.264 file over RTP/TCP at 25 fps, then
@@ -223,6 +232,102 @@ def pump_frozen(reader, target, channel):
         close_both(reader.sock, target)
 
 
+class SliceDropper:
+    """Takes the first slice of pictures and the access unit delimiters out of
+    the RTP packets of one H.264 stream, numbering the packets left as if
+    the camera had sent only them; optionally ends the stream after some
+    pictures."""
+
+    def __init__(self, mode, pictures):
+        self.mode = mode
+        self.pictures_left = pictures if pictures > 0 else -1
+        self.keys = 0
+        self.dropped = 0      # packets left out, for the sequence numbers
+        self.in_fragments = False  # inside a fragmented first slice left out
+
+    def drops(self, nal):
+        """Whether a whole NAL unit (no start code) is left out."""
+        kind = nal[0] & 0x1F
+        if kind == 9:
+            return True
+        if kind not in (1, 5) or len(nal) < 2 or not nal[1] & 0x80:
+            return False
+        if kind == 5:
+            self.keys += 1
+        if self.mode == "all":
+            return True
+        if kind == 5 and self.keys == 2:
+            print("FIRST SLICE DROPPED", flush=True)
+            return True
+        return False
+
+    def payload(self, data):
+        """The payload to send in place of data, or None to leave it out."""
+        kind = data[0] & 0x1F
+        if kind == 28 and len(data) >= 3:  # FU-A
+            if data[1] & 0x80:
+                self.in_fragments = self.drops(bytes([(data[0] & 0xE0) | (data[1] & 0x1F)]) + data[2:])
+            left_out = self.in_fragments
+            if data[1] & 0x40:
+                self.in_fragments = False
+            return None if left_out else data
+        if kind == 24:  # STAP-A
+            kept = b""
+            at = 1
+            while at + 2 <= len(data):
+                size = struct.unpack("!H", data[at:at + 2])[0]
+                nal = data[at + 2:at + 2 + size]
+                if nal and not self.drops(nal):
+                    kept += data[at:at + 2] + nal
+                at += 2 + size
+            return data[:1] + kept if kept else None
+        return None if self.drops(data) else data
+
+    def frame(self, frame):
+        """One interleaved RTP frame as sent on, or None."""
+        if self.pictures_left == 0:
+            return None
+        header = 12 + 4 * (frame[4] & 0x0F)
+        if frame[4] & 0x10 and len(frame) >= 4 + header + 4:
+            header += 4 + 4 * struct.unpack("!H", frame[4 + header + 2:4 + header + 4])[0]
+        if len(frame) <= 4 + header:
+            return frame
+        payload = self.payload(frame[4 + header:])
+        if payload is None:
+            self.dropped += 1
+            return None
+        if frame[5] & 0x80 and self.pictures_left > 0:
+            self.pictures_left -= 1
+        seq = (struct.unpack("!H", frame[6:8])[0] - self.dropped) & 0xFFFF
+        rtp = frame[4:6] + struct.pack("!H", seq) + frame[8:4 + header] + payload
+        return frame[:2] + struct.pack("!H", len(rtp)) + rtp
+
+
+def pump_dropping(reader, target, dropper):
+    """Copies the server's side after PLAY: interleaved frames of channel 0
+    through the dropper, the rest and RTSP answers as they are."""
+    try:
+        while True:
+            while len(reader.buf) < 4:
+                if not reader.fill():
+                    return
+            if reader.buf[:1] != b"$":
+                message = read_message(reader)
+                if message is None:
+                    return
+                target.sendall(message[0] + message[1])
+                continue
+            frame = reader.read(4 + struct.unpack("!H", reader.buf[2:4])[0])
+            if frame[1] == 0 and len(frame) >= 16:
+                frame = dropper.frame(frame)
+            if frame:
+                target.sendall(frame)
+    except OSError:
+        pass
+    finally:
+        close_both(reader.sock, target)
+
+
 def pump(source, target):
     """Copies bytes until either side closes."""
     try:
@@ -259,7 +364,7 @@ class Handler(socketserver.StreamRequestHandler):
             with self.lock:
                 self.reply(cseq, "200 OK", session)
 
-    def relay(self, port, freeze):
+    def relay(self, port, freeze, dropper):
         upstream = socket.create_connection(("127.0.0.1", port))
         client = SocketReader(self.connection)
         server = SocketReader(upstream)
@@ -277,11 +382,14 @@ class Handler(socketserver.StreamRequestHandler):
                 answer = read_message(server)
                 if answer is None:
                     return
-                self.connection.sendall(answer[0] + answer[1] if freeze >= 0 else without_sprop(*answer))
+                keep_sprop = freeze >= 0 or dropper
+                self.connection.sendall(answer[0] + answer[1] if keep_sprop else without_sprop(*answer))
                 if req[0].startswith(b"PLAY"):
                     break
             upstream.sendall(client.buf)
-            if freeze >= 0:
+            if dropper:
+                back = threading.Thread(target=pump_dropping, args=(server, self.connection, dropper), daemon=True)
+            elif freeze >= 0:
                 back = threading.Thread(target=pump_frozen, args=(server, self.connection, freeze), daemon=True)
             else:
                 self.connection.sendall(server.buf)
@@ -296,7 +404,8 @@ class Handler(socketserver.StreamRequestHandler):
         self.lock = threading.Lock()
         args = self.server.args
         if args.relay:
-            self.relay(args.relay, args.freeze_channel)
+            dropper = SliceDropper(args.drop_first_slice, args.pictures) if args.drop_first_slice else None
+            self.relay(args.relay, args.freeze_channel, dropper)
             return
         port = self.server.server_address[1]
         while True:
@@ -340,6 +449,8 @@ def main():
     parser.add_argument("--sections", type=int, default=0)
     parser.add_argument("--relay", type=int, default=0)
     parser.add_argument("--freeze-channel", type=int, default=-1)
+    parser.add_argument("--drop-first-slice", choices=("all", "once"))
+    parser.add_argument("--pictures", type=int, default=0)
     parser.add_argument("--half-unit")
     parser.add_argument("--units", type=int, default=30)
     args = parser.parse_args()
