@@ -25,7 +25,8 @@ int streamThreadNice() {
 
 }  // namespace
 
-const char* decodeStatus(StreamState* s) {
+const char* decodeStatus(StreamState* s, bool damaged) {
+    if (damaged) return "Streaming (damaged pictures)";
     return s->hardware_decode.load() ? "Streaming (VAAPI)" : "Streaming (software)";
 }
 

@@ -32,8 +32,10 @@ Status playOnce(StreamState* s);
 int interruptCallback(void* opaque);
 void resetPacketDeadline(StreamState* s);
 bool isStopping(StreamState* s);
-// The cell's status while frames are shown: "Streaming (VAAPI)" or "Streaming (software)".
-const char* decodeStatus(StreamState* s);
+// The cell's status while frames are shown: "Streaming (VAAPI)" or
+// "Streaming (software)"; "Streaming (damaged pictures)" while the pictures
+// shown are ones the decoder had to patch (damaged).
+const char* decodeStatus(StreamState* s, bool damaged = false);
 
 // "ffmpeg camera <n>: <operation> failed: <text>"; nothing while stopping.
 void logFfmpegError(StreamState* s, const char* operation, int code);

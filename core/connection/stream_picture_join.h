@@ -9,20 +9,28 @@
 // a picture of its own, all but the first of them incomplete. The packets of
 // a picture are therefore held and joined until a packet shows that the
 // picture is complete: one that begins a new picture (see picture_start.h),
-// or, when its slices cannot be read, one with another time stamp. The
-// decoder then gets the picture whole.
+// or one with another time stamp where both are known, or a key frame's
+// after a picture that is not one. The decoder then gets the picture whole,
+// and never two pictures in one unit that the time stamps or key marks tell
+// apart.
 //
 // Holding costs the picture the time until the next packet arrives, about a
 // frame period. So only pictures that may come in pieces are held, apart for
 // key frames and the others: a kind is held until JOIN_TRUST_WHOLE of its
 // pictures in a row came whole, and for good once one came in pieces. A
 // camera that sends whole pictures is held only for its first few, and for
-// one that slices its key frames only those wait. A piece of a picture that
-// was not held (one decoded at once, one past the size bound, or the rest of
-// a picture the attempt began in the middle of) is a broken picture: the
-// decoder's frames are finished and the stream goes on at the next key
-// frame, so nothing built on the broken picture is decoded. Packets of other
-// codecs are never held.
+// one that slices its key frames only those wait. The rest of a picture
+// whose first piece was not held (one decoded at once, or one past the size
+// bound) is a broken picture: the decoder's frames are finished and the
+// stream goes on at the next key frame, so nothing built on the broken
+// picture is decoded. A picture whose first piece never came (its first
+// packet already reads as the same picture, and a new time stamp, a key mark
+// after a packet without one, or the start of the stream shows that it is
+// another picture than the packet before) is decoded all the same: the decoder patches the part
+// missing and flags the picture as broken, and the stream engine decides
+// whether it is shown. Such a key frame also ends the wait for one, so a
+// camera that never sends a picture's first slice is still shown. Packets of
+// other codecs are never held.
 #include <cstdint>
 
 #include "core/connection/picture_start.h"
@@ -71,6 +79,12 @@ struct PictureJoin {
     JoinKind kinds[2];        // [0] other pictures, [1] key frames
     bool awaitingKey = false;  // after a cut, until the next key frame
     uint64_t skipped = 0;      // pictures left out after cuts, all told
+    // The packet before (whatever was done with it): whether there was one,
+    // its time stamp and its key mark.
+    bool seenAny = false;
+    bool lastTimed = false;
+    int64_t lastTime = 0;
+    bool lastKey = false;
 };
 
 // Feeds one packet (in the order read); returns what to do with it.

@@ -47,6 +47,17 @@ bool shedFrame(StreamAttempt& a) {
     return true;
 }
 
+// Broken pictures in a row after which they are shown after all (about 2 s
+// at 25 frames/s): a camera whose every picture the decoder has to patch is
+// shown as it is rather than not at all, and its status says so.
+constexpr uint32_t BROKEN_RUN_SHOWN = 50;
+
+bool showingBroken(const StreamAttempt& a) { return a.brokenInRow > BROKEN_RUN_SHOWN; }
+
+void setStreamingStatus(const StreamAttempt& a) {
+    if (!a.s->seamless_candidate.load()) gui_set_status(a.s->camera, decodeStatus(a.s, showingBroken(a)));
+}
+
 // NV12 needs at least 2 x 2 pixels: a smaller picture cannot be shown. The
 // user hears of it once per attempt, in the log and in the cell's status,
 // instead of a black cell that says "Streaming".
@@ -57,7 +68,7 @@ bool showable(StreamAttempt& a, const ConversionKey& key, const AVFrame* f) {
     if (key.width >= 2 && key.height >= 2) {
         if (a.tooSmall == StreamAttempt::TooSmall::Told) {
             a.tooSmall = StreamAttempt::TooSmall::Recovered;
-            if (!candidate) gui_set_status(s->camera, decodeStatus(s));
+            setStreamingStatus(a);
         }
         return true;
     }
@@ -131,11 +142,6 @@ bool mutedDrop(StreamState* s) {
     return s->muted.load();
 }
 
-// Broken pictures in a row after which they are shown after all (about 2 s
-// at 25 frames/s): a camera whose every picture the decoder has to patch is
-// shown as it is rather than not at all.
-constexpr uint32_t BROKEN_RUN_SHOWN = 50;
-
 // True when the decoder flagged the picture as broken (parts of it missing
 // and patched over, or not yet recovered from a missing reference) and it
 // is not shown; it then does not count as decoded for the shedding rule.
@@ -143,7 +149,9 @@ constexpr uint32_t BROKEN_RUN_SHOWN = 50;
 bool hideBrokenPicture(StreamAttempt& a, const AVFrame* f) {
     StreamState* s = a.s;
     if ((f->flags & AV_FRAME_FLAG_CORRUPT) == 0 && f->decode_error_flags == 0) {
+        const bool wasShowingBroken = showingBroken(a);
         a.brokenInRow = 0;
+        if (wasShowingBroken) setStreamingStatus(a);
         return false;
     }
     s->frames_broken.fetch_add(1);
@@ -154,6 +162,7 @@ bool hideBrokenPicture(StreamAttempt& a, const AVFrame* f) {
     if (a.brokenInRow > BROKEN_RUN_SHOWN) return false;  // shown as they are
     if (++a.brokenInRow <= BROKEN_RUN_SHOWN) return true;
     coreLog("[stream] camera %d: every picture comes out broken; showing them as they are", s->camera);
+    setStreamingStatus(a);
     return false;
 }
 

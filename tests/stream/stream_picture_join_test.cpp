@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,74 @@ TEST(PictureJoinTest, PicturePastTheSizeBoundIsCutOff) {
     EXPECT_EQ(d.units[1], (std::vector<int>{1, 1}));
     EXPECT_EQ(d.units[30], std::vector<int>(10, 30));  // the decoder flags it broken
     EXPECT_EQ(d.units[31], std::vector<int>{50});
+}
+
+// A camera that loses the first piece of some pictures: what the decoder
+// gets of each picture, and which pictures it never gets.
+struct LostStartCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::set<int> notDecoded;
+    int cutPicture;  // decoded from its first piece only, the rest of its GOP cut (-1: none)
+};
+
+// The pieces without the first one of each picture in `lost`.
+std::vector<Piece> withoutFirstPieceOf(std::vector<Piece> pieces, const std::function<bool(int)>& lost) {
+    std::vector<Piece> out;
+    for (const Piece& p : pieces)
+        if (p.start != NEW || !lost(p.picture)) out.push_back(p);
+    return out;
+}
+
+std::vector<Piece> standingClock(std::vector<Piece> pieces) {
+    for (Piece& p : pieces) p.time = 7;
+    return pieces;
+}
+
+// Picture 30 comes in pieces where pictures came whole so far (its first
+// piece is decoded alone, so the rest of its GOP is cut), and the next key
+// frame lacks its first piece.
+std::vector<Piece> cutThenKeyWithoutStart() {
+    return withoutFirstPieceOf(camera(80, 25, [](int n) { return n == 30 ? 3 : n % 25 == 0 ? 4 : 1; }),
+                               [](int n) { return n == 50; });
+}
+
+TEST(PictureJoinTest, PicturesWhoseFirstPieceNeverCameAreDecodedEachInAUnitOfItsOwn) {
+    std::set<int> gopAfterCut;  // the pictures after 30 up to the next key frame
+    for (int n = 31; n < 50; ++n) gopAfterCut.insert(n);
+    const std::vector<LostStartCase> cases = {
+        {"every picture lacks its first piece", withoutFirstPieceOf(camera(60, 25, 4, 4), [](int) { return true; }),
+         {}, -1},
+        {"a key frame lacks its first piece: its GOP is decoded",
+         withoutFirstPieceOf(camera(100, 25, 4, 1), [](int n) { return n == 25; }), {}, -1},
+        {"a picture held whole, then one whose every piece reads as the same picture",
+         withoutFirstPieceOf(camera(60, 25, 4, 3), [](int n) { return n == 10 || n == 11; }), {}, -1},
+        {"after a cut, a key frame without its first piece ends the skip", cutThenKeyWithoutStart(), gopAfterCut, 30},
+        {"a clock that stands still: after a cut, a key frame without its first piece ends the skip",
+         standingClock(cutThenKeyWithoutStart()), gopAfterCut, 30},
+    };
+    for (const LostStartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> piecesOf;
+        for (const Piece& p : c.pieces) {
+            if (piecesOf.size() <= static_cast<std::size_t>(p.picture)) piecesOf.resize(p.picture + 1u);
+            ++piecesOf[static_cast<std::size_t>(p.picture)];
+        }
+        const Decoded d = play(c.pieces);
+        std::vector<int> decoded;
+        for (const std::vector<int>& unit : d.units) {
+            ASSERT_FALSE(unit.empty());
+            // Never two pictures in one unit; a picture all the pieces that came of it.
+            const int pieces = unit[0] == c.cutPicture ? 1 : piecesOf[static_cast<std::size_t>(unit[0])];
+            EXPECT_EQ(unit, std::vector<int>(static_cast<std::size_t>(pieces), unit[0]));
+            decoded.push_back(unit[0]);
+        }
+        std::vector<int> expected;
+        for (int n = 0; n < static_cast<int>(piecesOf.size()); ++n)
+            if (c.notDecoded.count(n) == 0) expected.push_back(n);
+        EXPECT_EQ(decoded, expected);
+        EXPECT_EQ(d.cuts, c.cutPicture >= 0 ? 1 : 0);
+    }
 }
 
 }  // namespace
