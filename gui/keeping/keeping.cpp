@@ -68,8 +68,9 @@ wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.
 
 wxString waitText(const std::string& folder) { return "Recording waits for " + fromUtf8(folder) + ": not answering"; }
 
-// On the writer's thread: the log line at once (the window may be gone by
-// now), the status text and toast when the window takes them.
+// On the folder's thread (the caller's for a job not queued): the log line
+// at once (the window may be gone by now), the status text and toast when the
+// window takes them.
 SnapshotDone snapshotDone(std::weak_ptr<Keeping*> keeping) {
     return [keeping](const SnapshotOutcome& o) {
         if (o.abandoned)
@@ -205,8 +206,9 @@ void Keeping::endPendingSnapshot(int camera, const char* reason, bool failed) {
 
 void Keeping::streamOpening(int camera) { endPendingSnapshot(camera, "the stream was lost", true); }
 
-// The picture is read back here; encoding and writing go to the snapshot
-// writer's thread, and the status text and toast come when the file is complete.
+// The picture is read back here; encoding and writing go to the thread of the
+// snapshots' folder, and the status text and toast come when the file is
+// complete (or at once when the folder has too many waiting).
 void Keeping::saveSnapshot(int camera, const OutputFolder& where, const std::string& stem) {
     SnapshotJob job;
     job.camera = camera;
