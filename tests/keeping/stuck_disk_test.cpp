@@ -5,9 +5,9 @@
 //   once; snapshots past the few that may wait are refused with a status text
 //   and never written;
 // - recordings held: the cell reads "REC starting", the status bar says what
-//   the start waits for, a snapshot to the free folder is written, and a view
-//   change does not take the waiting camera out of the view the core is told
-//   until the core has its start;
+//   the start waits for until it goes on, a snapshot to the free folder is
+//   written, and a view change does not take the waiting camera out of the
+//   view the core is told until the core has its start;
 // - no thread for a start: the start fails with the reason and the next click
 //   starts again;
 // and a configuration save that failed is told until a save works again.
@@ -48,7 +48,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int CAMERAS = 3;
+constexpr int CAMERAS = 4;
 constexpr int EXTRA_SHOTS = 5;  // clicked while the first snapshot is held
 
 struct Seen {
@@ -74,7 +74,7 @@ struct Seen {
 Seen seen;
 std::mutex scriptMu;
 std::map<std::string, std::deque<Gate*>> heldFolders;  // the gates the next folder makings pass, per folder
-Gate shotsShare, recordingsShare;
+Gate shotsShare, recordingsShare, recordingsShareAgain;
 std::string logPath, shots, recordings, configPath;
 std::thread driver;
 
@@ -177,8 +177,8 @@ void snapshotsHeld() {
     waitFor([] { return logCount("[gui] snapshot: camera 0 ") >= 1 + SNAPSHOTS_WAITING; });
 }
 
-// Recordings held: the start is shown and told, a snapshot goes by, and a view change keeps the camera.
-void recordingsHeld() {
+// Recordings held: the start is shown and told until it goes on.
+void recordingWaits() {
     hold(recordings, recordingsShare);
     onGui([] { keeping()->toggleRecording(1); });
     recordingsShare.waitForCaller(30s);
@@ -189,38 +189,48 @@ void recordingsHeld() {
         seen.waitStatus = told ? wait : rightStatusText();
         seen.startingShown = cellShowsStarting(1);
     });
-    onGui([] { keeping()->snapshotCell(1); });
-    const bool shot = waitFor([] { return logHas("[gui] snapshot: camera 1 "); }, 20s);
-    {
-        std::lock_guard<std::mutex> lock(seen.mu);
-        seen.shotWhileRecordingsHeld = shot && !recordingsShare.isOpen();
-    }
-    // The view changes to camera 0 alone while camera 1's start waits.
-    onGui([] { mainFrame.load()->view().openCameraTab(0); });
     recordingsShare.open();
     waitFor([] { return started(1); });
-    waitFor([] {
-        std::lock_guard<std::mutex> lock(seen.mu);
-        return !seen.events.empty() && seen.events.back().rfind("view:", 0) == 0 &&
-               seen.events.back().find(",1,") == std::string::npos;
-    });
     const std::string after = statusNow();
     std::lock_guard<std::mutex> lock(seen.mu);
     seen.statusAfterStart = after;
+}
+
+// Recordings held again: a snapshot to the free folder is written meanwhile,
+// and a view change keeps the camera until the core has its start.
+void recordingsHeld() {
+    hold(recordings, recordingsShareAgain);
+    onGui([] { keeping()->toggleRecording(2); });
+    recordingsShareAgain.waitForCaller(30s);
+    onGui([] { keeping()->snapshotCell(2); });
+    const bool shot = waitFor([] { return logHas("[gui] snapshot: camera 2 "); }, 20s);
+    {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.shotWhileRecordingsHeld = shot && !recordingsShareAgain.isOpen();
+    }
+    // The view changes to camera 0 alone while camera 2's start waits.
+    onGui([] { mainFrame.load()->view().openCameraTab(0); });
+    recordingsShareAgain.open();
+    waitFor([] { return started(2); });
+    waitFor([] {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        return !seen.events.empty() && seen.events.back().rfind("view:", 0) == 0 &&
+               seen.events.back().find(",2,") == std::string::npos;
+    });
 }
 
 // No thread for a start: the start fails, told; the next click starts.
 void noThread() {
     setKeepingThreadStart([](const std::function<void()>&) { return false; });
     onGui([] {
-        keeping()->toggleRecording(2);
+        keeping()->toggleRecording(3);
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.noThreadStatus = rightStatusText();
-        seen.noThreadStarting = cellShowsStarting(2);
+        seen.noThreadStarting = cellShowsStarting(3);
     });
     setKeepingThreadStart(nullptr);
-    onGui([] { keeping()->toggleRecording(2); });
-    waitFor([] { return started(2); }, 20s);
+    onGui([] { keeping()->toggleRecording(3); });
+    waitFor([] { return started(3); }, 20s);
 }
 
 void drive() {
@@ -238,6 +248,7 @@ void drive() {
         return;
     }
     snapshotsHeld();
+    recordingWaits();
     recordingsHeld();
     noThread();
 
@@ -320,11 +331,12 @@ TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     const int rc = gui_run(&cb, nullptr, &state);
     shotsShare.open();
     recordingsShare.open();
+    recordingsShareAgain.open();
     if (driver.joinable()) driver.join();
     setOutputFolderMaker(nullptr);
     EXPECT_EQ(rc, 0);
 
-    const bool startedAgain = started(2);
+    const bool startedAgain = started(3);
     std::lock_guard<std::mutex> lock(seen.mu);
     const std::string log = readLog();
     // Snapshots held.
@@ -333,7 +345,7 @@ TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     ASSERT_FALSE(seen.recordStarts.empty());
     EXPECT_EQ(seen.recordStarts[0].rfind(recordings + "/Camera_1-", 0), 0u) << seen.recordStarts[0];
     EXPECT_EQ(seen.refusedStatus, "Snapshot not taken: " + shots + " is not answering");
-    EXPECT_EQ(filesIn(shots), 1 + SNAPSHOTS_WAITING + 1) << "one held, the few that waited, and camera 1's";
+    EXPECT_EQ(filesIn(shots), 1 + SNAPSHOTS_WAITING + 1) << "one held, the few that waited, and camera 2's";
     EXPECT_NE(log.find("[gui] snapshot: camera 0 " + std::to_string(FRAME_W) + "x" + std::to_string(FRAME_H) + " -> " +
                        shots + "/Camera_1-"),
               std::string::npos)
@@ -343,9 +355,9 @@ TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     EXPECT_TRUE(seen.startingShown) << "the cell did not show the waiting start";
     EXPECT_TRUE(seen.shotWhileRecordingsHeld) << "the snapshot waited for the recordings' folder";
     EXPECT_EQ(seen.statusAfterStart.find("Recording waits"), std::string::npos) << seen.statusAfterStart;
-    const auto [before, after] = viewsAround(seen.events, 1);
-    EXPECT_NE(before.find(",1,"), std::string::npos) << "the view left the waiting camera out: " << before;
-    EXPECT_EQ(after.find(",1,"), std::string::npos) << "the camera stayed in the view after its start: " << after;
+    const auto [before, after] = viewsAround(seen.events, 2);
+    EXPECT_NE(before.find(",2,"), std::string::npos) << "the view left the waiting camera out: " << before;
+    EXPECT_EQ(after.find(",2,"), std::string::npos) << "the camera stayed in the view after its start: " << after;
     // No thread for a start.
     EXPECT_EQ(seen.noThreadStatus.rfind("Recording failed: no thread could be started for " + recordings, 0), 0u)
         << seen.noThreadStatus;
