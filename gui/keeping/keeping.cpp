@@ -354,7 +354,8 @@ bool Keeping::preparingStart(int camera) const {
 
 // A start that could not be queued: the button is back to record; why: the status text (empty: none).
 void Keeping::failedStart(int camera, const wxString& why) {
-    guiLog("[gui] camera %d: record start failed: %s\n", camera, why.empty() ? "the program ends" : why.utf8_string().c_str());
+    const std::string told = why.empty() ? std::string("the program ends") : why.utf8_string();
+    guiLog("[gui] camera %d: record start failed: %s\n", camera, told.c_str());
     endPreparing(camera);
     kept(camera).starting = false;
     if (CameraCell* cell = host.keepingCell(camera)) cell->setRecordStarting(false);
