@@ -140,12 +140,19 @@ void CameraCell::updateOverlayControls() {
     show(selectionBar, selected && !captionsShown);
     show(layoutSelectionBar, inLayoutSelection);
     for (wxPanel* edge : dropEdges) show(edge, dropTarget);
-    show(badge, recording);
+    show(badge, recording || recordStarting);
 }
 
 void CameraCell::setRecording(bool on) {
     recording = on;
     setRecordButton(on);
+    updateOverlayControls();
+}
+
+void CameraCell::setRecordStarting(bool on) {
+    recordStarting = on;
+    badge->setStarting(on);
+    setRecordButton(on || recording);
     updateOverlayControls();
 }
 

@@ -40,6 +40,7 @@ public:
     bool selected = false;
     bool captionsShown = true;
     bool recording = false;
+    bool recordStarting = false;  // a start waits for its file (the badge says so)
 
     VideoPanel* video() const { return videoPanel; }
     void setSelected(bool on);
@@ -53,6 +54,9 @@ public:
     void setRecording(bool on);
     // The record button alone: a start that waits for its file can be stopped.
     void setRecordButton(bool active);
+    // From the record click until the core reports the file open (or the start
+    // ends): the button stops the start and the badge reads "REC starting".
+    void setRecordStarting(bool on);
     RecBadge* recordingBadge() const { return badge; }
     // Layout editing and camera drags: a bar on top, or four edges.
     bool inLayoutSelection = false;

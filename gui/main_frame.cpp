@@ -281,6 +281,14 @@ CameraCell* MainFrame::keepingCell(int camera) {
 // Deleted or disconnected cameras are not; the camera's record may not ask to connect at start.
 bool MainFrame::keepingCameraWanted(int camera) { return controller->validCamera(camera) && cameras[camera].wanted; }
 
+wxString MainFrame::keepingStatus() { return statusPanel ? statusPanel->text(1) : wxString(); }
+
+void MainFrame::keepingPreparingEnded() {
+    if (controller) controller->updateVisibleCameras();
+}
+
+bool MainFrame::recordStartPreparing(int camera) { return keeper && keeper->preparingStart(camera); }
+
 // The client area's bottom-right corner, above the status bar.
 wxPoint MainFrame::toastCorner() {
     const wxSize client = GetClientSize();

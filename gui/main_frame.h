@@ -122,6 +122,9 @@ private:
     std::unique_ptr<FileCommands> fileCommands;  // Options, Import Devices, Export Devices
     // What keeping asks of the window.
     void showKeepingStatus(const wxString& text) override { SetStatusText(text, 1); }
+    wxString keepingStatus() override;
+    void keepingPreparingEnded() override;
+    bool recordStartPreparing(int camera) override;
     CameraCell* keepingCell(int camera) override;
     bool keepingCameraWanted(int camera) override;
     wxWindow* toastParent() override { return this; }

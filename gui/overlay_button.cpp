@@ -84,6 +84,12 @@ void RecBadge::setSeconds(int s) {
     Refresh();
 }
 
+void RecBadge::setStarting(bool on) {
+    if (on == starting) return;
+    starting = on;
+    Refresh();
+}
+
 void RecBadge::toggleColon() {
     colonShown = !colonShown;
     Refresh();
@@ -107,5 +113,5 @@ void RecBadge::onPaint(wxPaintEvent&) {
     dc.SetTextForeground(*wxWHITE);
     const int y = (sz.y - dc.GetCharHeight()) / 2;
     dc.DrawText("REC", 24, y);
-    dc.DrawText(timeText(seconds, colonShown), 24 + dc.GetTextExtent("REC ").x, y);
+    dc.DrawText(starting ? wxString("starting") : timeText(seconds, colonShown), 24 + dc.GetTextExtent("REC ").x, y);
 }

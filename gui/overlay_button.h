@@ -28,6 +28,8 @@ public:
     bool AcceptsFocus() const override { return false; }
     void setSeconds(int s);
     void toggleColon();
+    // "REC starting" in place of the time: a start waits for its file.
+    void setStarting(bool on);
 
     // "m:ss" below an hour, "h:mm:ss" from an hour on; blank separators when the colon is off.
     static wxString timeText(long seconds, bool colon);
@@ -36,4 +38,5 @@ private:
     void onPaint(wxPaintEvent&);
     int seconds = 0;
     bool colonShown = true;
+    bool starting = false;
 };

@@ -238,5 +238,8 @@ void ViewController::updateVisibleCameras() {
     if (focusCamera >= 0 && focusCamera < cellCount() && list.size() < MAX_CAMERAS &&
         std::find(list.begin(), list.end(), static_cast<uint32_t>(focusCamera)) == list.end())
         list.push_back(static_cast<uint32_t>(focusCamera));
+    for (int c = 0; c < cellCount() && list.size() < MAX_CAMERAS; ++c)
+        if (host.recordStartPreparing(c) && std::find(list.begin(), list.end(), static_cast<uint32_t>(c)) == list.end())
+            list.push_back(static_cast<uint32_t>(c));
     CoreLink::activeView(list);
 }

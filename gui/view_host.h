@@ -15,6 +15,10 @@ public:
     virtual void showSidebar(bool allowed) = 0;
     // The selection moved to this camera (-1: none): the panels that show it follow.
     virtual void cameraSelected(int camera) = 0;
+    // A recording start of this camera is being prepared and the core has not
+    // taken it yet: the camera counts as shown, so a view change does not
+    // pause it under the start.
+    virtual bool recordStartPreparing(int camera) = 0;
 
 protected:
     ~ViewHost() = default;

@@ -30,6 +30,9 @@ constexpr int BADGE_TICK_MS = 500;
 // checked at this interval.
 constexpr auto SHOT_WAIT = std::chrono::seconds(5);
 constexpr int SHOT_TICK_MS = 30;
+// A start whose folder is not made after FOLDER_STUCK_AFTER is told in the
+// status bar; starts are checked at this interval.
+constexpr int PREPARE_TICK_MS = 250;
 // The longest limit a millisecond timer can hold (minutes); the Options dialog offers up to 720.
 constexpr int MAX_LIMIT_MIN = 35791;
 
@@ -63,12 +66,18 @@ std::string folderOf(const std::string& path) {
 
 wxString fromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
-// On the writer's thread: the log line at once (the window may be gone by
-// now), the status text and toast when the window takes them.
+wxString waitText(const std::string& folder) { return "Recording waits for " + fromUtf8(folder) + ": not answering"; }
+
+// On the folder's thread (the caller's for a job not queued): the log line
+// at once (the window may be gone by now), the status text and toast when the
+// window takes them.
 SnapshotDone snapshotDone(std::weak_ptr<Keeping*> keeping) {
     return [keeping](const SnapshotOutcome& o) {
         if (o.abandoned)
             guiLog("[gui] snapshot abandoned: camera %d -> %s (the program ended first)\n", o.camera, o.path.c_str());
+        else if (o.refused)
+            guiLog("[gui] snapshot refused: camera %d -> %s (snapshots already wait for the folder%s)\n", o.camera,
+                   o.path.c_str(), o.stuck ? ", which does not answer" : "");
         else if (o.status)
             guiLog("[gui] snapshot: camera %d %dx%d -> %s\n", o.camera, o.width, o.height, o.path.c_str());
         else
@@ -86,12 +95,14 @@ Keeping::Keeping(KeepingHost& host)
     : host(host), handedOut(std::make_shared<PathClaims>()), self(std::make_shared<Keeping*>(this)) {
     badgeClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickBadges(); });
     shotClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickSnapshots(); });
+    prepareClock.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tickPreparing(); });
 }
 
 Keeping::~Keeping() = default;
 
 void Keeping::end() {
     badgeClock.Stop();
+    prepareClock.Stop();
     for (auto& [camera, k] : cameras) {
         if (k.shot) endPendingSnapshot(camera, "quitting", false);
         k.limit.reset();
@@ -195,8 +206,9 @@ void Keeping::endPendingSnapshot(int camera, const char* reason, bool failed) {
 
 void Keeping::streamOpening(int camera) { endPendingSnapshot(camera, "the stream was lost", true); }
 
-// The picture is read back here; encoding and writing go to the snapshot
-// writer's thread, and the status text and toast come when the file is complete.
+// The picture is read back here; encoding and writing go to the thread of the
+// snapshots' folder, and the status text and toast come when the file is
+// complete (or at once when the folder has too many waiting).
 void Keeping::saveSnapshot(int camera, const OutputFolder& where, const std::string& stem) {
     SnapshotJob job;
     job.camera = camera;
@@ -215,6 +227,11 @@ void Keeping::saveSnapshot(int camera, const OutputFolder& where, const std::str
 
 void Keeping::snapshotWritten(const SnapshotOutcome& o) {
     const wxString path = fromUtf8(o.path);
+    if (o.refused) {
+        host.showKeepingStatus("Snapshot not taken: " + fromUtf8(o.folder) +
+                               (o.stuck ? " is not answering" : " is still writing earlier snapshots"));
+        return;
+    }
     if (!o.status) {
         host.showKeepingStatus("Snapshot save failed: " + path + " (" + fromUtf8(errorReason(o.status.error())) + ")");
         return;
@@ -275,15 +292,16 @@ void Keeping::showInFileManager(const std::string& target) {
 
 // A click while recording, or while a start waits for its file, stops it;
 // the button and badge then wait for the core's report of the real state. A
-// start's file name is chosen and its folder made on the snapshot writer's
-// thread; the core is asked to record once that is done.
+// start's file name is chosen and its folder made on the thread of the
+// recordings' folder (snapshots never hold it); the core is asked to record
+// once that is done.
 void Keeping::toggleRecording(int camera) {
     CameraCell* cell = host.keepingCell(camera);
     if (!cell) return;
     KeptCamera& k = kept(camera);
     if (k.preparing) {
         guiLog("[gui] camera %d: record button: stop (the file's folder is still being made)\n", camera);
-        k.preparing = 0;  // the path, when it comes, is given back
+        endPreparing(camera);  // the path, when it comes, is given back
         setRecordingState(camera, RECORDING_EMPTY, "");
         return;
     }
@@ -296,36 +314,89 @@ void Keeping::toggleRecording(int camera) {
     const std::string stem = fileStem(settings.name, camera) + "-" + localTimeStamp();
     const std::string ext = settings.recordFormat == RECORD_FORMAT_MATROSKA ? "mkv" : "mp4";
     const uint64_t ticket = ++lastTicket;
+    const std::string folder = outputFolderName(settings.where);
     k.preparing = ticket;
+    k.preparingSince = Clock::now();
+    k.preparingFolder = folder.empty() ? settings.where.defaultName : folder;
+    k.waitTold = false;
     k.starting = true;
-    cell->setRecordButton(true);
+    cell->setRecordStarting(true);
     guiLog("[gui] camera %d: record button: start, making the folder for %s.%s\n", camera, stem.c_str(), ext.c_str());
     const std::weak_ptr<Keeping*> keeping = self;
     const std::shared_ptr<PathClaims> claims = handedOut;
     const int format = settings.recordFormat;
-    runOnSnapshotWriter([keeping, claims, camera, ticket, format, where = settings.where, stem, ext](bool abandoned) {
-        if (abandoned) return;
-        const std::string path = claims->claimFree(resolveOutputFolder(where), stem, ext);
-        const bool queued = queueToGui([keeping, claims, camera, ticket, format, path] {
-            const auto alive = keeping.lock();
-            if (alive && !closing.load()) (*alive)->recordingPathReady(camera, ticket, path, format);
-            else claims->release(path);
+    const OrderedWorkers::Queued queued = runForRecordings(
+        settings.where, [keeping, claims, camera, ticket, format, where = settings.where, stem, ext](bool abandoned) {
+            if (abandoned) return;
+            const std::string path = claims->claimFree(resolveOutputFolder(where), stem, ext);
+            const bool toGui = queueToGui([keeping, claims, camera, ticket, format, path] {
+                const auto alive = keeping.lock();
+                if (alive && !closing.load()) (*alive)->recordingPathReady(camera, ticket, path, format);
+                else claims->release(path);
+            });
+            if (!toGui) claims->release(path);
         });
-        if (!queued) claims->release(path);
-    });
+    if (queued == OrderedWorkers::Queued::Yes) {
+        if (!prepareClock.IsRunning()) prepareClock.Start(PREPARE_TICK_MS);
+        return;
+    }
+    if (queued == OrderedWorkers::Queued::NoThread)
+        failedStart(camera, "Recording failed: no thread could be started for " + fromUtf8(k.preparingFolder) + " (" +
+                                fromUtf8(errorReason(CoreError::SystemResources)) + ")");
+    else
+        failedStart(camera, {});  // the program ends
+}
+
+bool Keeping::preparingStart(int camera) const {
+    const auto it = cameras.find(camera);
+    return it != cameras.end() && it->second.preparing != 0;
+}
+
+// A start that could not be queued: the button is back to record; why: the status text (empty: none).
+void Keeping::failedStart(int camera, const wxString& why) {
+    const std::string told = why.empty() ? std::string("the program ends") : why.utf8_string();
+    guiLog("[gui] camera %d: record start failed: %s\n", camera, told.c_str());
+    endPreparing(camera);
+    kept(camera).starting = false;
+    if (CameraCell* cell = host.keepingCell(camera)) cell->setRecordStarting(false);
+    if (!why.empty()) host.showKeepingStatus(why);
+}
+
+void Keeping::endPreparing(int camera) {
+    KeptCamera& k = kept(camera);
+    if (k.waitTold && host.keepingStatus() == waitText(k.preparingFolder)) host.showKeepingStatus("");
+    k.preparing = 0;
+    k.waitTold = false;
+    if (std::none_of(cameras.begin(), cameras.end(), [](const auto& c) { return c.second.preparing != 0; }))
+        prepareClock.Stop();
+    host.keepingPreparingEnded();
+}
+
+// A start whose folder has not been made for a while says what it waits for.
+void Keeping::tickPreparing() {
+    const Clock::time_point now = Clock::now();
+    for (auto& [camera, k] : cameras) {
+        if (!k.preparing || k.waitTold || now - k.preparingSince < FOLDER_STUCK_AFTER) continue;
+        k.waitTold = true;
+        guiLog("[gui] camera %d: recording waits for %s: not answering\n", camera, k.preparingFolder.c_str());
+        host.showKeepingStatus(waitText(k.preparingFolder));
+    }
 }
 
 // The start's file name is ready: the core is asked to record into it, unless
-// the start was stopped meanwhile.
+// the start was stopped meanwhile. The core takes the start before the view is
+// told again, so a camera out of view goes on for the recording.
 void Keeping::recordingPathReady(int camera, uint64_t ticket, const std::string& path, int recordFormat) {
     KeptCamera& k = kept(camera);
     if (k.preparing != ticket || !host.keepingCell(camera)) {
         handedOut->release(path);
+        if (k.preparing == ticket) endPreparing(camera);
         return;
     }
     k.preparing = 0;
     guiLog("[gui] camera %d: record button: start, waiting for the file %s\n", camera, path.c_str());
     CoreLink::recordStart(camera, path, recordFormat);
+    endPreparing(camera);
 }
 
 namespace {
@@ -340,6 +411,7 @@ void Keeping::setRecordingState(int camera, int state, const std::string& utf8Pa
     if (!cell) return;
     const wxString path = fromUtf8(utf8Path);
     kept(camera).starting = false;
+    cell->setRecordStarting(false);
     guiLog("[gui] camera %d: recording state %d: %s%s%s\n", camera, state, utf8Path.c_str(), detail.empty() ? "" : " - ",
            detail.c_str());
     if (recordingBadgeShown(state)) {

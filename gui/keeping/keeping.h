@@ -40,6 +40,9 @@ public:
     // A start's file name was chosen (and its folder made) off the GUI thread.
     void recordingPathReady(int camera, uint64_t ticket, const std::string& path, int recordFormat);
     void setRecordingState(int camera, int state, const std::string& path, const std::string& detail = {});
+    // The camera's start is being prepared (its folder made, its file named):
+    // the core has not been asked yet, so a view change must not pause it.
+    bool preparingStart(int camera) const;
 
     // target: the file the toast's click shows in the file manager.
     void showToast(const wxString& title, const wxString& line, const std::string& target);
@@ -59,13 +62,17 @@ private:
 
     // What is kept for one camera.
     struct KeptCamera {
-        // The start was asked for and the file is not open yet (the core opens
-        // it at the first keyframe): the button stops the start, and no badge
-        // shows until the core reports the file open.
+        // The start was clicked and the file is not open yet (its folder is
+        // made, then the core opens it at the first keyframe): the button
+        // stops the start, and the badge reads "REC starting" until the core
+        // reports the file open.
         bool starting = false;
         // The start whose file name is being chosen (its folder made) on the
-        // writer's thread; 0: none. The core is asked only once it is ready.
+        // folder's thread; 0: none. The core is asked only once it is ready.
         uint64_t preparing = 0;
+        Clock::time_point preparingSince;
+        std::string preparingFolder;  // the recordings folder, as the user knows it
+        bool waitTold = false;        // the status bar says the start waits for the folder
         std::optional<Clock::time_point> recordingSince;  // for the badge, while recording
         std::string path;                                 // the file the recording writes
         std::unique_ptr<wxTimer> limit;                   // one-shot recording time limit
@@ -82,6 +89,10 @@ private:
     // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
     void endPendingSnapshot(int camera, const char* reason, bool failed);
     void updateRecordButton(CameraCell* cell, bool recording);
+    // The start's folder making ended (done, stopped or failed).
+    void endPreparing(int camera);
+    void failedStart(int camera, const wxString& why);
+    void tickPreparing();
     void tickBadges();
     void armRecordLimit(int camera);
     void eraseRecordLimit(int camera);
@@ -100,6 +111,7 @@ private:
     uint64_t lastTicket = 0;
     wxTimer badgeClock;  // ticks every badge while any camera records
     wxTimer shotClock;   // checks waiting snapshots while any waits
+    wxTimer prepareClock;  // checks starts that wait for their folder while any does
     // Calls queued to the GUI thread reach this object only while it lives.
     std::shared_ptr<Keeping*> self;
 };

@@ -12,6 +12,8 @@ public:
     virtual ~KeepingHost() = default;
     // The status bar's right-hand text.
     virtual void showKeepingStatus(const wxString& text) = 0;
+    // The text the status bar's right-hand field shows now.
+    virtual wxString keepingStatus() = 0;
     // The camera's cell; null when it has none.
     virtual CameraCell* keepingCell(int camera) = 0;
     // The camera exists and the user still wants it connected.
@@ -20,4 +22,8 @@ public:
     // (a screen point: the client area's bottom-right corner, above the status bar).
     virtual wxWindow* toastParent() = 0;
     virtual wxPoint toastCorner() = 0;
+    // A recording start was prepared (its folder made) or given up: the core
+    // is told again which cameras the view shows (a start being prepared
+    // counts as shown, see Keeping::preparingStart).
+    virtual void keepingPreparingEnded() = 0;
 };

@@ -1,38 +1,25 @@
 #include "gui/keeping/snapshot_writer.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <utility>
 
 #include "gui/keeping/keep_files.h"
 #include "gui/keeping/png_encoder.h"
-#include "platform/mutex.h"
-#include "platform/threads.h"
 
 namespace {
 // How long an abandoned write may take to notice and remove its file.
 constexpr auto ABANDON_GRACE = std::chrono::milliseconds(500);
 
-// One job: run(false) does it, run(true) tells it the program ended first.
-using Queued = WriterTask;
-
-// One per process, never deleted: the thread may still run while the process ends.
-struct Writer {
-    Mutex mu;
-    std::condition_variable changed;           // a job queued, one finished, or the end asked
-    std::deque<Queued> jobs GUARDED_BY(mu);
-    bool busy GUARDED_BY(mu) = false;          // the thread writes a job taken off the queue
-    bool started GUARDED_BY(mu) = false;
-    bool closed GUARDED_BY(mu) = false;        // finishSnapshots ran: no new jobs
-    std::atomic<bool> abandon{false};          // the job under way stops at its next piece
-    ThreadHandle thread;                       // detached when the process ends
-};
-
-Writer& writer() {
-    static Writer* w = new Writer;
+// One per process, never deleted: the threads may still run while the process ends.
+OrderedWorkers& workers() {
+    static OrderedWorkers* w = new OrderedWorkers("hv-keeping");
     return *w;
+}
+
+// Snapshots and recordings of one folder each have a queue of their own.
+std::string queueKey(const char* kind, const OutputFolder& where) {
+    return std::string(kind) + ":" + where.defaultName + ":" + outputFolderName(where);
 }
 
 SnapshotOutcome abandoned(const SnapshotJob& job) {
@@ -40,7 +27,8 @@ SnapshotOutcome abandoned(const SnapshotJob& job) {
     o.camera = job.camera;
     o.width = job.width;
     o.height = job.height;
-    o.path = numberedPath(outputFolderName(job.where), job.stem, "png", 0);
+    o.folder = outputFolderName(job.where);
+    o.path = numberedPath(o.folder, job.stem, "png", 0);
     o.status = CoreError::Unexpected;
     o.abandoned = true;
     return o;
@@ -67,67 +55,42 @@ SnapshotOutcome write(const SnapshotJob& job, const std::atomic<bool>& abandon) 
     return o;
 }
 
-void run(Writer& w) {
-    UniqueLock lock(w.mu);
-    for (;;) {
-        w.changed.wait(lock.native(), [&w]() REQUIRES(w.mu) { return !w.jobs.empty(); });
-        Queued next = std::move(w.jobs.front());
-        w.jobs.pop_front();
-        w.busy = true;
-        lock.unlock();
-        next(w.abandon.load());
-        next = nullptr;
-        lock.lock();
-        w.busy = false;
-        w.changed.notify_all();
+// The outcome of a job that was not queued.
+SnapshotOutcome notQueued(const SnapshotJob& job, OrderedWorkers::Queued why, const std::string& key) {
+    SnapshotOutcome o = abandoned(job);
+    if (why == OrderedWorkers::Queued::Closed) return o;
+    o.abandoned = false;
+    if (why == OrderedWorkers::Queued::NoThread) {
+        o.status = CoreError::SystemResources;
+        return o;
     }
-}
-
-// False when the writer takes no more jobs (the end of the program) or has no thread.
-bool queue(Queued job) {
-    Writer& w = writer();
-    MutexLock lock(w.mu);
-    if (w.closed) return false;
-    if (!w.started) w.started = w.thread.start([&w] { run(w); });
-    if (!w.started) return false;
-    w.jobs.push_back(std::move(job));
-    w.changed.notify_all();
-    return true;
-}
-
-bool writerClosed() {
-    Writer& w = writer();
-    MutexLock lock(w.mu);
-    return w.closed;
+    o.refused = true;
+    o.stuck = workers().runningFor(key) >= FOLDER_STUCK_AFTER;
+    return o;
 }
 }  // namespace
 
 void writeSnapshot(SnapshotJob job, SnapshotDone done) {
     auto shared = std::make_shared<SnapshotJob>(std::move(job));
-    const bool queued = queue([shared, done](bool abandon) {
-        const SnapshotOutcome outcome = abandon ? abandoned(*shared) : write(*shared, writer().abandon);
-        shared->rgb = {};
-        if (done) done(outcome);
-    });
-    if (queued) return;
-    SnapshotOutcome o = abandoned(*shared);
-    if (!writerClosed()) {  // no thread to write it
-        o.abandoned = false;
-        o.status = CoreError::SystemResources;
-    }
+    const std::string key = queueKey("snapshots", shared->where);
+    const OrderedWorkers::Queued queued = workers().queue(
+        key,
+        [shared, done](bool abandon) {
+            const SnapshotOutcome outcome = abandon ? abandoned(*shared) : write(*shared, workers().abandon());
+            shared->rgb = {};
+            if (done) done(outcome);
+        },
+        SNAPSHOTS_WAITING);
+    if (queued == OrderedWorkers::Queued::Yes) return;
+    const SnapshotOutcome o = notQueued(*shared, queued, key);
+    shared.reset();  // the picture goes before the outcome is told
     if (done) done(o);
 }
 
-void runOnSnapshotWriter(WriterTask work) {
-    if (!queue(work)) work(true);
+OrderedWorkers::Queued runForRecordings(const OutputFolder& where, WriterTask work) {
+    return workers().queue(queueKey("recordings", where), std::move(work));
 }
 
-void finishSnapshots(std::chrono::milliseconds allowed) {
-    Writer& w = writer();
-    UniqueLock lock(w.mu);
-    w.closed = true;
-    const auto settled = [&w]() REQUIRES(w.mu) { return w.jobs.empty() && !w.busy; };
-    if (w.changed.wait_for(lock.native(), allowed, settled)) return;
-    w.abandon.store(true);
-    w.changed.wait_for(lock.native(), ABANDON_GRACE, settled);
-}
+void finishSnapshots(std::chrono::milliseconds allowed) { workers().close(allowed, ABANDON_GRACE); }
+
+void setKeepingThreadStart(OrderedWorkers::ThreadStart start) { workers().setThreadStart(std::move(start)); }

@@ -1,14 +1,26 @@
-// The window never waits for a file system that does not answer: with the
-// folder maker held (a hung network share), a click on snapshot and one on
-// record both return while it is held, the snapshot is written and the core
-// asked to record once it answers; and a configuration save that failed is
-// told in the status bar with the system's reason until a save works again.
+// The window never waits for a file system that does not answer, and one
+// folder that does not answer holds only its own kind of work. With the
+// folder maker held for one folder at a time (a hung network share):
+// - snapshots held: a record click to the free recordings folder starts at
+//   once; snapshots past the few that may wait are refused with a status text
+//   and never written;
+// - recordings held: the cell reads "REC starting", the status bar says what
+//   the start waits for until it goes on, a snapshot to the free folder is
+//   written, and a view change does not take the waiting camera out of the
+//   view the core is told until the core has its start;
+// - no thread for a start: the start fails with the reason and the next click
+//   starts again;
+// and a configuration save that failed is told until a save works again.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,11 +30,15 @@
 
 #include "boundary/bridge.h"
 #include "gui/bridge_state.h"
+#include "gui/camera_cell.h"
 #include "gui/diag/log_file.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/keep_files.h"
 #include "gui/keeping/keeping.h"
+#include "gui/keeping/snapshot_writer.h"
 #include "gui/main_frame.h"
+#include "gui/overlay_button.h"
+#include "gui/view_controller.h"
 #include "platform/paths.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
@@ -32,18 +48,33 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr int CAMERAS = 4;
+constexpr int EXTRA_SHOTS = 5;  // clicked while the first snapshot is held
+
 struct Seen {
     std::mutex mu;
-    bool snapshotReturned = false;  // the click handler returned while the folder maker was held
+    // Held snapshots: the record click returned, and the core was asked to record while they were held.
     bool recordReturned = false;
-    bool coreAskedBeforeRelease = false;
+    bool recordedWhileShotsHeld = false;
+    std::string refusedStatus;  // the status after the extra snapshot clicks
+    // Held recordings.
+    bool startingShown = false;  // the cell's badge showed the waiting start
+    std::string waitStatus;      // the status text that told the wait (empty: never)
+    bool shotWhileRecordingsHeld = false;
+    std::string statusAfterStart;
+    // No thread for a start.
+    std::string noThreadStatus;
+    bool noThreadStarting = true;  // the cell still showed a start after the failure
+    // In order: "view:<cameras>" for each view the GUI told, "start:<camera>" for each record start.
+    std::vector<std::string> events;
     std::vector<std::string> recordStarts;  // paths the core was asked to record into
     std::string statusFailed, statusCleared;
-    std::vector<std::string> foldersMade;
 };
 
 Seen seen;
-Gate share;  // the hung share: folder creation waits here
+std::mutex scriptMu;
+std::map<std::string, std::deque<Gate*>> heldFolders;  // the gates the next folder makings pass, per folder
+Gate shotsShare, recordingsShare, recordingsShareAgain;
 std::string logPath, shots, recordings, configPath;
 std::thread driver;
 
@@ -64,6 +95,12 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::seconds timeout = 6
 
 bool logHas(const std::string& text) { return readLog().find(text) != std::string::npos; }
 
+size_t logCount(const std::string& text) {
+    const std::string log = readLog();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
 
 // Runs f on the GUI thread and waits for it (bounded).
 void onGui(std::function<void()> f) {
@@ -75,66 +112,196 @@ void onGui(std::function<void()> f) {
     waitFor([done] { return done->load(); }, 30s);
 }
 
+std::string statusNow() {
+    std::string text;
+    onGui([&text] { text = rightStatusText(); });
+    return text;
+}
+
+CameraCell* findCell(wxWindow* w, int camera) {
+    if (auto* c = dynamic_cast<CameraCell*>(w); c && c->camera == camera) return c;
+    for (wxWindow* child : w->GetChildren())
+        if (CameraCell* c = findCell(child, camera)) return c;
+    return nullptr;
+}
+
+// What the user sees of the camera's start on its cell: the badge up and reading "starting".
+bool cellShowsStarting(int camera) {
+    MainFrame* f = mainFrame.load();
+    CameraCell* cell = f ? findCell(f, camera) : nullptr;
+    return cell && cell->recordStarting && cell->recordingBadge()->IsShown();
+}
+
+Keeping* keeping() {
+    MainFrame* f = mainFrame.load();
+    return f ? &f->keeping() : nullptr;
+}
+
+void hold(const std::string& folder, Gate& gate) {
+    std::lock_guard<std::mutex> lock(scriptMu);
+    heldFolders[folder].push_back(&gate);
+}
+
+bool started(int camera) {
+    std::lock_guard<std::mutex> lock(seen.mu);
+    return std::find(seen.events.begin(), seen.events.end(), "start:" + std::to_string(camera)) != seen.events.end();
+}
+
+// Snapshots held: a record click starts at once; snapshots past the bound are refused.
+void snapshotsHeld() {
+    hold(shots, shotsShare);
+    onGui([] {
+        keeping()->snapshotCell(0);
+        keeping()->toggleRecording(0);
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.recordReturned = !shotsShare.isOpen();
+    });
+    shotsShare.waitForCaller(30s);
+    const bool recorded = waitFor([] { return started(0); }, 20s);
+    {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.recordedWhileShotsHeld = recorded && !shotsShare.isOpen();
+    }
+    std::this_thread::sleep_for(FOLDER_STUCK_AFTER + 200ms);  // the held snapshot now waits long enough to tell
+    onGui([] {
+        for (int i = 0; i < EXTRA_SHOTS; ++i) keeping()->snapshotCell(0);
+    });
+    const std::string refused = "Snapshot not taken: " + shots + " is not answering";
+    const bool told = waitFor([&] { return statusNow() == refused; }, 20s);
+    const std::string status = told ? refused : statusNow();
+    {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.refusedStatus = status;
+    }
+    shotsShare.open();
+    waitFor([] { return logCount("[gui] snapshot: camera 0 ") >= 1 + SNAPSHOTS_WAITING; });
+}
+
+// Recordings held: the start is shown and told until it goes on.
+void recordingWaits() {
+    hold(recordings, recordingsShare);
+    onGui([] { keeping()->toggleRecording(1); });
+    recordingsShare.waitForCaller(30s);
+    const std::string wait = "Recording waits for " + recordings + ": not answering";
+    const bool told = waitFor([&] { return statusNow() == wait; }, 30s);
+    onGui([told, wait] {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.waitStatus = told ? wait : rightStatusText();
+        seen.startingShown = cellShowsStarting(1);
+    });
+    recordingsShare.open();
+    waitFor([] { return started(1); });
+    const std::string after = statusNow();
+    std::lock_guard<std::mutex> lock(seen.mu);
+    seen.statusAfterStart = after;
+}
+
+// Recordings held again: a snapshot to the free folder is written meanwhile,
+// and a view change keeps the camera until the core has its start.
+void recordingsHeld() {
+    hold(recordings, recordingsShareAgain);
+    onGui([] { keeping()->toggleRecording(2); });
+    recordingsShareAgain.waitForCaller(30s);
+    onGui([] { keeping()->snapshotCell(2); });
+    const bool shot = waitFor([] { return logHas("[gui] snapshot: camera 2 "); }, 20s);
+    {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.shotWhileRecordingsHeld = shot && !recordingsShareAgain.isOpen();
+    }
+    // The view changes to camera 0 alone while camera 2's start waits.
+    onGui([] { mainFrame.load()->view().openCameraTab(0); });
+    recordingsShareAgain.open();
+    waitFor([] { return started(2); });
+    waitFor([] {
+        std::lock_guard<std::mutex> lock(seen.mu);
+        return !seen.events.empty() && seen.events.back().rfind("view:", 0) == 0 &&
+               seen.events.back().find(",2,") == std::string::npos;
+    });
+}
+
+// No thread for a start: the start fails, told; the next click starts.
+void noThread() {
+    setKeepingThreadStart([](const std::function<void()>&) { return false; });
+    onGui([] {
+        keeping()->toggleRecording(3);
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.noThreadStatus = rightStatusText();
+        seen.noThreadStarting = cellShowsStarting(3);
+    });
+    setKeepingThreadStart(nullptr);
+    onGui([] { keeping()->toggleRecording(3); });
+    waitFor([] { return started(3); }, 20s);
+}
+
 void drive() {
     static char token;
-    gui_post_frame_cpu(0, nullptr, reinterpret_cast<FrameBuffer*>(&token), cameraPicture(0).data(), FRAME_W, FRAME_H,
-                       HV_FRAME_NEW_STREAM | HV_FRAME_FULL_SIZE);
-    if (!waitFor([] { return logHas("[gui] camera 0 first frame rendered"); })) {
+    for (int c = 0; c < CAMERAS; ++c)
+        gui_post_frame_cpu(c, nullptr, reinterpret_cast<FrameBuffer*>(&token), cameraPicture(c).data(), FRAME_W,
+                           FRAME_H, HV_FRAME_NEW_STREAM | HV_FRAME_FULL_SIZE);
+    const bool shown = waitFor([] {
+        for (int c = 0; c < CAMERAS; ++c)
+            if (!logHas("[gui] camera " + std::to_string(c) + " first frame rendered")) return false;
+        return true;
+    });
+    if (!shown) {
         gui_request_quit();
         return;
     }
-    // Both clicks while the share hangs: each handler returns with the share still held.
-    onGui([] {
-        MainFrame* f = mainFrame.load();
-        if (!f) return;
-        f->keeping().snapshotCell(0);
-        const bool held = !share.isOpen();
-        f->keeping().toggleRecording(0);
-        std::lock_guard<std::mutex> lock(seen.mu);
-        seen.snapshotReturned = held;
-        seen.recordReturned = !share.isOpen();
-    });
-    share.waitForCaller(30s);
-    std::this_thread::sleep_for(200ms);  // room for a wrong order to show
-    {
-        std::lock_guard<std::mutex> lock(seen.mu);
-        seen.coreAskedBeforeRelease = !seen.recordStarts.empty();
-    }
-    share.open();
-    waitFor([] { return logHas("[gui] snapshot: camera 0 "); });
-    waitFor([] {
-        std::lock_guard<std::mutex> lock(seen.mu);
-        return !seen.recordStarts.empty();
-    });
+    snapshotsHeld();
+    recordingWaits();
+    recordingsHeld();
+    noThread();
 
     // A save that failed, then one that worked, as the core's saver reports them.
     gui_config_saved(1, configPath.c_str(), "Too many open files");
     waitFor([] { return logHas("[gui] settings not saved: "); });
-    onGui([] {
-        std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusFailed = rightStatusText();
-    });
+    const std::string failed = statusNow();
     gui_config_saved(0, configPath.c_str(), "");
     waitFor([] { return logHas("[gui] settings saved again: "); });
-    onGui([] {
+    const std::string cleared = statusNow();
+    {
         std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusCleared = rightStatusText();
-    });
+        seen.statusFailed = failed;
+        seen.statusCleared = cleared;
+    }
     gui_request_quit();
 }
 
 CoreCallbacks callbacks() {
     CoreCallbacks cb{};
     cb.on_ready = [](void*) { driver = std::thread(drive); };
-    cb.on_record_start = [](void*, int32_t, const char* path, int32_t) {
+    cb.on_record_start = [](void*, int32_t camera, const char* path, int32_t) {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.recordStarts.push_back(path ? path : "");
+        seen.events.push_back("start:" + std::to_string(camera));
+    };
+    cb.on_active_view = [](void*, const uint32_t* cameras, int32_t count) {
+        std::string list = "view:,";
+        for (int32_t i = 0; i < count; ++i) list += std::to_string(cameras[i]) + ",";
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.events.push_back(list);
     };
     return cb;
 }
+
+size_t filesIn(const std::string& folder) {
+    std::error_code ec;
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// The last view told before the camera's record start, and the last one told after it.
+std::pair<std::string, std::string> viewsAround(const std::vector<std::string>& events, int camera) {
+    const auto start = std::find(events.begin(), events.end(), "start:" + std::to_string(camera));
+    std::string before, after;
+    for (auto it = events.begin(); it != events.end(); ++it)
+        if (it->rfind("view:", 0) == 0) (it < start ? before : after) = *it;
+    return {before, after};
+}
 }  // namespace
 
-TEST(StuckDisk, ClicksReturnWhileTheFolderCannotBeMadeAndASaveFailureIsTold) {
+TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server for the window tests";
     PrivateDisplayRun run;
     ASSERT_TRUE(run.ready);
@@ -143,37 +310,60 @@ TEST(StuckDisk, ClicksReturnWhileTheFolderCannotBeMadeAndASaveFailureIsTold) {
     recordings = run.dir() + "/share/recordings";
     configPath = run.dir() + "/HalvorineVivuvoz/halvorine-vivuvoz.xml";
     setOutputFolderMaker([](const std::string& folder) {
+        Gate* gate = nullptr;
         {
-            std::lock_guard<std::mutex> lock(seen.mu);
-            seen.foldersMade.push_back(folder);
+            std::lock_guard<std::mutex> lock(scriptMu);
+            std::deque<Gate*>& gates = heldFolders[folder];
+            if (!gates.empty()) {
+                gate = gates.front();
+                gates.pop_front();
+            }
         }
-        share.pass();
+        if (gate) gate->pass();
         return makeFolders(folder);
     });
 
     const CoreCallbacks cb = callbacks();
-    StateSnapshot state = loopbackCameras(1);
+    StateSnapshot state = loopbackCameras(CAMERAS);
     std::snprintf(state.snapshots_dir, sizeof state.snapshots_dir, "%s", shots.c_str());
     std::snprintf(state.recordings_dir, sizeof state.recordings_dir, "%s", recordings.c_str());
     std::snprintf(state.config_path, sizeof state.config_path, "%s", configPath.c_str());
     const int rc = gui_run(&cb, nullptr, &state);
-    share.open();
+    shotsShare.open();
+    recordingsShare.open();
+    recordingsShareAgain.open();
     if (driver.joinable()) driver.join();
     setOutputFolderMaker(nullptr);
     EXPECT_EQ(rc, 0);
 
+    const bool startedAgain = started(3);
     std::lock_guard<std::mutex> lock(seen.mu);
-    EXPECT_TRUE(seen.snapshotReturned) << "the snapshot click waited for the folder";
-    EXPECT_TRUE(seen.recordReturned) << "the record click waited for the folder";
-    EXPECT_FALSE(seen.coreAskedBeforeRelease) << "the core was asked to record before the folder was made";
-    EXPECT_EQ(seen.foldersMade, (std::vector<std::string>{shots, recordings}));
-    ASSERT_EQ(seen.recordStarts.size(), 1u);
-    EXPECT_EQ(seen.recordStarts[0].rfind(recordings + "/Camera_1-", 0), 0u) << seen.recordStarts[0];
     const std::string log = readLog();
+    // Snapshots held.
+    EXPECT_TRUE(seen.recordReturned) << "the record click waited for the folder";
+    EXPECT_TRUE(seen.recordedWhileShotsHeld) << "the recording waited for the snapshots' folder";
+    ASSERT_FALSE(seen.recordStarts.empty());
+    EXPECT_EQ(seen.recordStarts[0].rfind(recordings + "/Camera_1-", 0), 0u) << seen.recordStarts[0];
+    EXPECT_EQ(seen.refusedStatus, "Snapshot not taken: " + shots + " is not answering");
+    EXPECT_EQ(filesIn(shots), 1 + SNAPSHOTS_WAITING + 1) << "one held, the few that waited, and camera 2's";
     EXPECT_NE(log.find("[gui] snapshot: camera 0 " + std::to_string(FRAME_W) + "x" + std::to_string(FRAME_H) + " -> " +
                        shots + "/Camera_1-"),
               std::string::npos)
         << log;
+    // Recordings held.
+    EXPECT_EQ(seen.waitStatus, "Recording waits for " + recordings + ": not answering");
+    EXPECT_TRUE(seen.startingShown) << "the cell did not show the waiting start";
+    EXPECT_TRUE(seen.shotWhileRecordingsHeld) << "the snapshot waited for the recordings' folder";
+    EXPECT_EQ(seen.statusAfterStart.find("Recording waits"), std::string::npos) << seen.statusAfterStart;
+    const auto [before, after] = viewsAround(seen.events, 2);
+    EXPECT_NE(before.find(",2,"), std::string::npos) << "the view left the waiting camera out: " << before;
+    EXPECT_EQ(after.find(",2,"), std::string::npos) << "the camera stayed in the view after its start: " << after;
+    // No thread for a start.
+    EXPECT_EQ(seen.noThreadStatus.rfind("Recording failed: no thread could be started for " + recordings, 0), 0u)
+        << seen.noThreadStatus;
+    EXPECT_FALSE(seen.noThreadStarting) << "the cell still shows a start that has no thread";
+    EXPECT_TRUE(startedAgain) << "the click after the failed start did not start";
+    // A failed save.
     EXPECT_EQ(seen.statusFailed, "Settings not saved: Too many open files");
     EXPECT_NE(log.find("[gui] toast: \"Settings not saved\""), std::string::npos);
     EXPECT_NE(seen.statusCleared, seen.statusFailed);
