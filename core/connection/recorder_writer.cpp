@@ -111,15 +111,16 @@ void writeHeld(Recorder* rec, RecordStream& st) {
 }
 
 // Slices of one picture can arrive as several packets with the same time
-// stamps; a file sample is the whole picture, so they are joined, up to a
-// bound: a camera whose clock stands still sends every picture with one time
-// stamp, and those stay samples of their own.
+// stamps, as many as the camera codes it in; a file sample is the whole
+// picture, so they are joined, up to the byte bound. What tells one picture
+// from the next is the packets' own slice headers: a camera whose clock
+// stands still sends every picture with one time stamp, and those stay
+// samples of their own.
 bool joinsHeld(const Recorder* rec, const RecordStream& st, const AVPacket* pkt) {
     if (!st.held || pkt->stream_index != rec->video_index) return false;
     int64_t dts = 0;
     if (__builtin_add_overflow(pkt->dts, st.offset, &dts) || dts != st.held->dts) return false;
-    if (st.held_packets >= RECORD_JOIN_MAX_PACKETS || pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size)
-        return false;
+    if (pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size) return false;
     // Before the picture has a slice, what comes (parameter sets, SEI, its
     // first slice) belongs to it; after, only a further slice of that picture
     // does: parameter sets or SEI on their own open the next one.
@@ -136,7 +137,6 @@ bool packetHoldsSlice(const RecordStream& st, const AVPacket* pkt) {
 // be shared with the demuxer of the stream thread.
 bool joinSlice(RecordStream& st, AVPacket* pkt) {
     if (av_packet_make_writable(pkt) < 0 || !appendToPicture(st.held, pkt)) return false;
-    st.held_packets += 1;
     st.held_has_slice = st.held_has_slice || packetHoldsSlice(st, pkt);
     return true;
 }
@@ -145,7 +145,6 @@ void hold(RecordStream& st, AVPacket* pkt) {
     st.held = av_packet_alloc();
     if (!st.held) return;
     av_packet_move_ref(st.held, pkt);
-    st.held_packets = 1;
     st.held_has_slice = packetHoldsSlice(st, st.held);
 }
 
