@@ -97,8 +97,13 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
 // Stream thread, for every packet read while a recording is active.
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
 
-// Stream thread: stops, drains, finishes and frees the active recorder.
+// Stream thread: stops, drains, finishes and frees the active recorder, then
+// pauses a camera out of the view that streamed on only for it.
 void stopRecorder(StreamState* s);
+
+// Stream thread: frees a recorder whose writer ended by itself (its file
+// could not be made, or the disk kept refusing writes), as stopRecorder.
+void freeEndedRecorder(StreamState* s);
 
 // True while the state has an active recorder (one whose writer has not ended).
 bool recordingActive(StreamState* s);

@@ -2,7 +2,6 @@
 // video keyframe), writes packets in queue order and finishes the file.
 
 #include "boundary/coded_values.h"
-#include "core/camera_manager.h"
 #include "core/connection/recorder.h"
 #include "core/connection/picture_start.h"
 #include "core/connection/stream_engine.h"
@@ -336,11 +335,9 @@ void recorderWriter(Recorder* rec) {
                 static_cast<unsigned long long>(rec->moved));
     const std::string note = finalNote(rec, state);
     if (rec->notify) rec->notify(rec->camera, state, rec->path.c_str(), note.c_str());
-    {
-        MutexLock guard(rec->lock);
-        rec->ended = true;
-    }
-    // Once it counts as ended: a camera out of the view that streamed on only
-    // for this recording is paused now.
-    onRecordingEnded(rec->camera);
+    // Whatever the end brings to the camera (a pause out of the view) is for
+    // the stream thread once it has joined this one: the writer never takes
+    // the camera's life lock, which a stop that joins the stream holds.
+    MutexLock guard(rec->lock);
+    rec->ended = true;
 }
