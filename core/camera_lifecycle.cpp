@@ -1,6 +1,8 @@
 #include "core/camera_lifecycle.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "boundary/bridge.h"
 #include "core/camera_manager.h"
@@ -170,14 +172,36 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason) {
     stopLocked(object, camera, reason);
 }
 
-void pauseOutOfView(CameraObject* object, int32_t camera) {
-    if (!object) return;
-    MutexLock guard(object->life_lock);
+namespace {
+
+// The check and the stop of pauseOutOfView, life lock held.
+void pauseLocked(CameraObject* object, int32_t camera) REQUIRES(object->life_lock) {
     // A camera the user disconnected or deleted was stopped then, and says so.
     if (!object->wanted.load() || object->deleted.load() || object->in_view.load()) return;
     if (coreState().quitting.load()) return;  // on_quit stopped it
     if (!cameraRuns(object) || cameraRecording(object)) return;
     stopLocked(object, camera, StopReason::paused);
+}
+
+}  // namespace
+
+void pauseOutOfView(CameraObject* object, int32_t camera) {
+    if (!object) return;
+    MutexLock guard(object->life_lock);
+    pauseLocked(object, camera);
+}
+
+void pauseOutOfViewUnless(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp) {
+    if (!object) return;
+    for (;;) {
+        if (giveUp()) return;
+        if (object->life_lock.try_lock()) {
+            pauseLocked(object, camera);
+            object->life_lock.unlock();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void onCameraStopping(CameraObject*, int32_t, StopReason) {

@@ -76,6 +76,12 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason);
 // back into view meanwhile is never paused. Any thread; returns at once.
 void pauseOutOfView(CameraObject* object, int32_t camera);
 
+// pauseOutOfView for a stream thread whose recording ended: it never waits for
+// the life lock while giveUp() holds (its stream is being stopped, and the
+// stopper, holding that lock, may be joining this very thread). Tries again
+// every millisecond until the lock is had or giveUp() holds.
+void pauseOutOfViewUnless(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp);
+
 // The one place to halt what a camera still does on the device (such as a
 // running PTZ move) when it stops or starts over: called by stopCamera under
 // the life lock for a disconnect, pause, delete or quit, and by

@@ -57,7 +57,7 @@ bool cameraRecording(CameraObject* object) {
     MutexLock guard(object->lock);
     StreamState* s = object->current.load();
     MutexLock stream_guard(s->lock);
-    return s->record_requested || (s->recorder && !recorderEnded(s->recorder));
+    return s->record_requested || s->record_starting || (s->recorder && !recorderEnded(s->recorder));
 }
 
 void onRecordingEnded(int32_t camera) { pauseOutOfView(cameraObject(camera), camera); }

@@ -22,7 +22,7 @@ RecordRequest storeRecordRequest(StreamState* state, const char* path, int32_t r
     // A recorder that ended by itself (its file could not be made) waits only
     // to be freed by the stream thread, which does so before the next start.
     const bool running = state->recorder && !recorderEnded(state->recorder);
-    if (running || state->record_requested) return RecordRequest::AlreadyPending;
+    if (running || state->record_requested || state->record_starting) return RecordRequest::AlreadyPending;
     if (state->state != StreamRunState::Running) return RecordRequest::NotRunning;
     try {
         std::string copy(path);

@@ -60,6 +60,9 @@ struct StreamState {
     std::string record_path GUARDED_BY(lock);
     int32_t record_format GUARDED_BY(lock) = 0;
     bool record_requested GUARDED_BY(lock) = false;
+    // The stream thread took the request and is making its recorder: the
+    // camera counts as recording from the request to the recorder's end.
+    bool record_starting GUARDED_BY(lock) = false;
     Recorder* recorder GUARDED_BY(lock) = nullptr;
 
     // Under the camera's object lock (CameraObject::lock).

@@ -63,8 +63,16 @@ ThreadHandle takeStreamThread(StreamState* s) {
     return thread;
 }
 
-// Joins the taken thread and leaves the state idle.
+// Joins the taken thread and leaves the state idle. A stream thread that
+// stopped its own stream on the calling thread (no teardown thread could
+// start) cannot join itself: its handle goes back into the state, which
+// stays stopping; the thread ends by itself and the next stop joins it.
 void finishStop(StreamState* s, ThreadHandle& thread) {
+    if (thread.isCallingThread()) {
+        MutexLock guard(s->lock);
+        s->thread = std::move(thread);
+        return;
+    }
     thread.join();
     MutexLock guard(s->lock);
     if (s->state == StreamRunState::Stopping) s->state = StreamRunState::Idle;

@@ -23,11 +23,17 @@ public:
     // Waits without limit for the thread's end; does nothing without a thread.
     void join();
     bool running() const { return has_; }
+    // True when the handle's thread is the one calling (it cannot join itself).
+    bool isCallingThread() const;
 
 private:
     pthread_t thread_{};
     bool has_ = false;
 };
+
+// Tests: while refused, every start() fails as when the system has no thread
+// left to give.
+void refuseThreadStarts(bool refused);
 
 // Gives the calling thread a name the system shows (ps, top, /proc/<pid>/task/<tid>/comm); at most 15 bytes.
 void nameCurrentThread(const char* name);

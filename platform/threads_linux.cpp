@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <atomic>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include "platform/signal_stack.h"
 
 namespace {
+std::atomic<bool> startsRefused{false};
+
 struct StartRecord {
     std::function<void()> body;
 };
@@ -34,7 +37,7 @@ ThreadHandle::~ThreadHandle() {
 }
 
 bool ThreadHandle::start(std::function<void()> body) {
-    if (has_) return false;
+    if (has_ || startsRefused.load()) return false;
     auto* rec = new (std::nothrow) StartRecord{std::move(body)};
     if (!rec) return false;
     pthread_attr_t attr;
@@ -58,6 +61,10 @@ void ThreadHandle::join() {
     has_ = false;
     pthread_join(thread_, nullptr);
 }
+
+bool ThreadHandle::isCallingThread() const { return has_ && pthread_equal(thread_, pthread_self()) != 0; }
+
+void refuseThreadStarts(bool refused) { startsRefused = refused; }
 
 void nameCurrentThread(const char* name) {
     char cut[16] = {};

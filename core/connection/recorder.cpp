@@ -5,7 +5,10 @@
 
 #include "boundary/bridge.h"
 #include "boundary/coded_values.h"
+#include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
+#include "core/connection/stream_engine.h"
+#include "core/core_state.h"
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/core_log.h"
 #include "platform/error_names.h"
@@ -96,29 +99,52 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
     return rec;
 }
 
-void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_index, int audio_index) {
-    std::string path;
-    int32_t format = 0;
-    {
-        MutexLock guard(s->lock);
-        if (!s->record_requested) return;
-        s->record_requested = false;
-        if (s->record_path.empty()) return;
-        path = std::move(s->record_path);
-        s->record_path.clear();
-        format = s->record_format;
-    }
+namespace {
+
+// Stream thread, once a recording has ended and its writer is joined: a
+// camera out of the view that streamed on only for it is paused now. A
+// stream being stopped is left to its stopper, which holds the camera's life
+// lock and may be joining this thread.
+void afterRecordingEnded(StreamState* s) {
+    pauseOutOfViewUnless(cameraObject(s->camera), s->camera, [s] { return isStopping(s); });
+}
+
+// Takes the waiting request: the camera goes on counting as recording (the
+// request becomes a start) in the same locked step. Empty when none waits.
+std::string takeRecordRequest(StreamState* s, int32_t* format) {
+    MutexLock guard(s->lock);
+    if (!s->record_requested) return {};
+    s->record_requested = false;
+    // A stop from now on is for this recording.
     s->stop_record_requested = false;
+    std::string path = std::move(s->record_path);
+    s->record_path.clear();
+    *format = s->record_format;
+    s->record_starting = !path.empty();
+    return path;
+}
+
+}  // namespace
+
+void startRecordingFromStream(StreamState* s, AVFormatContext* input, int video_index, int audio_index) {
+    int32_t format = 0;
+    const std::string path = takeRecordRequest(s, &format);
+    if (path.empty()) return;
     stopRecorder(s);  // one that ended by itself (its file could not be made)
     Result<Recorder*> rec = startRecorder(s->camera, input, video_index, audio_index, path, format);
     if (!rec) {
         coreLog("[record] camera %d: recorder setup failed (%s)", s->camera, coreErrorName(rec.error()));
         gui_set_recording_detail(s->camera, RECORDING_FAILED, path.c_str(), errorReason(rec.error()).c_str());
-        onRecordingEnded(s->camera);
+        {
+            MutexLock guard(s->lock);
+            s->record_starting = false;
+        }
+        afterRecordingEnded(s);
         return;
     }
     MutexLock guard(s->lock);
     s->recorder = *rec;
+    s->record_starting = false;
 }
 
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt) {
@@ -159,6 +185,16 @@ void stopRecorder(StreamState* s) {
     }
     rec->writer.join();
     delete rec;
+    afterRecordingEnded(s);
+}
+
+void freeEndedRecorder(StreamState* s) {
+    Recorder* rec = nullptr;
+    {
+        MutexLock guard(s->lock);
+        rec = s->recorder;
+    }
+    if (rec && recorderEnded(rec)) stopRecorder(s);
 }
 
 bool recordingActive(StreamState* s) {

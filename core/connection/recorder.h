@@ -23,8 +23,7 @@ constexpr std::size_t RECORD_QUEUE_LIMIT = 600;
 constexpr int RECORD_AVIO_BUFFER = 65536;
 constexpr int64_t RECORD_SYNC_INTERVAL_MS = 5000;
 constexpr int RECORD_MAX_WRITE_FAILURES = 32;
-// The most packets and bytes joined into one sample as slices of one picture.
-constexpr int RECORD_JOIN_MAX_PACKETS = 16;
+// The most bytes joined into one sample as slices of one picture.
 constexpr int RECORD_JOIN_MAX_BYTES = 4 << 20;
 
 struct RecordStream {
@@ -38,7 +37,6 @@ struct RecordStream {
     int64_t last_dts = AV_NOPTS_VALUE;  // the last placed packet's dts (file time)
     int64_t step = 0;                   // the last regular dts step, for placing a packet after a jump
     AVPacket* held = nullptr;           // the last sample, written once the next packet is not part of it
-    int held_packets = 0;               // packets joined in held
     bool held_has_slice = false;        // held holds a slice of its picture
 };
 
@@ -99,8 +97,13 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
 // Stream thread, for every packet read while a recording is active.
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
 
-// Stream thread: stops, drains, finishes and frees the active recorder.
+// Stream thread: stops, drains, finishes and frees the active recorder, then
+// pauses a camera out of the view that streamed on only for it.
 void stopRecorder(StreamState* s);
+
+// Stream thread: frees a recorder whose writer ended by itself (its file
+// could not be made, or the disk kept refusing writes), as stopRecorder.
+void freeEndedRecorder(StreamState* s);
 
 // True while the state has an active recorder (one whose writer has not ended).
 bool recordingActive(StreamState* s);

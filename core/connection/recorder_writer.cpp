@@ -2,7 +2,6 @@
 // video keyframe), writes packets in queue order and finishes the file.
 
 #include "boundary/coded_values.h"
-#include "core/camera_manager.h"
 #include "core/connection/recorder.h"
 #include "core/connection/picture_start.h"
 #include "core/connection/stream_engine.h"
@@ -111,15 +110,16 @@ void writeHeld(Recorder* rec, RecordStream& st) {
 }
 
 // Slices of one picture can arrive as several packets with the same time
-// stamps; a file sample is the whole picture, so they are joined, up to a
-// bound: a camera whose clock stands still sends every picture with one time
-// stamp, and those stay samples of their own.
+// stamps, as many as the camera codes it in; a file sample is the whole
+// picture, so they are joined, up to the byte bound. What tells one picture
+// from the next is the packets' own slice headers: a camera whose clock
+// stands still sends every picture with one time stamp, and those stay
+// samples of their own.
 bool joinsHeld(const Recorder* rec, const RecordStream& st, const AVPacket* pkt) {
     if (!st.held || pkt->stream_index != rec->video_index) return false;
     int64_t dts = 0;
     if (__builtin_add_overflow(pkt->dts, st.offset, &dts) || dts != st.held->dts) return false;
-    if (st.held_packets >= RECORD_JOIN_MAX_PACKETS || pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size)
-        return false;
+    if (pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size) return false;
     // Before the picture has a slice, what comes (parameter sets, SEI, its
     // first slice) belongs to it; after, only a further slice of that picture
     // does: parameter sets or SEI on their own open the next one.
@@ -136,7 +136,6 @@ bool packetHoldsSlice(const RecordStream& st, const AVPacket* pkt) {
 // be shared with the demuxer of the stream thread.
 bool joinSlice(RecordStream& st, AVPacket* pkt) {
     if (av_packet_make_writable(pkt) < 0 || !appendToPicture(st.held, pkt)) return false;
-    st.held_packets += 1;
     st.held_has_slice = st.held_has_slice || packetHoldsSlice(st, pkt);
     return true;
 }
@@ -145,7 +144,6 @@ void hold(RecordStream& st, AVPacket* pkt) {
     st.held = av_packet_alloc();
     if (!st.held) return;
     av_packet_move_ref(st.held, pkt);
-    st.held_packets = 1;
     st.held_has_slice = packetHoldsSlice(st, st.held);
 }
 
@@ -337,11 +335,9 @@ void recorderWriter(Recorder* rec) {
                 static_cast<unsigned long long>(rec->moved));
     const std::string note = finalNote(rec, state);
     if (rec->notify) rec->notify(rec->camera, state, rec->path.c_str(), note.c_str());
-    {
-        MutexLock guard(rec->lock);
-        rec->ended = true;
-    }
-    // Once it counts as ended: a camera out of the view that streamed on only
-    // for this recording is paused now.
-    onRecordingEnded(rec->camera);
+    // Whatever the end brings to the camera (a pause out of the view) is for
+    // the stream thread once it has joined this one: the writer never takes
+    // the camera's life lock, which a stop that joins the stream holds.
+    MutexLock guard(rec->lock);
+    rec->ended = true;
 }

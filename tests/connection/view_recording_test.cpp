@@ -2,12 +2,14 @@
 // change, a region given another camera) stays connected and goes on
 // recording; the recording ends the usual ways and its file is finished, and a
 // camera out of the view is paused once it no longer records.
+#include <future>
 #include <thread>
 
 #include "core/camera_lifecycle.h"
 #include "core/connection/stream_engine.h"
 #include "core/entry_points.h"
 #include "platform/file_handle.h"
+#include "platform/threads.h"
 #include "tests/connection/connect_fixture.h"
 #include "tests/stream/stream_fixture.h"
 
@@ -147,6 +149,98 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
             EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), c.status) << c.name;
         }
         coreState().quitting = false;
+    }
+}
+
+// With no thread to be had, a stop runs on the thread that asks for it. A
+// recording that ends out of the view then still finishes its file, and its
+// camera is paused: the recording's end never waits on a stop that waits
+// for it.
+TEST_F(ViewRecordingTest, RecordingEndedOutOfViewWithoutThreadsPausesTheCamera) {
+    RtspTestServer rtsp;
+    std::unique_ptr<SimCamera> cam;
+    const std::string path = out.path() + "/no-threads.mp4";
+    connectAndRecord(rtsp, cam, path);
+    if (HasFatalFailure()) return;
+    showNothing();
+    ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s));
+
+    refuseThreadStarts(true);
+    cb.on_record_stop(nullptr, camera_);
+    const bool paused = RecordingBridge::instance().waitForStatus(camera_, PAUSED, 20s);
+    const bool stopped = RecordingBridge::instance().waitFor([&] { return !isStreaming(object_->current.load()); }, 20s);
+    refuseThreadStarts(false);
+    ASSERT_TRUE(paused) << RecordingBridge::instance().lastStatus(camera_);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(RecordingBridge::instance().hasLog("no teardown thread; stopping on the calling thread"));
+    EXPECT_EQ(recordingStates(camera_), (std::vector<int>{1, 0}));
+    expectComplete(path, "stopped without threads");
+}
+
+// The user leaves the view at each step between the record click and the
+// file's opening: the camera goes on streaming and recording, and is paused
+// only once the recording ends.
+TEST_F(ViewRecordingTest, ViewLeftWhileTheRecordingStartsKeepsTheCameraRecording) {
+    const char* const made = "(file appears at first keyframe)";  // logged as the recorder is made
+    struct Case {
+        const char* name;
+        const char* line;   // the log line at which the view changes; null: right after the click
+        bool streamThread;  // at the line, on the stream thread; else once the line is there
+    } cases[] = {
+        {"the request stored", nullptr, false},
+        {"the request taken, its recorder being made", made, true},
+        {"the recorder made, its file not yet open", made, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge::instance().reset();
+        RtspTestServer rtsp;
+        ASSERT_TRUE(rtsp.start({"/Profile_2=red_320x240.h264,tone_44k.aac"}));
+        SimCamera cam({"--stream-uri", "rtsp://192.168.1.10:" + std::to_string(rtsp.port()) + "/{token}"});
+        ASSERT_TRUE(cam.ready());
+        addCameraWith(simRecord(cam.port()));
+        showOnly(camera_);
+        reconnectCamera(camera_, false);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor(
+            [&] { return RecordingBridge::instance().lastStatus(camera_) == decodeStatus(object_->current.load()); },
+            20s));
+        ASSERT_TRUE(waitIdle());
+
+        // The view changes as the GUI thread would change it, while the
+        // stream thread stands at the line (waited for a bounded time).
+        std::atomic<bool> changed{false};
+        if (c.line && c.streamThread) {
+            const std::string at = c.line;
+            RecordingBridge::instance().setLogObserver([this, at, &changed](const std::string& line) {
+                if (line.find(at) == std::string::npos || changed.exchange(true)) return;
+                auto change = std::async(std::launch::async, [this] { showNothing(); });
+                change.wait_for(10s);
+            });
+        }
+        const std::string path = out.path() + "/starting-" + std::to_string(camera_) + ".mp4";
+        cb.on_record_start(nullptr, camera_, path.c_str(), 0);
+        if (c.line && !c.streamThread) {
+            ASSERT_TRUE(RecordingBridge::instance().waitForLog(c.line, 20s));
+        }
+        if (!c.streamThread) {
+            showNothing();
+            changed = true;
+        }
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return changed.load(); }, 20s));
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return !recordingStates(camera_).empty(); }, 20s));
+        RecordingBridge::instance().setLogObserver(nullptr);
+        EXPECT_EQ(recordingStates(camera_), std::vector<int>{1});
+        // Still recording out of the view: the file grows.
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s));
+        EXPECT_TRUE(isStreaming(object_->current.load()));
+        for (const std::string& st : RecordingBridge::instance().statusesOf(camera_)) EXPECT_NE(st, PAUSED);
+
+        cb.on_record_stop(nullptr, camera_);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return recordingEnded(); }, 20s));
+        EXPECT_EQ(recordingStates(camera_), (std::vector<int>{1, 0}));
+        EXPECT_TRUE(RecordingBridge::instance().waitForStatus(camera_, PAUSED, 20s));
+        expectComplete(path, c.name);
+        ASSERT_TRUE(waitForTeardowns(20s));
     }
 }
 

@@ -5,12 +5,13 @@
 TempDir* RecorderClipTest::dir = nullptr;
 std::string RecorderClipTest::source;
 
-void RecorderClipTest::makeClip(const std::string& name, const std::string& coding) {
+void RecorderClipTest::makeClip(const std::string& name, const std::string& coding, int seconds,
+                                const std::string& size) {
     dir = new TempDir;
     source = dir->path() + "/" + name;
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                            "testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 " +
-                            coding + " " + source;
+                            "testsrc=size=" + size + ":rate=25 -f lavfi -i sine=sample_rate=48000 -t " +
+                            std::to_string(seconds) + " " + coding + " " + source;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -13,9 +13,10 @@ extern "C" {
 
 class RecorderClipTest : public StreamTest {
 protected:
-    // Makes the clip dir/name from ffmpeg's test picture and tone, 3 s long;
-    // coding: the options between the sources and the file name.
-    static void makeClip(const std::string& name, const std::string& coding);
+    // Makes the clip dir/name from ffmpeg's test picture and tone, seconds
+    // long; coding: the options between the sources and the file name.
+    static void makeClip(const std::string& name, const std::string& coding, int seconds = 3,
+                         const std::string& size = "320x240");
     static void dropClip();
 
     void SetUp() override;

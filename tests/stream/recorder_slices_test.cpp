@@ -1,9 +1,11 @@
 // The recorder's samples when a camera sends a picture in several packets,
 // or its clock stands still: slices of one picture become one sample, every
 // picture or block of sound stays a sample of its own, and a joined sample
-// stays within its bound. Fed from a local file whose pictures are coded in
-// four slices, cut the way RTSP hands them over (one NAL unit a packet).
+// stays within its bound. Fed from local files whose pictures are coded in
+// four and in twenty slices, cut the way RTSP hands them over (one NAL unit a
+// packet).
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "boundary/coded_values.h"
@@ -107,12 +109,30 @@ AVPacket* furtherSlice(int size, const AVPacket* like) {
     return p;
 }
 
-class RecorderSlicesTest : public RecorderClipTest {
-protected:
-    static void SetUpTestSuite() {
-        makeClip("sliced.ts", "-c:v libx264 -preset veryfast -bf 0 -g 25 -x264-params slices=4 -c:a mp2 -f mpegts");
+// Queues a packet once the writer's queue has room: a test feeds faster than
+// any camera, and the recorder drops what finds its queue full.
+void queueWhenRoom(Recorder* rec, const AVPacket* pkt) {
+    for (;;) {
+        {
+            MutexLock guard(rec->lock);
+            if (rec->queue.size() < RECORD_QUEUE_LIMIT || rec->stop) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    static void TearDownTestSuite() { dropClip(); }
+    queueRecordPacket(rec, pkt);
+}
+
+// How the packets of the clip are handed to the recorder.
+struct Feed {
+    bool sliced = false;         // each NAL unit a packet of its own
+    bool standingVideo = false;  // every video packet with the first one's time stamps
+    bool standingAudio = false;
+    bool headersEachSlice = false;  // parameter sets ahead of every slice of a key frame
+};
+
+// A clip read whole, fed to the recorder as a camera would send it.
+class SlicedClipTest : public RecorderClipTest {
+protected:
     void SetUp() override {
         RecorderClipTest::SetUp();
         AVPacket* pkt = av_packet_alloc();
@@ -133,29 +153,61 @@ protected:
         Result<Recorder*> rec = startRecorder(8, input, video, audioIndex, path, format);
         if (!rec) return 99;
         for (AVPacket* p : packets) {
-            queueRecordPacket(*rec, p);
+            queueWhenRoom(*rec, p);
             av_packet_free(&p);
         }
         return stopAndReport(*rec);
     }
 
+    // The clip's packets from its first key frame on, as feed says; counts
+    // its pictures and blocks of sound.
+    std::vector<AVPacket*> packetsAs(const Feed& feed, int& pictures, int& blocks) {
+        std::vector<AVPacket*> packets;
+        pictures = blocks = 0;
+        int64_t videoTime = AV_NOPTS_VALUE, audioTime = AV_NOPTS_VALUE;
+        bool started = false;  // the recorder takes nothing before the first keyframe
+        for (const AVPacket* pkt : read) {
+            const bool isVideo = pkt->stream_index == video;
+            started = started || (isVideo && (pkt->flags & AV_PKT_FLAG_KEY));
+            if (!started) continue;
+            AVPacket* p = av_packet_clone(pkt);
+            int64_t& standing = isVideo ? videoTime : audioTime;
+            if (standing == AV_NOPTS_VALUE) standing = p->dts;
+            if (isVideo ? feed.standingVideo : feed.standingAudio) p->pts = p->dts = standing;
+            (isVideo ? pictures : blocks) += 1;
+            if (isVideo && feed.sliced) {
+                for (AVPacket* part : feed.headersEachSlice ? slicesWithHeaders(p) : splitNals(p))
+                    packets.push_back(part);
+                av_packet_free(&p);
+            } else {
+                packets.push_back(p);
+            }
+        }
+        return packets;
+    }
+
     std::vector<AVPacket*> read;  // every packet of the file, in file order
+};
+
+class RecorderSlicesTest : public SlicedClipTest {
+protected:
+    static void SetUpTestSuite() {
+        makeClip("sliced.ts", "-c:v libx264 -preset veryfast -bf 0 -g 25 -x264-params slices=4 -c:a mp2 -f mpegts");
+    }
+    static void TearDownTestSuite() { dropClip(); }
 };
 
 TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
     struct Case {
         const char* name;
-        bool sliced;         // each NAL unit a packet of its own
-        bool standingVideo;  // every video packet with the first one's time stamps
-        bool standingAudio;
-        bool headersEachSlice = false;  // parameter sets ahead of every slice of a key frame
+        Feed feed;
     };
     const Case cases[] = {
-        {"pictures in slices", true, false, false},
-        {"video clock stands still, whole pictures", false, true, false},
-        {"video clock stands still, pictures in slices", true, true, false},
-        {"audio clock stands still", false, false, true},
-        {"key frames' slices each behind the parameter sets", true, false, false, true},
+        {"pictures in slices", {.sliced = true}},
+        {"video clock stands still, whole pictures", {.standingVideo = true}},
+        {"video clock stands still, pictures in slices", {.sliced = true, .standingVideo = true}},
+        {"audio clock stands still", {.standingAudio = true}},
+        {"key frames' slices each behind the parameter sets", {.sliced = true, .headersEachSlice = true}},
     };
     for (const Case& c : cases) {
         for (int format : {0, 1, 2}) {
@@ -163,27 +215,8 @@ TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
             RecordingBridge::instance().reset();
             const std::string path = dir->path() + "/s" + std::to_string(format) + (format == 2 ? ".mkv" : ".mp4");
             ::unlink(path.c_str());
-            std::vector<AVPacket*> packets;
             int pictures = 0, blocks = 0;
-            int64_t videoTime = AV_NOPTS_VALUE, audioTime = AV_NOPTS_VALUE;
-            bool started = false;  // the recorder takes nothing before the first keyframe
-            for (const AVPacket* pkt : read) {
-                const bool isVideo = pkt->stream_index == video;
-                started = started || (isVideo && (pkt->flags & AV_PKT_FLAG_KEY));
-                if (!started) continue;
-                AVPacket* p = av_packet_clone(pkt);
-                int64_t& standing = isVideo ? videoTime : audioTime;
-                if (standing == AV_NOPTS_VALUE) standing = p->dts;
-                if (isVideo ? c.standingVideo : c.standingAudio) p->pts = p->dts = standing;
-                (isVideo ? pictures : blocks) += 1;
-                if (isVideo && c.sliced) {
-                    for (AVPacket* part : c.headersEachSlice ? slicesWithHeaders(p) : splitNals(p))
-                        packets.push_back(part);
-                    av_packet_free(&p);
-                } else {
-                    packets.push_back(p);
-                }
-            }
+            std::vector<AVPacket*> packets = packetsAs(c.feed, pictures, blocks);
             ASSERT_EQ(record(path, format, audio, packets), RECORDING_SAVED);
             const std::vector<Sample> v = samples(path, "v:0"), a = samples(path, "a:0");
             EXPECT_EQ(static_cast<int>(v.size()), pictures);
@@ -193,7 +226,7 @@ TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
             EXPECT_NEAR(v.back().dts, 3.0, 0.2);
             EXPECT_NEAR(a.back().dts, 3.0, 0.2);
             EXPECT_EQ(decodeErrors(path), "");
-            const int repeated = c.standingVideo ? pictures - 1 : c.standingAudio ? blocks - 1 : 0;
+            const int repeated = c.feed.standingVideo ? pictures - 1 : c.feed.standingAudio ? blocks - 1 : 0;
             const std::string note =
                 repeated ? "placed " + std::to_string(repeated) + " packets with a repeated timestamp one step apart"
                          : "";
@@ -203,7 +236,7 @@ TEST_F(RecorderSlicesTest, EveryPictureAndEveryBlockOfSoundIsASampleOfItsOwn) {
 }
 
 // A stream that never starts a new picture under one standing time stamp
-// still gives samples no larger than the bound, each written as it fills.
+// gives one sample until the bound, and no more samples than the bound asks.
 TEST_F(RecorderSlicesTest, AJoinedSampleStaysWithinItsBound) {
     struct Case {
         const char* name;
@@ -212,6 +245,7 @@ TEST_F(RecorderSlicesTest, AJoinedSampleStaysWithinItsBound) {
     };
     const Case cases[] = {
         {"many small slices", 1000, 100},
+        {"small slices past the bound", 1000, 5000},
         {"large slices", 1 << 20, 20},
     };
     for (const Case& c : cases) {
@@ -234,12 +268,51 @@ TEST_F(RecorderSlicesTest, AJoinedSampleStaysWithinItsBound) {
             largest = std::max(largest, s.size);
         }
         // Start codes become 4-byte lengths: a few bytes more.
-        EXPECT_NEAR(total, first->size + c.slices * c.sliceBytes, 16) << "every byte sent is in the file";
+        const int sent = first->size + c.slices * c.sliceBytes;
+        EXPECT_NEAR(total, sent, 16) << "every byte sent is in the file";
         EXPECT_LE(largest, RECORD_JOIN_MAX_BYTES);
-        EXPECT_LE(largest, std::max(first->size, c.sliceBytes) * RECORD_JOIN_MAX_PACKETS);
-        EXPECT_GE(static_cast<int>(v.size()), (c.slices + RECORD_JOIN_MAX_PACKETS) / RECORD_JOIN_MAX_PACKETS);
+        EXPECT_EQ(static_cast<int>(v.size()), (sent + RECORD_JOIN_MAX_BYTES - 1) / RECORD_JOIN_MAX_BYTES);
         EXPECT_TRUE(risesStrictly(v));
     }
+}
+
+// A camera that codes every picture in twenty slices and repeats its
+// parameter sets ahead of each slice of a key frame.
+class RecorderManySlicesTest : public SlicedClipTest {
+protected:
+    static constexpr int SECONDS = 60;
+    static void SetUpTestSuite() {
+        makeClip("twenty.ts",
+                 "-c:v libx264 -preset ultrafast -bf 0 -g 25 -x264-params slices=20 -c:a mp2 -f mpegts",
+                 SECONDS, "640x480");
+    }
+    static void TearDownTestSuite() { dropClip(); }
+};
+
+TEST_F(RecorderManySlicesTest, AMinuteOfPicturesInTwentySlicesKeepsVideoWithSound) {
+    int pictures = 0, blocks = 0;
+    std::vector<AVPacket*> packets = packetsAs({.sliced = true, .headersEachSlice = true}, pictures, blocks);
+    ASSERT_GE(static_cast<int>(packets.size()), 20 * pictures) << "each picture in at least twenty packets";
+    for (int format : {0, 2}) {
+        SCOPED_TRACE("format " + std::to_string(format));
+        RecordingBridge::instance().reset();
+        const std::string path = dir->path() + "/twenty" + (format == 2 ? ".mkv" : ".mp4");
+        ::unlink(path.c_str());
+        std::vector<AVPacket*> copies;
+        for (const AVPacket* p : packets) copies.push_back(av_packet_clone(p));
+        ASSERT_EQ(record(path, format, audio, copies), RECORDING_SAVED);
+        const std::vector<Sample> v = samples(path, "v:0"), a = samples(path, "a:0");
+        ASSERT_FALSE(v.empty());
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(static_cast<int>(v.size()), pictures);
+        EXPECT_EQ(static_cast<int>(a.size()), blocks);
+        EXPECT_TRUE(risesStrictly(v));
+        EXPECT_NEAR(v.back().dts, SECONDS, 0.2);
+        EXPECT_NEAR(v.back().dts, a.back().dts, 0.04) << "video and sound end within one frame";
+        EXPECT_EQ(decodeErrors(path), "");
+        EXPECT_EQ(RecordingBridge::instance().recordings().back().detail, "");
+    }
+    for (AVPacket* p : packets) av_packet_free(&p);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ void RecordingBridge::reset() {
     audio_.clear();
     frames_.clear();
     frameObserver = nullptr;
+    logObserver_ = nullptr;
     audioObserver = nullptr;
     hwDeviceHook = nullptr;
     runHook = nullptr;
@@ -35,6 +36,11 @@ void RecordingBridge::reset() {
 }
 
 void RecordingBridge::notify() { cv_.notify_all(); }
+
+void RecordingBridge::setLogObserver(std::function<void(const std::string& line)> observer) {
+    std::lock_guard<std::mutex> g(mu_);
+    logObserver_ = std::move(observer);
+}
 
 void RecordingBridge::setState(const StateSnapshot& s) {
     std::lock_guard<std::mutex> g(mu_);
@@ -170,12 +176,16 @@ void RecordingBridge::releaseFrame(const BridgeFrame& f) {
 
 void RecordingBridge::onLog(const char* line) {
     if (!line) return;
+    std::function<void(const std::string&)> observer;
+    std::string s;
     {
         std::lock_guard<std::mutex> g(mu_);
-        std::string s(line);
+        s = line;
         if (!s.empty() && s.back() == '\n') s.pop_back();
-        log_.push_back(std::move(s));
+        log_.push_back(s);
+        observer = logObserver_;
     }
+    if (observer) observer(s);
     notify();
 }
 

@@ -104,6 +104,9 @@ public:
     // bridge release it at once, false to keep it (release with releaseFrame).
     std::function<bool(const BridgeFrame&)> frameObserver;
     void releaseFrame(const BridgeFrame& f);
+    // Called on the logging thread for every log line (with the core's log
+    // lock held: it must not log, nor wait for a thread that does); null: none.
+    void setLogObserver(std::function<void(const std::string& line)> observer);
     // Called on the stream thread for every audio push.
     std::function<void(int camera, const float* samples, int frames)> audioObserver;
     // What gui_frame_wanted answers (the GUI says false while a cell has not
@@ -137,6 +140,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     CoreCallbacks callbacks_{};
+    std::function<void(const std::string&)> logObserver_;
     StateSnapshot* state_;  // heap: the record is large
     std::vector<LayoutRecord> layouts_;
     std::vector<std::string> log_;
