@@ -112,13 +112,13 @@ void drive() {
     waitFor([] { return logHas("[gui] settings not saved: "); });
     onGui([] {
         std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusFailed = rightStatusText();
+        seen.statusFailed = settingsStatusText();
     });
     gui_config_saved(0, configPath.c_str(), "");
     waitFor([] { return logHas("[gui] settings saved again: "); });
     onGui([] {
         std::lock_guard<std::mutex> lock(seen.mu);
-        seen.statusCleared = rightStatusText();
+        seen.statusCleared = settingsStatusText();
     });
     gui_request_quit();
 }
