@@ -42,6 +42,9 @@ void gui_connect_failed(int camera);
 /* The outcome of a configuration save (on the saver's thread): failed 0 or 1,
    the file's path, and on failure the reason in the system's words. */
 void gui_config_saved(int failed, const char* path, const char* reason);
+/* 1 when a configuration save starts waiting to be written (none was), 0 when
+   every save handed over is written or failed. In order with gui_config_saved. */
+void gui_config_save_pending(int pending);
 void gui_show_error(const char* title, const char* text);
 void gui_request_quit(void);
 void gui_set_profiles(int camera, const char* const* names, int count);

@@ -19,6 +19,7 @@
 #include "core/config/config_values.h"
 #include "core/config/config_save.h"
 #include "core/config/config_saver.h"
+#include "core/config/unsaved_marker.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
 #include "core/entry_points.h"
@@ -29,6 +30,8 @@
 namespace {
 // How long the end of the program waits for the last configuration save.
 constexpr auto CONFIG_SAVE_EXIT_WAIT = std::chrono::seconds(5);
+// How long it then waits for the marker that tells the next start so.
+constexpr auto UNSAVED_MARKER_WAIT = std::chrono::seconds(1);
 
 // Crash line of the core, written from the fatal-signal dispatcher: stack
 // buffer and write(2) only.
@@ -59,6 +62,7 @@ void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
 
 struct StartupConfig {
     bool have_path = false;
+    std::string save_path;  // the file saves go to ("" when settings are not saved)
     std::vector<LayoutRecord> layouts;
 };
 
@@ -74,12 +78,14 @@ StartupConfig loadIntoState(StateSnapshot& state) {
     const StartClaim& start = claimForThisProcess(*path);
     if (start.outcome != StartClaim::Outcome::Run) return out;
     out.have_path = true;
+    reportUnsavedFromLastRun(*path);
     LoadedConfig loaded = loadConfiguration(*path);
     if (!start.saveable)
         coreLog("[core] no lock on the configuration file could be had (%s); settings will not be saved",
                 start.note.c_str());
     const bool savable = loaded.savable && start.saveable;
-    fillSnapshot(loaded.document, savable ? *path : std::string(), state);
+    out.save_path = savable ? *path : std::string();
+    fillSnapshot(loaded.document, out.save_path, state);
     out.layouts = layoutRecords(loaded.document);  // from the same read, ids included
     if (loaded.partial && savable) holdFileUntilChanged(state, out.layouts);
     return out;
@@ -160,8 +166,10 @@ int runCore() {
     // Stream threads stopped by the last entry points end before the process does.
     if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");
     // The window is gone: the last save gets a bounded wait, as the disk may not answer.
-    if (!settleConfigSaves(CONFIG_SAVE_EXIT_WAIT))
+    if (!settleConfigSaves(CONFIG_SAVE_EXIT_WAIT)) {
         coreLog("[core] config save still running at exit: the last changes may not be in the file");
+        tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
+    }
     return exitCodeOf(code);
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "gui/render_link.h"
 #include "gui/resources.h"
 #include "gui/theme.h"
+#include "platform/start_claim.h"
 
 namespace {
 // A failed wx assertion is logged; a modal assert dialog would hang an unattended run.
@@ -83,6 +84,9 @@ bool App::OnInit() {
         return false;
     }
     mainFrame.store(frame);
+    // Without a lock on the configuration nothing is saved this run: the window tells it once.
+    if (const StartClaim* start = thisProcessClaim(); start && !start->saveable)
+        frame->settingsWillNotBeSaved(start->configPath, start->note);
     watchOutsideRequests();
     guiLog("[gui] OnInit: renderers up, calling on_ready\n");
     CoreLink::ready();

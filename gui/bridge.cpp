@@ -194,6 +194,13 @@ void gui_config_saved(int failed, const char* path, const char* reason) {
     });
 }
 
+void gui_config_save_pending(int pending) {
+    if (!deliveryOpen()) return;
+    queueToGui([pending] {
+        if (MainFrame* frame = mainFrame.load()) frame->settingsSavePending(pending != 0);
+    });
+}
+
 void gui_show_error(const char* title, const char* text) {
     queueToGui([t = title ? std::string(title) : std::string("Error"), m = copyText(text)] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

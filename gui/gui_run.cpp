@@ -55,6 +55,11 @@ int goOnAfterClaim(const StartClaim& start) {
                              start.configPath + ", but it cannot be asked to come forward: " + start.note +
                              ". Nothing was asked of it.");
             return 1;
+        case StartClaim::Outcome::Closing:
+            guiLog("[gui] the copy running with %s has closed its window and is still ending (%s)\n",
+                   start.configPath.c_str(), start.note.c_str());
+            showStartRefusal("Halvorine Vivuvoz is still closing (saving its settings). Try again in a moment.");
+            return 1;
         case StartClaim::Outcome::NoAnswer: break;
     }
     showStartRefusal("Halvorine Vivuvoz is already running with the configuration file " + start.configPath +

@@ -27,6 +27,7 @@
 #include "gui/sidebar/device_tree.h"
 #include "gui/sidebar/ptz_section.h"
 #include "gui/sidebar/sidebar.h"
+#include "gui/settings_notice.h"
 #include "gui/status_panel.h"
 #include "gui/tab_strip.h"
 #include "gui/theme.h"
@@ -87,6 +88,7 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, "Halvorine Vivuvoz", wxDefau
     applyDarkTitleBar(this);
     applyThemeColours();
     SetStatusText("Starting...", 1);
+    settingsNotice = std::make_unique<SettingsNotice>([this](const wxString& text) { SetStatusText(text, 2); });
     renderSetVideoStretch(readState([](const StateSnapshot& s) { return s.video_stretch != 0; }));
     keeper = std::make_unique<Keeping>(static_cast<KeepingHost&>(*this));
     fileCommands = std::make_unique<FileCommands>(*this, *keeper, [this] { camerasChanged(); });
@@ -270,7 +272,7 @@ void MainFrame::applyThemeColours() {
 
 void MainFrame::SetStatusText(const wxString& text, int number) {
     if (!statusPanel) return;
-    statusPanel->setText(number == 0 ? 0 : 1, text);
+    statusPanel->setText(number == 0 || number == 2 ? number : 1, text);
 }
 
 CameraCell* MainFrame::keepingCell(int camera) {

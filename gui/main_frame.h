@@ -35,6 +35,7 @@ class Layouts;
 class PowerResumeWatch;
 class PtzInput;
 class PtzSection;
+class SettingsNotice;
 class Sidebar;
 class StatusPanel;
 class TabStrip;
@@ -63,6 +64,10 @@ public:
     // A configuration save ended: a failure is told (status bar and toast)
     // until a save succeeds again.
     void settingsSaved(bool failed, const std::string& path, const std::string& reason);
+    // A save waits to be written, or none does any more: one that waits long is told.
+    void settingsSavePending(bool pending);
+    // No lock on the configuration could be had (why): told once, in the status bar and a toast.
+    void settingsWillNotBeSaved(const std::string& path, const std::string& why);
 
     // Start-up steps run by the application object.
     bool bindPresenters(int firstCell);
@@ -148,7 +153,7 @@ private:
     wxMenu* streamMenu = nullptr;
     std::unique_ptr<PowerResumeWatch> resumeWatch;
     wxTimer frameClock;  // runs while frames arrive; stops when a tick finds nothing new
-    wxString saveFailure;  // the status text of the last failed save, until one succeeds
+    std::unique_ptr<SettingsNotice> settingsNotice;  // the status bar's settings field
 
     // Sidebar: the panel and its view options (main_frame_sidebar.cpp).
 public:

@@ -12,8 +12,10 @@
 #include "gui/frame_delivery.h"
 #include "gui/frame_payload.h"
 #include "gui/keeping/keeping.h"
+#include "gui/settings_notice.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
+#include "gui/settings_notice.h"
 #include "gui/render_link.h"
 #include "gui/render/present_stats.h"
 #include "gui/sidebar/device_tree.h"
@@ -140,23 +142,24 @@ void MainFrame::onStatus(const StatusPayload& p) {
 void MainFrame::settingsSaved(bool failed, const std::string& path, const std::string& reason) {
     if (mainFrame.load() != this) return;
     if (!failed) {
-        if (saveFailure.empty()) return;
-        guiLog("[gui] settings saved again: %s\n", path.c_str());
-        // The failure's text goes unless something newer replaced it.
-        if (statusPanel && statusPanel->text(1) == saveFailure) {
-            SetStatusText("", 1);
-            controller->updateStatusBar();
-        }
-        saveFailure.clear();
+        if (settingsNotice->saved()) guiLog("[gui] settings saved again: %s\n", path.c_str());
         return;
     }
     const wxString why = wxString::FromUTF8(reason);
-    const wxString text = "Settings not saved: " + why;
     guiLog("[gui] settings not saved: %s (%s)\n", path.c_str(), reason.c_str());
-    SetStatusText(text, 1);
     // One toast per kind of failure, not one per change while it lasts.
-    if (text != saveFailure) keeper->showToast("Settings not saved", why + ": " + wxString::FromUTF8(path), path);
-    saveFailure = text;
+    if (settingsNotice->saveFailed(why))
+        keeper->showToast("Settings not saved", why + ": " + wxString::FromUTF8(path), path);
+}
+
+void MainFrame::settingsSavePending(bool pending) {
+    if (mainFrame.load() == this) settingsNotice->savePending(pending);
+}
+
+void MainFrame::settingsWillNotBeSaved(const std::string& path, const std::string& why) {
+    guiLog("[gui] settings will not be saved: %s\n", why.c_str());
+    settingsNotice->willNotSave("no lock on the configuration file could be had");
+    keeper->showToast("Settings will not be saved", wxString::FromUTF8(why), path);
 }
 
 bool MainFrame::cameraWanted(int camera) {

@@ -1,6 +1,8 @@
 #pragma once
-// The two-part status bar: a left text that ends in an ellipsis when too long
-// and a right text at its natural width.
+// The status bar: a left text that ends in an ellipsis when too long, then
+// the settings text (field 2: what saving the configuration is up to, shown
+// only when there is something to tell) and the right text (field 1), each at
+// its natural width.
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
@@ -13,6 +15,8 @@ public:
 
 private:
     void onPaint(wxPaintEvent&);
+    wxStaticText* label(int field) const;
     wxStaticText* left;
+    wxStaticText* settings;
     wxStaticText* right;
 };

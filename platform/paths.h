@@ -18,3 +18,7 @@ Status makeFolders(const std::string& path);
 // else /tmp/halvorine-vivuvoz-<uid>. Created mode 0700 when missing; refused
 // (AccessDenied) when it is not a folder of this user's that only they can enter.
 Result<std::string> runtimeFolder();
+// The folder that holds filePath, resolved, when it is this user's and no one
+// else may change what is in it (no write for group or others): a place for a
+// lock file when the runtime folder cannot be had. AccessDenied otherwise.
+Result<std::string> ownFolderOf(const std::string& filePath);

@@ -70,6 +70,18 @@ Result<std::string> runtimeFolder() {
     return folder;
 }
 
+Result<std::string> ownFolderOf(const std::string& filePath) {
+    const size_t slash = filePath.rfind('/');
+    const std::string named = slash == std::string::npos ? "." : filePath.substr(0, slash == 0 ? 1 : slash);
+    char resolved[PATH_MAX];
+    if (!realpath(named.c_str(), resolved)) return errorFromErrno(errno);
+    struct stat st{};
+    if (lstat(resolved, &st) != 0) return errorFromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return CoreError::NotDir;
+    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return CoreError::AccessDenied;
+    return std::string(resolved);
+}
+
 Result<std::string> dataFolder() {
     Result<std::string> folder = dataFolderPath();
     if (!folder) return folder;

@@ -31,9 +31,11 @@ void RaiseRequest::connectOnce() {
     // listens (the program is ending, or has not listened yet), EAGAIN when
     // its queue is full.
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0) {
+        noListener_ = errno == ECONNREFUSED;
         drop("the running program does not answer (" + osErrorText(errno) + ")");
         return;
     }
+    noListener_ = false;
     // The listener's credentials, as it had them when it began to listen.
     uint32_t uid = 0;
     if (!peerIsThisUser(fd_, &uid)) {

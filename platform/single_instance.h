@@ -1,7 +1,9 @@
 #pragma once
 // One program per configuration file. The first start holds a lock on a file
 // of its own in the user's runtime folder (named after the configuration
-// file's resolved path) for as long as it runs, and listens on a local socket
+// file's resolved path) for as long as it runs, or, when the runtime folder
+// cannot be had, on one in the configuration file's own folder (when that is
+// the user's alone); and it listens on a local socket
 // named after the same path; a later start on the same file finds the lock or
 // the socket name taken and asks the first, over that socket, to bring its
 // window forward. A start on another configuration file runs beside it.
@@ -34,7 +36,8 @@ public:
     void release();
     // After NameTaken, when the name's holder is no copy of this program: runs on without listening.
     void runWithoutListening(const std::string& why);
-    // The lock file is held (false when none could be made; failure() says why).
+    // The lock file is held (false when none could be made; failure() says why,
+    // or where the file is when it is not in the runtime folder).
     bool holdsLockFile() const { return lockFd_ >= 0; }
     const std::string& lockPath() const { return lockPath_; }
 
@@ -56,15 +59,19 @@ public:
     // again at each call while it cannot). Returns a line for the log when it
     // took the file again, or the first time it could not; else empty.
     std::string keepLock();
-    // Why no lock file is held, or why no one can ask for the window.
+    // Why no lock file is held, or why it is not in the runtime folder, or why no one can ask for the window.
     const std::string& failure() const { return failure_; }
 
 private:
+    // Takes the lock file, in the runtime folder or else in the
+    // configuration's folder; false when another process holds it.
+    bool takeLockFile(const std::string& configPath, const std::string& name);
     std::string retakeLock();  // empty when done, else why not
 
     int lockFd_ = -1;
     int listenFd_ = -1;
     std::string lockPath_;
+    bool lockInOwnFolder_ = false;  // the lock file is in the configuration's folder, not the runtime folder
     std::string failure_;
     std::string lockTrouble_;  // the last reason keepLock() told for not holding the file at the path
 };
@@ -89,6 +96,9 @@ public:
     Answer wait(int waitMs);
     // A listener of this user took the request (it may not have answered).
     bool reachedListener() const { return reached_; }
+    // The last connection was refused: no one listens on the name (a copy
+    // whose window has closed, or none at all).
+    bool noListener() const { return noListener_; }
     // Why there is no answer yet, or whose the socket is.
     const std::string& why() const { return why_; }
 
@@ -100,5 +110,6 @@ private:
     int fd_ = -1;
     bool reached_ = false;
     bool otherUser_ = false;
+    bool noListener_ = false;
     std::string why_;
 };

@@ -55,6 +55,22 @@ Lock lockFileAt(const std::string& path, int* fd, std::string* why) {
     return Lock::Failed;
 }
 
+// Another process holds the lock file at path (false when there is none).
+bool lockHeldAt(const std::string& path) {
+    if (path.empty()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // lets go at once of a lock it took
+    return held;
+}
+
+// Where a start without the runtime folder keeps the lock file ("" when that folder is no one's alone).
+std::string ownLockPath(const std::string& configPath, const std::string& name) {
+    Result<std::string> own = ownFolderOf(configPath);
+    return own ? *own + "/" + name : std::string();
+}
+
 void addLine(std::string& text, const std::string& line) { text += (text.empty() ? "" : "; ") + line; }
 }  // namespace
 
@@ -64,6 +80,7 @@ void SingleInstance::release() {
     closeFd(listenFd_);
     closeFd(lockFd_);  // releases the lock; the file stays for the next start
     lockPath_.clear();
+    lockInOwnFolder_ = false;
     failure_.clear();
     lockTrouble_.clear();
 }
@@ -71,15 +88,9 @@ void SingleInstance::release() {
 SingleInstance::Claim SingleInstance::claim(const std::string& configPath) {
     release();
     const InstanceKey key = instanceKeyOf(configPath);
-    Result<std::string> folder = runtimeFolder();
-    if (!folder) {
-        failure_ = "no runtime folder for the lock file (" + errorReason(folder.error()) + ")";
-    } else {
-        lockPath_ = *folder + "/" + key.lockName;
-        std::string why;
-        const Lock lock = lockFileAt(lockPath_, &lockFd_, &why);
-        if (lock == Lock::Busy) return Claim::Busy;
-        if (lock == Lock::Failed) failure_ = why;
+    if (!takeLockFile(configPath, key.lockName)) {
+        release();
+        return Claim::Busy;
     }
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const bool listening =
@@ -92,6 +103,40 @@ SingleInstance::Claim SingleInstance::claim(const std::string& configPath) {
     if (err == EADDRINUSE) return Claim::NameTaken;
     addLine(failure_, "cannot listen for later starts: " + osErrorText(err));
     return Claim::First;
+}
+
+bool SingleInstance::takeLockFile(const std::string& configPath, const std::string& name) {
+    std::string trouble;
+    Result<std::string> runtime = runtimeFolder();
+    if (!runtime) {
+        trouble = "no runtime folder for the lock file (" + errorReason(runtime.error()) + ")";
+    } else {
+        lockPath_ = *runtime + "/" + name;
+        const Lock lock = lockFileAt(lockPath_, &lockFd_, &trouble);
+        if (lock == Lock::Busy) return false;
+        // A copy that could not have the runtime folder holds its lock in the
+        // configuration's own folder: this start does not run beside it.
+        if (lock == Lock::Taken) return !lockHeldAt(ownLockPath(configPath, name));
+    }
+    // The runtime folder cannot be had (another user spoiled it, it is full):
+    // the configuration's own folder keeps the file to one copy instead.
+    Result<std::string> own = ownFolderOf(configPath);
+    if (!own) {
+        failure_ = trouble + "; the configuration's folder cannot hold it either (" + errorReason(own.error()) + ")";
+        return true;
+    }
+    const std::string path = *own + "/" + name;
+    std::string why;
+    const Lock lock = lockFileAt(path, &lockFd_, &why);
+    if (lock == Lock::Busy) return false;
+    if (lock == Lock::Failed) {
+        failure_ = trouble + "; " + why;
+        return true;
+    }
+    lockPath_ = path;
+    lockInOwnFolder_ = true;
+    failure_ = trouble + "; the lock file is " + path + " instead";
+    return true;
 }
 
 void SingleInstance::runWithoutListening(const std::string& why) {
@@ -141,10 +186,13 @@ std::string SingleInstance::keepLock() {
 std::string SingleInstance::retakeLock() {
     // Deleted or replaced (the folder tidied, the file moved): the name is
     // ours while we listen, so a later start cannot have run beside us; take
-    // the file at the path again.
-    Result<std::string> folder = runtimeFolder();
-    if (!folder) return "the lock file " + lockPath_ + " is gone and cannot be made again (" +
-                        errorReason(folder.error()) + ")";
+    // the file at the path again (the runtime folder made again when it went).
+    if (!lockInOwnFolder_) {
+        Result<std::string> folder = runtimeFolder();
+        if (!folder)
+            return "the lock file " + lockPath_ + " is gone and cannot be made again (" +
+                   errorReason(folder.error()) + ")";
+    }
     int fd = -1;
     std::string why;
     const Lock lock = lockFileAt(lockPath_, &fd, &why);

@@ -54,7 +54,12 @@ StartClaim claimStart(SingleInstance& instance, const std::string& configPath, i
         }
         if (answer == RaiseRequest::Answer::OtherUser)
             return ends(instance, StartClaim::Outcome::OtherUser, configPath, ask.why());
-        if (monotonicMs() >= end) return ends(instance, StartClaim::Outcome::NoAnswer, configPath, ask.why());
+        if (monotonicMs() < end) continue;
+        // The lock is held but no one listens: the holder's window has gone
+        // and it is still ending (its last save, its teardown).
+        if (claim == SingleInstance::Claim::Busy && ask.noListener())
+            return ends(instance, StartClaim::Outcome::Closing, configPath, ask.why());
+        return ends(instance, StartClaim::Outcome::NoAnswer, configPath, ask.why());
     }
 }
 

@@ -12,6 +12,7 @@ struct StartClaim {
         Run,        // this start runs on the file
         Raised,     // the running copy was asked to bring its window forward
         NoAnswer,   // a copy holds the file and does not answer (note says why)
+        Closing,    // a copy holds the file but no longer listens: its window has closed and it is ending
         OtherUser,  // the copy's socket belongs to another user: nothing was asked (note says whose)
     };
     Outcome outcome = Outcome::Run;

@@ -7,7 +7,8 @@
 #include "core/core_log.h"
 #include "platform/error_names.h"
 
-ConfigSaver::ConfigSaver(Write write, Written written) : write_(std::move(write)), written_(std::move(written)) {}
+ConfigSaver::ConfigSaver(Write write, Written written, Pending pending)
+    : write_(std::move(write)), written_(std::move(written)), pending_(std::move(pending)) {}
 
 ConfigSaver::~ConfigSaver() {
     {
@@ -25,6 +26,8 @@ bool ConfigSaver::queue(ConfigSave save) {
         if (started_) {
             if (waiting_) ++replaced_;
             waiting_ = std::make_unique<ConfigSave>(std::move(save));
+            if (!toldPending_ && pending_) pending_(true);
+            toldPending_ = true;
             changed_.notify_all();
             return true;
         }
@@ -48,6 +51,10 @@ void ConfigSaver::run() {
         save.reset();
         lock.lock();
         busy_ = false;
+        if (!waiting_ && toldPending_) {
+            toldPending_ = false;
+            if (pending_) pending_(false);
+        }
         changed_.notify_all();
     }
 }
@@ -63,8 +70,28 @@ uint64_t ConfigSaver::replacedCount() {
 }
 
 namespace {
+struct WriterSeam {
+    Mutex mu;
+    ConfigSaver::Write write GUARDED_BY(mu);  // null: the file
+};
+
+WriterSeam& writerSeam() {
+    static WriterSeam* seam = new WriterSeam;  // read by the saver's thread, which may outlive main
+    return *seam;
+}
+
+Status writeFile(const ConfigSave& save) {
+    WriterSeam& seam = writerSeam();
+    ConfigSaver::Write write;
+    {
+        MutexLock lock(seam.mu);
+        write = seam.write;
+    }
+    return write ? write(save) : writeConfigurationFile(save.path, *save.state, save.layouts);
+}
+
 Status writeSave(const ConfigSave& save) {
-    Status written = writeConfigurationFile(save.path, *save.state, save.layouts);
+    Status written = writeFile(save);
     if (!written)
         coreLog("[core] config save failed: %s (%s)", coreErrorName(written.error()),
                 errorReason(written.error()).c_str());
@@ -76,7 +103,8 @@ void tellGui(const ConfigSave& save, const Status& written) {
 }
 
 ConfigSaver& saver() {
-    static ConfigSaver* s = new ConfigSaver(writeSave, tellGui);  // its thread may outlive main
+    // Its thread may outlive main.
+    static ConfigSaver* s = new ConfigSaver(writeSave, tellGui, [](bool pending) { gui_config_save_pending(pending); });
     return *s;
 }
 }  // namespace
@@ -84,3 +112,9 @@ ConfigSaver& saver() {
 void queueConfigSave(ConfigSave save) { saver().queue(std::move(save)); }
 
 bool settleConfigSaves(std::chrono::milliseconds allowed) { return saver().settle(allowed); }
+
+void setConfigFileWriter(ConfigSaver::Write write) {
+    WriterSeam& seam = writerSeam();
+    MutexLock lock(seam.mu);
+    seam.write = std::move(write);
+}

@@ -28,8 +28,12 @@ public:
     // Runs on the saver's thread for each state taken: writes it and says how it went.
     using Write = std::function<Status(const ConfigSave&)>;
     using Written = std::function<void(const ConfigSave&, const Status&)>;
+    // Told true when a state is handed over while none waits or is written,
+    // false when the last one is written (or failed). Called with the saver's
+    // lock held, so the reports keep their order: it must not wait.
+    using Pending = std::function<void(bool)>;
 
-    ConfigSaver(Write write, Written written);
+    ConfigSaver(Write write, Written written, Pending pending = {});
     ConfigSaver(const ConfigSaver&) = delete;
     ConfigSaver& operator=(const ConfigSaver&) = delete;
     // Only for savers whose thread has ended or never started (tests): the
@@ -50,19 +54,25 @@ private:
 
     const Write write_;
     const Written written_;
+    const Pending pending_;
     Mutex mu_;
     std::condition_variable changed_;                       // a state handed over, or one written
     std::unique_ptr<ConfigSave> waiting_ GUARDED_BY(mu_);   // the newest state not taken yet
     bool busy_ GUARDED_BY(mu_) = false;                     // the thread writes a state it took
     bool started_ GUARDED_BY(mu_) = false;
+    bool toldPending_ GUARDED_BY(mu_) = false;              // pending_(true) was told, false not yet
     bool stop_ GUARDED_BY(mu_) = false;                     // the destructor asks the thread to end
     uint64_t replaced_ GUARDED_BY(mu_) = 0;
     ThreadHandle thread_;
 };
 
 // The program's saver: writes with writeConfigurationFile, logs a failure and
-// tells the GUI each outcome (gui_config_saved). Never destroyed.
+// tells the GUI each outcome (gui_config_saved) and when saves wait
+// (gui_config_save_pending). Never destroyed.
 void queueConfigSave(ConfigSave save);
 // At exit (the window is gone) and in tests: waits up to allowed for the last
 // state handed over to be written. True when it was.
 bool settleConfigSaves(std::chrono::milliseconds allowed);
+// Tests: what the program's saver writes with instead of
+// writeConfigurationFile (a disk that does not answer); null: the file again.
+void setConfigFileWriter(ConfigSaver::Write write);

@@ -26,6 +26,7 @@ TEST(ConfigSaver, AHangingWriteNeverHoldsTheCallerAndTheNewestStateWins) {
     Gate disk;
     std::mutex mu;
     std::vector<int> written, told;
+    std::vector<bool> pending;  // what the saver told of saves waiting, in order
     ConfigSaver saver(
         [&](const ConfigSave& save) {
             if (save.state->layout_columns == 1) disk.pass();  // the first write hangs until released
@@ -36,6 +37,10 @@ TEST(ConfigSaver, AHangingWriteNeverHoldsTheCallerAndTheNewestStateWins) {
         [&](const ConfigSave& save, const Status& status) {
             std::lock_guard<std::mutex> lock(mu);
             if (status) told.push_back(save.state->layout_columns);
+        },
+        [&](bool waiting) {
+            std::lock_guard<std::mutex> lock(mu);
+            pending.push_back(waiting);
         });
 
     EXPECT_TRUE(saver.queue(saveOf(1)));
@@ -47,8 +52,10 @@ TEST(ConfigSaver, AHangingWriteNeverHoldsTheCallerAndTheNewestStateWins) {
 
     disk.open();
     ASSERT_TRUE(saver.settle(20s));
-    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_EQ(saver.replacedCount(), 2u);
+    std::lock_guard<std::mutex> lock(mu);  // after the saver's own lock, never inside it
     EXPECT_EQ(written, (std::vector<int>{1, 4}));  // the states in between were replaced
     EXPECT_EQ(told, (std::vector<int>{1, 4}));
-    EXPECT_EQ(saver.replacedCount(), 2u);
+    // Waiting from the first hand-over until the last state was written: told once each way.
+    EXPECT_EQ(pending, (std::vector<bool>{true, false}));
 }

@@ -75,3 +75,9 @@ std::string rightStatusText() {
     StatusPanel* panel = f ? findStatusPanel(f) : nullptr;
     return panel ? panel->text(1).utf8_string() : "?";
 }
+
+std::string settingsStatusText() {
+    MainFrame* f = mainFrame.load();
+    StatusPanel* panel = f ? findStatusPanel(f) : nullptr;
+    return panel ? panel->text(2).utf8_string() : "?";
+}

@@ -39,3 +39,5 @@ struct PrivateDisplayRun {
 
 // The text of the status bar's right-hand field ("?" without a window). GUI thread.
 std::string rightStatusText();
+// The text of the status bar's settings field ("?" without a window). GUI thread.
+std::string settingsStatusText();

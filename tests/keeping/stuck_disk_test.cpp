@@ -112,6 +112,12 @@ void onGui(std::function<void()> f) {
     waitFor([done] { return done->load(); }, 30s);
 }
 
+std::string settingsNow() {
+    std::string text;
+    onGui([&text] { text = settingsStatusText(); });
+    return text;
+}
+
 std::string statusNow() {
     std::string text;
     onGui([&text] { text = rightStatusText(); });
@@ -255,10 +261,10 @@ void drive() {
     // A save that failed, then one that worked, as the core's saver reports them.
     gui_config_saved(1, configPath.c_str(), "Too many open files");
     waitFor([] { return logHas("[gui] settings not saved: "); });
-    const std::string failed = statusNow();
+    const std::string failed = settingsNow();
     gui_config_saved(0, configPath.c_str(), "");
     waitFor([] { return logHas("[gui] settings saved again: "); });
-    const std::string cleared = statusNow();
+    const std::string cleared = settingsNow();
     {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.statusFailed = failed;

@@ -175,19 +175,49 @@ TEST(SingleInstance, AStartDuringTheLastCopysExitRuns) {
     close(ready[1]);
 }
 
-// Where no lock file can be made the socket name alone keeps the file to one
-// copy, and settings are saved.
-TEST(SingleInstance, WithoutARuntimeFolderTheSocketNameAloneDecides) {
+// Where the runtime folder cannot be had the lock file lives in the
+// configuration's own folder, and settings are saved.
+TEST(SingleInstance, WithoutARuntimeFolderTheLockFileIsInTheConfigurationsFolder) {
     Place place;
     ASSERT_TRUE(writeWholeFile(place.runtime.path() + "/halvorine-vivuvoz", "not a folder"));
     SingleInstance first;
     const StartClaim start = claimStart(first, place.config, 300);
     EXPECT_EQ(start.outcome, Outcome::Run);
-    EXPECT_FALSE(first.holdsLockFile());
+    EXPECT_TRUE(first.holdsLockFile());
+    EXPECT_EQ(first.lockPath().rfind(place.dir.path() + "/", 0), 0u) << first.lockPath();
     EXPECT_TRUE(start.saveable);
     EXPECT_NE(start.note.find("no runtime folder"), std::string::npos) << start.note;
     SingleInstance second;
     EXPECT_EQ(claimStart(second, place.config, 300).outcome, Outcome::NoAnswer);
+}
+
+// A copy that has closed its window holds the lock while it ends (its last
+// save may wait on the disk): a start meanwhile is told so, not that the copy
+// does not answer.
+TEST(SingleInstance, AStartWhileTheCopyIsClosingIsToldSo) {
+    Place place;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t ending = fork();
+    ASSERT_GE(ending, 0);
+    if (ending == 0) {
+        SingleInstance instance;
+        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
+        instance.stopListening();  // its window closed
+        (void)!write(ready[1], "x", 1);
+        char byte = 0;
+        (void)!read(done[0], &byte, 1);  // its last save still waits
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    SingleInstance next;
+    const StartClaim start = claimStart(next, place.config, 500);
+    EXPECT_EQ(start.outcome, Outcome::Closing) << start.note;
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    EXPECT_EQ(exitCodeOf(ending), 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // The lock is the process's: a child process on the same file sees it taken.
@@ -279,6 +309,54 @@ TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
 
     kill(squatter, SIGKILL);
     exitCodeOf(squatter);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Another user made the runtime folder first (XDG_RUNTIME_DIR unset, so it is
+// /tmp/halvorine-vivuvoz-<uid>) and binds the socket name: the first start
+// keeps its lock in the configuration's folder and saves; no later start runs
+// beside it, neither one that meets the same folder nor one that finds the
+// runtime folder usable again.
+TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    Place place;
+    const std::string spoiled = place.runtime.path() + "/halvorine-vivuvoz";
+    ASSERT_EQ(mkdir(spoiled.c_str(), 0700), 0);
+    ASSERT_EQ(chown(spoiled.c_str(), kNobody, kNobody), 0);
+    const InstanceKey key = instanceKeyOf(place.config);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
+            _exit(3);
+        (void)!write(ready[1], "x", 1);
+        for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    SingleInstance first;
+    const StartClaim start = claimStart(first, place.config, 2000);
+    EXPECT_EQ(start.outcome, Outcome::Run) << start.note;
+    EXPECT_TRUE(start.saveable) << start.note;
+    EXPECT_EQ(first.lockPath().rfind(place.dir.path() + "/", 0), 0u) << first.lockPath();
+
+    SingleInstance second;
+    const StartClaim next = claimStart(second, place.config, 2000);
+    EXPECT_EQ(next.outcome, Outcome::OtherUser) << next.note;
+
+    // The other user lets go of both: a start that now has the runtime folder
+    // and the name still finds the first copy's lock.
+    kill(squatter, SIGKILL);
+    exitCodeOf(squatter);
+    ASSERT_EQ(rmdir(spoiled.c_str()), 0);
+    SingleInstance third;
+    EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
     close(ready[0]);
     close(ready[1]);
 }

@@ -357,6 +357,7 @@ void gui_connect_failed(int camera) { RecordingBridge::instance().onConnectFaile
 void gui_config_saved(int failed, const char* path, const char* reason) {
     RecordingBridge::instance().onSaved(failed, path, reason);
 }
+void gui_config_save_pending(int) {}
 void gui_show_error(const char*, const char*) {}
 void gui_request_quit(void) {}
 void gui_set_profiles(int camera, const char* const* names, int count) {
