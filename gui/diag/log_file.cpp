@@ -67,7 +67,8 @@ constexpr auto LOG_EXIT_WAIT = std::chrono::seconds(2);
 // The counts of lines the file lost are told on standard error too.
 void tellOnStandardError(const std::string& notice) { copyToStandardError(notice.data(), notice.size()); }
 
-LogSink::LogSink() : queue(LOG_QUEUE_BYTES, LogQueue::Target{appendLine, {}, tellOnStandardError, "the log file", "hv-log"}) {
+LogSink::LogSink()
+    : queue(LOG_QUEUE_BYTES, LogQueue::Target{appendLine, {}, tellOnStandardError, "the log file", "hv-log"}) {
     std::atexit([] { sink().queue.finish(LOG_EXIT_WAIT); });
 }
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-
 namespace {
 // How long a crash waits for a line being written to finish.
 constexpr int CRASH_TRIES = 200;
@@ -15,7 +14,8 @@ constexpr auto EXIT_LINE_WAIT = std::chrono::milliseconds(500);
 
 LogQueue::LogQueue(std::size_t capacityBytes, Target target) : capacity_(capacityBytes), target_(std::move(target)) {}
 
-LogQueue::LogQueue(std::size_t capacityBytes, Write write) : LogQueue(capacityBytes, Target{std::move(write), {}, nullptr, "the log file", "hv-log"}) {}
+LogQueue::LogQueue(std::size_t capacityBytes, Write write)
+    : LogQueue(capacityBytes, Target{std::move(write), {}, nullptr, "the log file", "hv-log"}) {}
 
 void LogQueue::tell(const std::string& text) const {
     if (target_.tell) target_.tell(text);

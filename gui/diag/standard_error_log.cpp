@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "gui/diag/log_file.h"
 #include "gui/diag/log_queue.h"
 #include "platform/file_handle.h"
 #include "platform/standard_error.h"
@@ -22,6 +23,9 @@ bool writeLineNoWait(const std::string& line) { return writeStandardErrorNoWait(
 
 bool writeNoWaitForCrash(int, const char* text, std::size_t len) { return writeStandardErrorNoWait(text, len); }
 
+// The counts of lines standard error lost are told in the log file too.
+void tellInLogFile(const std::string& notice) { writeLogLine(notice.c_str()); }
+
 // The queue once made, for the crash handler (which must not make it).
 std::atomic<LogQueue*> made{nullptr};
 
@@ -29,7 +33,7 @@ std::atomic<LogQueue*> made{nullptr};
 LogQueue& queue() {
     static LogQueue* q = [] {
         auto* fresh = new LogQueue(STDERR_QUEUE_BYTES,
-                                   LogQueue::Target{writeLine, writeLineNoWait, nullptr, "standard error", "hv-stderr"});
+                                   LogQueue::Target{writeLine, writeLineNoWait, tellInLogFile, "standard error", "hv-stderr"});
         made.store(fresh, std::memory_order_release);
         std::atexit([] { queue().finish(STDERR_EXIT_WAIT); });
         return fresh;

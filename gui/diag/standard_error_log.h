@@ -5,7 +5,7 @@
 // file system that stops answering holds only that thread, never the caller.
 // The queue holds 256 KiB: a line that finds it full is dropped and counted,
 // and the count is told on standard error with the next line that goes
-// through. Where no thread can be had, a line is written only if standard
+// through, and in the log file. Where no thread can be had, a line is written only if standard
 // error takes it at once.
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The program's standard error as a pipe whose reader stopped reading: log
 // lines and the writes that must not wait return at once, what did not fit is
 // counted, and once the reader reads again the lines come through with the
-// count told.
+// count told there and in the log file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -104,13 +104,13 @@ TEST(StandardErrorLog, AReaderThatStopsHoldsNoCallerAndTheDropsAreToldOnceItRead
 
     guiLog("[test] after the drops");
     const std::string got = readUntil("[test] after the drops\n", 60s);
-    EXPECT_NE(got.find("[gui] log: " + std::to_string(dropped) + " lines dropped (standard error fell behind)\n"),
-              std::string::npos)
-        << got.substr(0, 2000);
+    const std::string notice = "[gui] log: " + std::to_string(dropped) + " lines dropped (standard error fell behind)\n";
+    EXPECT_NE(got.find(notice), std::string::npos) << got.substr(0, 2000);
     EXPECT_NE(got.find("[test] line 0 " + body + "\n"), std::string::npos);
     EXPECT_NE(got.find("[test] after the drops\n"), std::string::npos);
     ASSERT_TRUE(settleStandardError(20s));
     EXPECT_TRUE(writeStandardErrorNoWait("direct\n", 7));  // read again: it goes through
     EXPECT_NE(readUntil("direct\n", 20s).find("direct\n"), std::string::npos);
-    EXPECT_TRUE(settleLogLines(20s));  // the log file has them all before its folder goes
+    ASSERT_TRUE(settleLogLines(20s));  // the log file has them all before its folder goes
+    EXPECT_NE(readWholeFile(logFilePath()).find(notice), std::string::npos);  // the count is in the log too
 }
