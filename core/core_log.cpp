@@ -7,11 +7,10 @@
 
 #include "boundary/bridge.h"
 #include "foundation/control_bytes.h"
-#include "platform/file_handle.h"
 #include "platform/mutex.h"
 
 namespace {
-// Keeps one line whole on stderr and in the log window; guards no field.
+// Keeps the core's lines in the order they were made; guards no field.
 Mutex& coreLogLock() {
     static Mutex lock;
     return lock;
@@ -37,8 +36,6 @@ bool formatLine(char* buf, const char* prefix, const char* fmt, va_list ap) {
 
 void emit(const char* line) {
     MutexLock guard(coreLogLock());
-    size_t len = std::strlen(line);
-    writeStandardError(line, len);
     gui_log(line);
 }
 }  // namespace

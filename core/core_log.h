@@ -1,8 +1,9 @@
 #pragma once
 // The core's one log facility. A line is formatted into a 1024-byte stack buffer
 // (a line that does not fit is dropped whole), control bytes are replaced by '?'
-// so outside text cannot forge lines, and it is written under one lock to
-// standard error and to gui_log. No allocation on this path.
+// so outside text cannot forge lines, and it is handed under one lock to
+// gui_log, which queues it for the log file and for standard error (neither
+// waits for its reader). No allocation on this path.
 
 #include <cstddef>
 

@@ -24,7 +24,7 @@
 #include "core/core_state.h"
 #include "core/entry_points.h"
 #include "platform/fatal_signals.h"
-#include "platform/file_handle.h"
+#include "platform/standard_error.h"
 #include "platform/start_claim.h"
 
 namespace {
@@ -34,7 +34,7 @@ constexpr auto CONFIG_SAVE_EXIT_WAIT = std::chrono::seconds(5);
 constexpr auto UNSAVED_MARKER_WAIT = std::chrono::seconds(1);
 
 // Crash line of the core, written from the fatal-signal dispatcher: stack
-// buffer and write(2) only.
+// buffer and write(2) only, given up when standard error does not take it at once.
 void appendText(char* buf, size_t cap, size_t& used, const char* text) {
     while (*text && used + 1 < cap) buf[used++] = *text++;
 }
@@ -57,7 +57,7 @@ void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
     appendText(line, sizeof line, used, " at 0x");
     appendNumber(line, sizeof line, used, reinterpret_cast<unsigned long>(fault_address), 16);
     appendText(line, sizeof line, used, "\n");
-    writeStandardError(line, used);
+    writeStandardErrorNoWait(line, used);
 }
 
 struct StartupConfig {
@@ -176,6 +176,7 @@ int runCore() {
 
 int coreMain(int, char**) {
     installFatalSignalDispatcher();
+    prepareStandardErrorNoWait();  // the crash line's way to standard error, ready before any crash
     setCoreCrashWriter(writeCoreCrashLine);
     coreLog("[core] main: entry");
     installFfmpegLogBridge();

@@ -10,6 +10,7 @@
 #include "gui/core_link.h"
 #include "gui/diag/gui_log.h"
 #include "gui/diag/log_file.h"
+#include "gui/diag/standard_error_log.h"
 #include "gui/frame_delivery.h"
 #include "gui/gui_queue.h"
 #include "gui/keeping/snapshot_writer.h"
@@ -30,8 +31,10 @@ void logAssert(const wxString& file, int line, const wxString& func, const wxStr
 bool renderUp = false;
 wxWeakRef<wxSplashScreen> splashScreen;  // GUI thread; cleared by wx when the splash goes
 constexpr auto SNAPSHOT_FINISH_WAIT = std::chrono::seconds(2);
-// And the log lines still queued.
+// And the log lines still queued, for the file and then for standard error
+// (whose reader may have stopped reading: a short wait).
 constexpr auto LOG_FINISH_WAIT = std::chrono::seconds(2);
+constexpr auto STDERR_FINISH_WAIT = std::chrono::seconds(1);
 }  // namespace
 
 App::App() {
@@ -99,8 +102,9 @@ int App::OnExit() {
     stopAudio();
     // The window is gone: snapshots still being written get a moment to finish.
     finishSnapshots(SNAPSHOT_FINISH_WAIT);
-    // The log's queue too; the lines logged after this wait for their own write.
+    // The log's queues too; the lines logged after this wait for their own write.
     finishLogLines(LOG_FINISH_WAIT);
+    finishStandardError(STDERR_FINISH_WAIT);
     if (renderUp) renderRelease();
     renderUp = false;
     return wxApp::OnExit();

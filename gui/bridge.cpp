@@ -5,6 +5,7 @@
 #include "boundary/limits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gui/frame_payload.h"
 #include "gui/gui_queue.h"
 #include "gui/diag/log_file.h"
+#include "gui/diag/standard_error_log.h"
 #include "gui/keeping/keeping.h"
 #include "gui/main_frame.h"
 #include "gui/outside_requests.h"
@@ -117,7 +119,9 @@ bool queueToGui(std::function<void()> closure) {
 extern "C" {
 
 void gui_log(const char* line) {
-    if (line) writeLogLine(line);
+    if (!line) return;
+    copyToStandardError(line, std::strlen(line));
+    writeLogLine(line);
 }
 
 void gui_set_status(int camera, const char* text) {

@@ -17,6 +17,7 @@
 #include "gui/display_check.h"
 #include "gui/outside_requests.h"
 #include "gui/render/render_threads.h"
+#include "gui/toolkit_log.h"
 #include "platform/start_claim.h"
 #include "platform/termination_signals.h"
 
@@ -94,6 +95,7 @@ extern "C" int gui_run(const CoreCallbacks* callbacks, void* context, const Stat
     setLogLineObserver(core_telemetry_line);
     restartTelemetryFromSettings();
     installCrashHandler();
+    routeToolkitMessagesToLog();
 
     // wxGLCanvas on this wx build speaks GLX only: keep GTK on X11 (XWayland too).
     setenv("GDK_BACKEND", "x11", 1);

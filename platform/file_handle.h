@@ -88,8 +88,11 @@ Status renameFile(const std::string& from, const std::string& to);
 Status removeFile(const std::string& path);
 
 // Writes len bytes to the descriptor with write(2) alone, going on after
-// short writes until all are written or a write fails. Safe in a signal
-// handler; for log lines and crash lines, whose failure nobody could report.
-void writeRawAll(int fd, const char* text, std::size_t len);
+// short writes and interruptions until all are written or a write fails
+// (false). Safe in a signal handler; for log lines and crash lines. It waits
+// as long as the descriptor does: standard error is written this way only by
+// the thread of its own (gui/diag/standard_error_log.h); every other writer
+// of it uses writeStandardErrorNoWait (platform/standard_error.h).
+bool writeRawAll(int fd, const char* text, std::size_t len);
 // The same to the standard error stream.
-void writeStandardError(const char* text, std::size_t len);
+bool writeStandardError(const char* text, std::size_t len);

@@ -144,13 +144,15 @@ Status removeFile(const std::string& path) {
     return {};
 }
 
-void writeRawAll(int fd, const char* text, std::size_t len) {
+bool writeRawAll(int fd, const char* text, std::size_t len) {
     while (len > 0) {
         const ssize_t n = ::write(fd, text, len);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         text += n;
         len -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
-void writeStandardError(const char* text, std::size_t len) { writeRawAll(STDERR_FILENO, text, len); }
+bool writeStandardError(const char* text, std::size_t len) { return writeRawAll(STDERR_FILENO, text, len); }

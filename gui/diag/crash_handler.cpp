@@ -7,8 +7,10 @@
 
 #include "gui/diag/crash_line.h"
 #include "gui/diag/log_file.h"
+#include "gui/diag/standard_error_log.h"
 #include "platform/fatal_signals.h"
 #include "platform/file_handle.h"
+#include "platform/standard_error.h"
 
 namespace {
 // Written once by installCrashHandler before the writer is registered; only
@@ -31,9 +33,10 @@ int findExecutable(struct dl_phdr_info* info, size_t, void* data) {
 
 void crashHandler(int signal, void* fault_address, void* const* frames, int frame_count) {
     int fd = logFileDescriptor();
+    // The lines before the fault come first; standard error's only as far as it takes them at once.
+    if (fd >= 0) writeQueuedLogLinesForCrash(fd);
+    writeQueuedStandardErrorForCrash();
     if (fd < 0) return;
-    // The lines before the fault come first.
-    writeQueuedLogLinesForCrash(fd);
     char line[CRASH_LINE_BYTES];
     // frames[0] is the dispatcher's own frame.
     int skip = frame_count > 0 ? 1 : 0;
@@ -51,6 +54,7 @@ void installCrashHandler() {
     done = true;
     dl_iterate_phdr(findExecutable, &exeImage);
     openLogFile();
+    prepareStandardErrorNoWait();
     installFatalSignalDispatcher();
     setGuiCrashWriter(crashHandler);
 }

@@ -5,7 +5,7 @@
 
 #include "gui/diag/log_file.h"
 #include "gui/diag/log_text.h"
-#include "platform/file_handle.h"
+#include "gui/diag/standard_error_log.h"
 
 namespace {
 void emit(bool toStderr, const char* fmt, va_list ap) {
@@ -15,10 +15,7 @@ void emit(bool toStderr, const char* fmt, va_list ap) {
     if (n < 0) return;
     size_t len = static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
     len = shapeGuiLogText(buf, len, GUI_LOG_LINE_MAX_TEXT);
-    if (toStderr) {
-        writeStandardError(buf, len);
-        if (len == 0 || buf[len - 1] != '\n') writeStandardError("\n", 1);
-    }
+    if (toStderr) copyToStandardError(buf, len);
     writeLogLine(buf);
 }
 }  // namespace

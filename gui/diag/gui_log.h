@@ -1,7 +1,8 @@
 #pragma once
 // GUI log lines: formatted into 1024 bytes, cut to 1023 at a UTF-8 character
-// boundary, control bytes replaced, written to standard error (flushed) and then
-// to the log sink. A line feed is added when the text has none.
+// boundary, control bytes replaced, queued for standard error
+// (standard_error_log.h) and for the log sink. A line feed is added when the
+// text has none. Neither waits for its reader or disk.
 
 #include "foundation/printf_format.h"
 

@@ -10,6 +10,8 @@
 #include "gui/diag/log_file_writer.h"
 #include "gui/diag/log_queue.h"
 #include "gui/diag/log_text.h"
+#include "gui/diag/standard_error_log.h"
+#include "platform/file_handle.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -62,7 +64,11 @@ bool appendLine(const std::string& text) {
 // still gets its last lines written, within the same bound.
 constexpr auto LOG_EXIT_WAIT = std::chrono::seconds(2);
 
-LogSink::LogSink() : queue(LOG_QUEUE_BYTES, appendLine) {
+// The counts of lines the file lost are told on standard error too.
+void tellOnStandardError(const std::string& notice) { copyToStandardError(notice.data(), notice.size()); }
+
+LogSink::LogSink()
+    : queue(LOG_QUEUE_BYTES, LogQueue::Target{appendLine, {}, tellOnStandardError, "the log file", "hv-log"}) {
     std::atexit([] { sink().queue.finish(LOG_EXIT_WAIT); });
 }
 }  // namespace
@@ -79,7 +85,7 @@ bool settleLogLines(std::chrono::milliseconds allowed) { return sink().queue.set
 
 void finishLogLines(std::chrono::milliseconds allowed) { sink().queue.finish(allowed); }
 
-void writeQueuedLogLinesForCrash(int fd) { sink().queue.writeQueuedForCrash(fd); }
+void writeQueuedLogLinesForCrash(int fd) { sink().queue.writeQueuedForCrash(fd, writeRawAll); }
 
 bool openLogFile() {
     LogSink& s = sink();

@@ -4,19 +4,22 @@
 
 #include <utility>
 
-#include "platform/file_handle.h"
-
 namespace {
 // How long a crash waits for a line being written to finish.
 constexpr int CRASH_TRIES = 200;
 constexpr long CRASH_TRY_NS = 1000000;  // 1 ms
 // After finish(), how long a line waits for its own write before the log counts as stuck.
 constexpr auto EXIT_LINE_WAIT = std::chrono::milliseconds(500);
-
-void tellStandardError(const std::string& text) { writeStandardError(text.data(), text.size()); }
 }  // namespace
 
-LogQueue::LogQueue(std::size_t capacityBytes, Write write) : capacity_(capacityBytes), write_(std::move(write)) {}
+LogQueue::LogQueue(std::size_t capacityBytes, Target target) : capacity_(capacityBytes), target_(std::move(target)) {}
+
+LogQueue::LogQueue(std::size_t capacityBytes, Write write)
+    : LogQueue(capacityBytes, Target{std::move(write), {}, nullptr, "the log file", "hv-log"}) {}
+
+void LogQueue::tell(const std::string& text) const {
+    if (target_.tell) target_.tell(text);
+}
 
 LogQueue::~LogQueue() {
     {
@@ -31,9 +34,9 @@ void LogQueue::push(std::string line) {
     UniqueLock lock(mu_);
     if (crashing_.load()) return;
     if (!started_) started_ = thread_.start([this] { run(); });
-    if (!started_) {  // no thread: written here, as before there was one
+    if (!started_) {  // no thread: written here, the way that suits the caller's thread
         lock.unlock();
-        write_(line);
+        (target_.writeWithoutThread ? target_.writeWithoutThread : target_.write)(line);
         return;
     }
     if (bytes_ + line.size() > capacity_) {
@@ -51,11 +54,12 @@ void LogQueue::push(std::string line) {
     });
     if (written) return;
     stuck_ = true;
-    tellStandardError("[gui] log: the log file did not answer at exit; later lines are on standard error only\n");
+    lock.unlock();
+    tell(std::string("[gui] log: ") + target_.name + " did not answer at exit; later lines do not wait for it\n");
 }
 
 void LogQueue::run() {
-    nameCurrentThread("hv-log");
+    nameCurrentThread(target_.threadName);
     UniqueLock lock(mu_);
     for (;;) {
         const auto ready = [this]() REQUIRES(mu_) { return (!lines_.empty() || stop_) && !crashing_.load(); };
@@ -66,7 +70,7 @@ void LogQueue::run() {
         bytes_ -= line.size();
         busy_ = true;
         lock.unlock();
-        const bool written = write_(line);
+        const bool written = target_.write(line);
         lock.lock();
         ++done_;
         if (!written) {
@@ -76,8 +80,8 @@ void LogQueue::run() {
         std::string notice = written ? takeNotice() : std::string();
         if (!notice.empty()) {
             lock.unlock();
-            tellStandardError(notice);
-            write_(notice);
+            tell(notice);
+            target_.write(notice);
             lock.lock();
         }
         busy_ = false;
@@ -87,11 +91,11 @@ void LogQueue::run() {
 
 std::string LogQueue::takeNotice() {
     if (droppedUntold_ == 0 && failedUntold_ == 0) return {};
+    const std::string name = target_.name;
     std::string text = "[gui] log:";
-    if (droppedUntold_ > 0)
-        text += " " + std::to_string(droppedUntold_) + " lines dropped (the log file fell behind)";
+    if (droppedUntold_ > 0) text += " " + std::to_string(droppedUntold_) + " lines dropped (" + name + " fell behind)";
     if (droppedUntold_ > 0 && failedUntold_ > 0) text += ",";
-    if (failedUntold_ > 0) text += " " + std::to_string(failedUntold_) + " lines not written (the log file failed)";
+    if (failedUntold_ > 0) text += " " + std::to_string(failedUntold_) + " lines not written (" + name + " failed)";
     droppedUntold_ = 0;
     failedUntold_ = 0;
     return text + "\n";
@@ -114,20 +118,21 @@ void LogQueue::finish(std::chrono::milliseconds allowed) {
     if (left == 0 && droppedUntold_ == 0 && failedUntold_ == 0) return;
     const std::string text = "[gui] log: at exit " + std::to_string(left) + " lines not yet written, " +
                              std::to_string(droppedUntold_) + " dropped and " + std::to_string(failedUntold_) +
-                             " not written before (the log file did not answer)\n";
+                             " not written before (" + target_.name + " did not answer)\n";
     droppedUntold_ = 0;
     failedUntold_ = 0;
     lock.unlock();
-    tellStandardError(text);
+    tell(text);
 }
 
-void LogQueue::writeQueuedForCrash(int fd) {
+void LogQueue::writeQueuedForCrash(int fd, CrashWrite write) {
     crashing_.store(true);
     for (int i = 0; i < CRASH_TRIES; ++i) {
         if (mu_.try_lock()) {
             const bool idle = !busy_;
             if (idle)
-                for (const std::string& line : lines_) writeRawAll(fd, line.data(), line.size());
+                for (const std::string& line : lines_)
+                    if (!write(fd, line.data(), line.size())) break;
             mu_.unlock();
             if (idle) return;
         }

@@ -1,10 +1,12 @@
 #pragma once
 // Log lines handed to a thread of their own, which writes them in the order
-// they came, so no caller (the GUI thread above all) waits for the disk. The
-// queue holds a bounded number of bytes: a line that finds it full is dropped
-// and counted, and so is a line the writer could not write; the counts are
-// told in the log and on standard error with the next line that goes through,
-// and on standard error at exit.
+// they came, so no caller (the GUI thread above all) waits for the disk or a
+// reader. The queue holds a bounded number of bytes: a line that finds it full
+// is dropped and counted, and so is a line the writer could not write; the
+// counts are told through the writer with the next line that goes through,
+// and also to the target's teller (standard error, for the log file's queue),
+// and there at exit. The program has two: the log file's and standard
+// error's.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +23,23 @@ class LogQueue {
 public:
     // Writes one line (ending in a line feed) on the queue's thread; false when it could not.
     using Write = std::function<bool(const std::string& line)>;
+    // Writes to fd without allocation or locks (from the crash handler).
+    using CrashWrite = bool (*)(int fd, const char* text, std::size_t len);
 
+    // Where the lines go and what the queue's notices call it.
+    struct Target {
+        Write write;
+        // When no thread can be started, a line is written on the caller's
+        // thread with this (empty: write).
+        Write writeWithoutThread;
+        // Where the counts of lost lines are told besides the writer; none when null.
+        void (*tell)(const std::string& notice) = nullptr;
+        const char* name = "the log file";  // "... lines dropped (<name> fell behind)"
+        const char* threadName = "hv-log";
+    };
+
+    LogQueue(std::size_t capacityBytes, Target target);
+    // The log file's names, no teller (tests).
     LogQueue(std::size_t capacityBytes, Write write);
     LogQueue(const LogQueue&) = delete;
     LogQueue& operator=(const LogQueue&) = delete;
@@ -40,9 +58,10 @@ public:
     // last lines (after this) wait for their own write, boundedly.
     void finish(std::chrono::milliseconds allowed);
     // On a faulting thread, from the crash handler: writes the lines still
-    // queued to fd (no allocation, no lock waited for) and stops the queue's
-    // own writes. Gives up after a short while when the writer does not come back.
-    void writeQueuedForCrash(int fd);
+    // queued to fd with write (no allocation, no lock waited for) and stops
+    // the queue's own writes. Gives up after a short while when the writer
+    // does not come back.
+    void writeQueuedForCrash(int fd, CrashWrite write);
 
     uint64_t droppedCount();
     uint64_t failedCount();
@@ -52,8 +71,11 @@ private:
     // The counts not told yet, as one line; empty when there are none.
     std::string takeNotice() REQUIRES(mu_);
 
+    // Tells text through the target's teller, if any (no lock held).
+    void tell(const std::string& text) const;
+
     const std::size_t capacity_;
-    const Write write_;
+    const Target target_;
     Mutex mu_;
     std::condition_variable changed_;  // a line queued, one written, or the end asked
     std::deque<std::string> lines_ GUARDED_BY(mu_);

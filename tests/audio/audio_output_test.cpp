@@ -11,6 +11,7 @@
 
 #include "gui/audio/audio_log.h"
 #include "gui/diag/log_file.h"
+#include "gui/diag/standard_error_log.h"
 #include "tests/audio/fake_audio_device.h"
 #include "tests/audio/stepped_audio_clock.h"
 #include "tests/audio/tone_analysis.h"
@@ -299,8 +300,10 @@ TEST(AudioOutput, ALostDeviceIsReopenedWithBackOffAndLoggedOnce) {
 
 TEST(AudioLog, LinesGoToStandardErrorAndTheLogCutTo511Bytes) {
     std::string longText(600, 'z');
+    ASSERT_TRUE(settleStandardError(std::chrono::seconds(20)));  // earlier tests' lines are out first
     testing::internal::CaptureStderr();
     audioLog("[audio] mend check %s", longText.c_str());
+    ASSERT_TRUE(settleStandardError(std::chrono::seconds(20)));  // written by the standard error's own thread
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string cut = "[audio] mend check " + std::string(511 - 19, 'z');
     EXPECT_EQ(err, cut + "\n");

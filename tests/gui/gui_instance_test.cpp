@@ -3,6 +3,7 @@
 #include <cctype>
 #include <dirent.h>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -449,4 +451,49 @@ TEST(GuiInstance, WithoutADisplayOneLineSaysSoAndTheExitCodeIsOne) {
         EXPECT_EQ(run.output.find("ssert"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Gtk-"), std::string::npos) << run.output;
     }
+}
+
+// Standard error a pipe nobody reads (a pager nobody scrolls, a stalled log
+// collector): the pipe is full before the window is resized 200 times, and
+// the window still lays out every size, opens a dialog and ends on SIGTERM.
+TEST(GuiInstance, AStandardErrorNobodyReadsHoldsNeitherTheWindowNorItsEnd) {
+    GuiSession s;
+    REQUIRE_DISPLAY(s);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    struct Closer {
+        int* ends;
+        ~Closer() {
+            close(ends[0]);
+            close(ends[1]);
+        }
+    } closer{ends};
+    s.standardErrorTo(ends[1]);
+    s.writeConfig("window_x=\"60\" window_y=\"40\" window_w=\"1000\" window_h=\"640\" open_tabs=\"all\"", FOUR_CAMERAS);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
+    ASSERT_TRUE(s.waitForWindow("Halvorine Vivuvoz", true, STARTUP_WAIT));
+    // Fills what is left of the pipe through a second opening of it, so the
+    // program's own end keeps its blocking mode.
+    const int filler = open(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, "x", 1) > 0) {
+    }
+    close(filler);
+
+    const std::string id = s.windowId();
+    ASSERT_FALSE(id.empty());
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(s.xdotool("windowsize " + id + " " + std::to_string(700 + (i % 40) * 5) + " 600"));
+    ASSERT_TRUE(s.xdotool("windowsize --sync " + id + " 1111 600"));
+    // The grid is the window less the 180-pixel sidebar.
+    ASSERT_TRUE(s.waitForLog("area=931x", STARTUP_WAIT)) << s.log();
+    ASSERT_TRUE(s.key("alt+f"));
+    ASSERT_TRUE(s.xdotool("key --clearmodifiers o"));
+    ASSERT_TRUE(s.waitForWindow("Options", true, STARTUP_WAIT)) << s.log();
+    ASSERT_EQ(kill(s.programPid(), SIGTERM), 0);
+    EXPECT_TRUE(s.waitForExit()) << s.log();
 }

@@ -29,6 +29,8 @@ public:
     void writeConfig(const std::string& settingsAttributes, const std::string& elements);
     // Extra environment for the program ("NAME=value").
     void addEnv(const std::string& assignment) { env_.push_back(assignment); }
+    // The program's standard error (a descriptor the test keeps open); the test's own by default.
+    void standardErrorTo(int fd) { program_.standardErrorTo(fd); }
     // Runs another copy of the program (e.g. one in a folder whose name has a space).
     void setProgram(const std::string& path) { program_path_ = path; }
 

@@ -26,6 +26,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv) {
     }
     if (pid == 0) {
         dup2(pipefd[1], STDOUT_FILENO);
+        if (stderrFd_ >= 0) dup2(stderrFd_, STDERR_FILENO);
         setpgid(0, 0);
         execvp(args[0], args.data());
         _exit(127);

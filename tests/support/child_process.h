@@ -18,6 +18,8 @@ public:
 
     // Starts argv[0] (searched on PATH when it has no '/').
     bool start(const std::vector<std::string>& argv);
+    // The next start gives the child this descriptor as its standard error (-1: the test's own).
+    void standardErrorTo(int fd) { stderrFd_ = fd; }
     // Waits for a stdout line starting with prefix; returns the rest of the line.
     bool waitForLine(const std::string& prefix, std::string* rest, std::chrono::milliseconds timeout);
     // Starts and waits for "READY <port>"; returns the port or 0.
@@ -34,6 +36,7 @@ public:
 private:
     void readLoop(int fd);
     pid_t pid_ = -1;
+    int stderrFd_ = -1;
     std::thread reader_;
     std::mutex mu_;
     std::vector<std::string> lines_;

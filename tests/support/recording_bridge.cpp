@@ -1,5 +1,6 @@
 #include "tests/support/recording_bridge.h"
 
+#include <cstdio>
 #include <cstring>
 
 RecordingBridge& RecordingBridge::instance() {
@@ -325,7 +326,11 @@ int gui_run(const CoreCallbacks* callbacks, void*, const StateSnapshot* state) {
     return 0;
 }
 
-void gui_log(const char* line) { RecordingBridge::instance().onLog(line); }
+void gui_log(const char* line) {
+    // Like the program's bridge, the line goes to standard error too (here on the caller's thread).
+    if (line) std::fputs(line, stderr);
+    RecordingBridge::instance().onLog(line);
+}
 void gui_set_status(int camera, const char* text) { RecordingBridge::instance().onStatus(camera, text); }
 
 int gui_post_frame_gpu(int camera, StreamState* owner, AVFrame* frame, void*, int, int width, int height,

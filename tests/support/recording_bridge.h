@@ -131,7 +131,7 @@ public:
     void setLayouts(const LayoutRecord* l, int count);
     int getLayouts(LayoutRecord* out, int max);
 
-    bool echoLog = false;  // also print log lines (stderr already has them)
+    bool echoLog = false;  // also print log lines (gui_log puts them on stderr already)
 
 private:
     RecordingBridge();
