@@ -8,6 +8,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_io.h"
 #include "platform/mutex.h"
+#include "platform/standard_error.h"
 #include "platform/threads.h"
 
 namespace {
@@ -37,7 +38,8 @@ void tellUnsavedAtExit(const std::string& configPath, std::chrono::milliseconds 
     if (configPath.empty()) return;
     const std::string line = "halvorine-vivuvoz: the last settings change was not saved: " + configPath +
                              " did not answer before the program ended\n";
-    writeStandardError(line.data(), line.size());
+    // The process is ending: a standard error whose reader stopped must not hold it.
+    writeStandardErrorNoWait(line.data(), line.size());
     const std::string text = "the last settings change was not written to " + configPath + " before the program ended\n";
     auto write = std::make_shared<MarkerWrite>();
     ThreadHandle thread;
