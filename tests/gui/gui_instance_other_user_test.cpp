@@ -7,17 +7,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/instance_key.h"
 #include "platform/single_instance.h"
 #include "tests/gui/gui_session.h"
 #include "tests/support/eventually.h"
+#include "tests/support/name_squatter.h"
 
 namespace {
 constexpr uid_t kNobody = 65534;
@@ -66,15 +65,6 @@ private:
     int done_[2] = {-1, -1};
 };
 
-// The other user binds the configuration's socket name and listens on it.
-void bindNameAsNobody(const std::string& configPath) {
-    const InstanceKey key = instanceKeyOf(configPath);
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-        _exit(3);
-}
-
 // The runtime folder made first and kept by the other user.
 bool spoilRuntimeFolder(const std::string& runtime) {
     const std::string folder = runtime + "/halvorine-vivuvoz";
@@ -108,8 +98,8 @@ TEST(GuiInstanceOtherUser, ASpoiledRuntimeFolderAndATakenNameKeepOneWindowAndSet
     TempDir runtime;
     ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
     s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    Forked squatter([&] { bindNameAsNobody(s.configPath()); });
-    ASSERT_TRUE(squatter.ready);
+    const NameSquatter squatter(s.configPath(), NameSquatter::Answers::Never);
+    ASSERT_TRUE(squatter.ready());
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
@@ -138,8 +128,8 @@ TEST(GuiInstanceOtherUser, WithoutAnyLockTheWindowSaysSettingsWillNotBeSaved) {
     TempDir runtime;
     ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
     s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    Forked squatter([&] { bindNameAsNobody(s.configPath()); });
-    ASSERT_TRUE(squatter.ready);
+    const NameSquatter squatter(s.configPath(), NameSquatter::Answers::Never);
+    ASSERT_TRUE(squatter.ready());
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
     EXPECT_TRUE(s.waitForLog("[gui] settings will not be saved: ")) << s.log();

@@ -24,6 +24,7 @@
 #include "platform/termination_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
+#include "tests/support/name_squatter.h"
 
 namespace {
 using Outcome = StartClaim::Outcome;
@@ -273,27 +274,8 @@ TEST(SingleInstance, AnotherUsersConnectionIsRefusedUnanswered) {
 TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
     Place place;
-    const InstanceKey key = instanceKeyOf(place.config);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t squatter = fork();
-    ASSERT_GE(squatter, 0);
-    if (squatter == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-            _exit(3);
-        (void)!write(ready[1], "x", 1);
-        for (;;) {
-            const int conn = accept(fd, nullptr, nullptr);
-            if (conn >= 0) {
-                (void)!send(conn, "K", 1, MSG_NOSIGNAL);  // it answers like the program would
-                close(conn);
-            }
-        }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const NameSquatter squatter(place.config, NameSquatter::Answers::LikeTheProgram);
+    ASSERT_TRUE(squatter.ready());
 
     SingleInstance owner;
     const StartClaim first = claimStart(owner, place.config, 2000);
@@ -306,11 +288,6 @@ TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
     const StartClaim next = claimStart(later, place.config, 2000);
     EXPECT_EQ(next.outcome, Outcome::OtherUser);
     EXPECT_NE(next.note.find("another user (uid 65534)"), std::string::npos) << next.note;
-
-    kill(squatter, SIGKILL);
-    exitCodeOf(squatter);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Another user made the runtime folder first (XDG_RUNTIME_DIR unset, so it is
@@ -324,21 +301,8 @@ TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
     const std::string spoiled = place.runtime.path() + "/halvorine-vivuvoz";
     ASSERT_EQ(mkdir(spoiled.c_str(), 0700), 0);
     ASSERT_EQ(chown(spoiled.c_str(), kNobody, kNobody), 0);
-    const InstanceKey key = instanceKeyOf(place.config);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t squatter = fork();
-    ASSERT_GE(squatter, 0);
-    if (squatter == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-            _exit(3);
-        (void)!write(ready[1], "x", 1);
-        for (;;) pause();
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    NameSquatter squatter(place.config, NameSquatter::Answers::Never);
+    ASSERT_TRUE(squatter.ready());
 
     SingleInstance first;
     const StartClaim start = claimStart(first, place.config, 2000);
@@ -352,13 +316,10 @@ TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
 
     // The other user lets go of both: a start that now has the runtime folder
     // and the name still finds the first copy's lock.
-    kill(squatter, SIGKILL);
-    exitCodeOf(squatter);
+    squatter.end();
     ASSERT_EQ(rmdir(spoiled.c_str()), 0);
     SingleInstance third;
     EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Out of descriptors, an accept fails: the failure is told (so the GUI stops
