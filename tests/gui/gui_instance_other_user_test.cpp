@@ -6,6 +6,7 @@
 // same refusal, without touching the shared /tmp).
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,11 +66,23 @@ private:
     int done_[2] = {-1, -1};
 };
 
-// The runtime folder made first and kept by the other user.
-bool spoilRuntimeFolder(const std::string& runtime) {
-    const std::string folder = runtime + "/halvorine-vivuvoz";
-    return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), kNobody, kNobody) == 0;
-}
+// The other user in the way of a session: it made the runtime folder first
+// and keeps it, and binds the configuration's socket name (never answering).
+class OtherUserInTheWay {
+public:
+    // True once the folder is theirs, the session points at it and the name is bound.
+    bool of(GuiSession& s) {
+        const std::string folder = runtime.path() + "/halvorine-vivuvoz";
+        if (mkdir(folder.c_str(), 0700) != 0 || chown(folder.c_str(), kNobody, kNobody) != 0) return false;
+        s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
+        squatter_ = std::make_unique<NameSquatter>(s.configPath(), NameSquatter::Answers::Never);
+        return squatter_->ready();
+    }
+    TempDir runtime;
+
+private:
+    std::unique_ptr<NameSquatter> squatter_;
+};
 
 // Starts the program with the session's display and data folder; its output goes to out.
 bool startProgram(ChildProcess& program, GuiSession& s, const std::string& runtime, const std::string& out) {
@@ -95,17 +108,14 @@ TEST(GuiInstanceOtherUser, ASpoiledRuntimeFolderAndATakenNameKeepOneWindowAndSet
     GuiSession s;
     REQUIRE_ROOT_AND_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
-    TempDir runtime;
-    ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
-    s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    const NameSquatter squatter(s.configPath(), NameSquatter::Answers::Never);
-    ASSERT_TRUE(squatter.ready());
+    OtherUserInTheWay other;
+    ASSERT_TRUE(other.of(s));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
     ChildProcess second;
     const std::string out = s.appData() + "/second.txt";
-    ASSERT_TRUE(startProgram(second, s, runtime.path(), out));
+    ASSERT_TRUE(startProgram(second, s, other.runtime.path(), out));
     EXPECT_TRUE(waitForText(out, "[gui] start refused", "[gui] OnInit: done")) << readWholeFile(out);
     second.stop();
     ASSERT_EQ(kill(s.programPid(), 0), 0);
@@ -125,11 +135,8 @@ TEST(GuiInstanceOtherUser, WithoutAnyLockTheWindowSaysSettingsWillNotBeSaved) {
     REQUIRE_ROOT_AND_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
     ASSERT_EQ(chown(s.dataDir().c_str(), kNobody, kNobody), 0);
-    TempDir runtime;
-    ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
-    s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    const NameSquatter squatter(s.configPath(), NameSquatter::Answers::Never);
-    ASSERT_TRUE(squatter.ready());
+    OtherUserInTheWay other;
+    ASSERT_TRUE(other.of(s));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
     EXPECT_TRUE(s.waitForLog("[gui] settings will not be saved: ")) << s.log();
