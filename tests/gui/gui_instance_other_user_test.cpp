@@ -9,13 +9,12 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/single_instance.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/closing_copy.h"
 #include "tests/support/eventually.h"
 #include "tests/support/name_squatter.h"
 
@@ -32,39 +31,6 @@ const char* const SETTINGS = "show_captions=\"0\" window_x=\"0\" window_y=\"0\" 
 #define REQUIRE_ROOT_AND_DISPLAY(session)                                     \
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user"; \
     REQUIRE_DISPLAY(session)
-
-// A process of its own until destroyed; body runs in it and may end it.
-class Forked {
-public:
-    template <class Body>
-    explicit Forked(Body body) {
-        if (pipe(ready_) != 0) return;
-        if (pipe(done_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            body();
-            (void)!write(ready_[1], "x", 1);
-            char byte = 0;
-            (void)!read(done_[0], &byte, 1);  // held until the test lets go
-            _exit(0);
-        }
-        char byte = 0;
-        ready = pid_ > 0 && read(ready_[0], &byte, 1) == 1;
-    }
-    ~Forked() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) close(fd);
-    }
-    bool ready = false;
-
-private:
-    pid_t pid_ = -1;
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
-};
 
 // The other user in the way of a session: it made the runtime folder first
 // and keeps it, and binds the configuration's socket name (never answering).
@@ -153,14 +119,8 @@ TEST(GuiInstanceOtherUser, AStartWhileTheCopyIsClosingSaysSo) {
     REQUIRE_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
     TempDir runtime;
-    // The closing copy: it holds the lock and no longer listens.
-    Forked closing([&] {
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        static SingleInstance instance;
-        if (instance.claim(s.configPath()) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();
-    });
-    ASSERT_TRUE(closing.ready);
+    const ClosingCopy closing(s.configPath(), runtime.path());  // held to the test's end
+    ASSERT_TRUE(closing.ready());
     ChildProcess start;
     const std::string out = s.appData() + "/start.txt";
     ASSERT_TRUE(startProgram(start, s, runtime.path(), out));

@@ -23,6 +23,7 @@
 #include "platform/start_claim.h"
 #include "platform/termination_signals.h"
 #include "tests/support/child_process.h"
+#include "tests/support/closing_copy.h"
 #include "tests/support/eventually.h"
 #include "tests/support/name_squatter.h"
 
@@ -59,12 +60,6 @@ private:
     std::atomic<int> answered_{0};
     std::thread thread_;
 };
-
-int exitCodeOf(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 }  // namespace
 
 TEST(SingleInstance, TheLockDecidesAndALaterStartHearsOnlyAnAnsweringFirst) {
@@ -153,27 +148,13 @@ TEST(SingleInstance, ADeletedLockFileLetsNoSecondCopyRun) {
 // its process ends: a start meanwhile waits for the lock and runs.
 TEST(SingleInstance, AStartDuringTheLastCopysExitRuns) {
     Place place;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t ending = fork();
-    ASSERT_GE(ending, 0);
-    if (ending == 0) {
-        SingleInstance instance;
-        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();  // its window closed
-        (void)!write(ready[1], "x", 1);
-        usleep(1500 * 1000);  // the core's last save and teardown
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ClosingCopy ending(place.config, "", std::chrono::milliseconds(1500));  // its last save and teardown
+    ASSERT_TRUE(ending.ready());
     SingleInstance next;
     EXPECT_EQ(next.claim(place.config), SingleInstance::Claim::Busy);  // still ending
     const StartClaim start = claimStart(next, place.config, 20000);
     EXPECT_EQ(start.outcome, Outcome::Run) << start.note;
-    EXPECT_EQ(exitCodeOf(ending), 0);
-    close(ready[0]);
-    close(ready[1]);
+    EXPECT_EQ(ending.end(), 0);
 }
 
 // Where the runtime folder cannot be had the lock file lives in the
@@ -197,28 +178,12 @@ TEST(SingleInstance, WithoutARuntimeFolderTheLockFileIsInTheConfigurationsFolder
 // does not answer.
 TEST(SingleInstance, AStartWhileTheCopyIsClosingIsToldSo) {
     Place place;
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t ending = fork();
-    ASSERT_GE(ending, 0);
-    if (ending == 0) {
-        SingleInstance instance;
-        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();  // its window closed
-        (void)!write(ready[1], "x", 1);
-        char byte = 0;
-        (void)!read(done[0], &byte, 1);  // its last save still waits
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ClosingCopy ending(place.config);  // its last save waits until let go
+    ASSERT_TRUE(ending.ready());
     SingleInstance next;
     const StartClaim start = claimStart(next, place.config, 500);
     EXPECT_EQ(start.outcome, Outcome::Closing) << start.note;
-    ASSERT_EQ(write(done[1], "x", 1), 1);
-    EXPECT_EQ(exitCodeOf(ending), 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(ending.end(), 0);
 }
 
 // The lock is the process's: a child process on the same file sees it taken.
