@@ -66,6 +66,16 @@ protected:
             [&] { return recordingStates(camera_) == std::vector<int>{1}; }, 20s));
     }
 
+    // connectAndRecord, then the camera leaves the view: it is not paused, and
+    // its file has pictures in it.
+    void recordOutOfView(RtspTestServer& rtsp, std::unique_ptr<SimCamera>& cam, const std::string& path) {
+        connectAndRecord(rtsp, cam, path);
+        if (HasFatalFailure()) return;
+        showNothing();
+        ASSERT_NE(RecordingBridge::instance().lastStatus(camera_), PAUSED);
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s));
+    }
+
     void showOnly(int32_t camera) {
         const uint32_t view[] = {static_cast<uint32_t>(camera)};
         cb.on_active_view(nullptr, view, 1);
@@ -82,11 +92,9 @@ TEST_F(ViewRecordingTest, RecordingGoesOnOutOfViewAndIsShownBackInView) {
     RtspTestServer rtsp;
     std::unique_ptr<SimCamera> cam;
     const std::string path = out.path() + "/out-of-view.mp4";
-    connectAndRecord(rtsp, cam, path);
+    recordOutOfView(rtsp, cam, path);
     if (HasFatalFailure()) return;
 
-    showNothing();
-    EXPECT_NE(RecordingBridge::instance().lastStatus(camera_), PAUSED);
     EXPECT_TRUE(isStreaming(object_->current.load()));
     // The file keeps growing while the camera is out of view.
     const int64_t left = sizeOf(path);
@@ -125,16 +133,13 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
         {"quit", [this](RtspTestServer&) { cb.on_quit(nullptr); }, ""},  // no status: the window is closing
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingBridge::instance().reset();
         RtspTestServer rtsp;
         std::unique_ptr<SimCamera> cam;
         const std::string path = out.path() + "/" + std::to_string(camera_ + 1) + ".mp4";
-        connectAndRecord(rtsp, cam, path);
+        recordOutOfView(rtsp, cam, path);  // the file has pictures in it before the end comes
         if (HasFatalFailure()) return;
-        showNothing();
-        ASSERT_NE(RecordingBridge::instance().lastStatus(camera_), PAUSED) << c.name;
-        // Recording out of view: the file has pictures in it before the end comes.
-        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s)) << c.name;
 
         c.end(rtsp);
         ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return recordingEnded(); }, 20s)) << c.name;
@@ -160,10 +165,8 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewWithoutThreadsPausesTheCamera) 
     RtspTestServer rtsp;
     std::unique_ptr<SimCamera> cam;
     const std::string path = out.path() + "/no-threads.mp4";
-    connectAndRecord(rtsp, cam, path);
+    recordOutOfView(rtsp, cam, path);
     if (HasFatalFailure()) return;
-    showNothing();
-    ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return sizeOf(path) > 16 * 1024; }, 20s));
 
     refuseThreadStarts(true);
     cb.on_record_stop(nullptr, camera_);

@@ -6,18 +6,17 @@
 // same refusal, without touching the shared /tmp).
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/instance_key.h"
-#include "platform/single_instance.h"
 #include "tests/gui/gui_session.h"
+#include "tests/support/closing_copy.h"
 #include "tests/support/eventually.h"
+#include "tests/support/name_squatter.h"
 
 namespace {
 constexpr uid_t kNobody = 65534;
@@ -33,53 +32,23 @@ const char* const SETTINGS = "show_captions=\"0\" window_x=\"0\" window_y=\"0\" 
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user"; \
     REQUIRE_DISPLAY(session)
 
-// A process of its own until destroyed; body runs in it and may end it.
-class Forked {
+// The other user in the way of a session: it made the runtime folder first
+// and keeps it, and binds the configuration's socket name (never answering).
+class OtherUserInTheWay {
 public:
-    template <class Body>
-    explicit Forked(Body body) {
-        if (pipe(ready_) != 0) return;
-        if (pipe(done_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            body();
-            (void)!write(ready_[1], "x", 1);
-            char byte = 0;
-            (void)!read(done_[0], &byte, 1);  // held until the test lets go
-            _exit(0);
-        }
-        char byte = 0;
-        ready = pid_ > 0 && read(ready_[0], &byte, 1) == 1;
+    // True once the folder is theirs, the session points at it and the name is bound.
+    bool of(GuiSession& s) {
+        const std::string folder = runtime.path() + "/halvorine-vivuvoz";
+        if (mkdir(folder.c_str(), 0700) != 0 || chown(folder.c_str(), kNobody, kNobody) != 0) return false;
+        s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
+        squatter_ = std::make_unique<NameSquatter>(s.configPath(), NameSquatter::Answers::Never);
+        return squatter_->ready();
     }
-    ~Forked() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]}) close(fd);
-    }
-    bool ready = false;
+    TempDir runtime;
 
 private:
-    pid_t pid_ = -1;
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
+    std::unique_ptr<NameSquatter> squatter_;
 };
-
-// The other user binds the configuration's socket name and listens on it.
-void bindNameAsNobody(const std::string& configPath) {
-    const InstanceKey key = instanceKeyOf(configPath);
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-        _exit(3);
-}
-
-// The runtime folder made first and kept by the other user.
-bool spoilRuntimeFolder(const std::string& runtime) {
-    const std::string folder = runtime + "/halvorine-vivuvoz";
-    return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), kNobody, kNobody) == 0;
-}
 
 // Starts the program with the session's display and data folder; its output goes to out.
 bool startProgram(ChildProcess& program, GuiSession& s, const std::string& runtime, const std::string& out) {
@@ -105,17 +74,14 @@ TEST(GuiInstanceOtherUser, ASpoiledRuntimeFolderAndATakenNameKeepOneWindowAndSet
     GuiSession s;
     REQUIRE_ROOT_AND_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
-    TempDir runtime;
-    ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
-    s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    Forked squatter([&] { bindNameAsNobody(s.configPath()); });
-    ASSERT_TRUE(squatter.ready);
+    OtherUserInTheWay other;
+    ASSERT_TRUE(other.of(s));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
 
     ChildProcess second;
     const std::string out = s.appData() + "/second.txt";
-    ASSERT_TRUE(startProgram(second, s, runtime.path(), out));
+    ASSERT_TRUE(startProgram(second, s, other.runtime.path(), out));
     EXPECT_TRUE(waitForText(out, "[gui] start refused", "[gui] OnInit: done")) << readWholeFile(out);
     second.stop();
     ASSERT_EQ(kill(s.programPid(), 0), 0);
@@ -135,11 +101,8 @@ TEST(GuiInstanceOtherUser, WithoutAnyLockTheWindowSaysSettingsWillNotBeSaved) {
     REQUIRE_ROOT_AND_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
     ASSERT_EQ(chown(s.dataDir().c_str(), kNobody, kNobody), 0);
-    TempDir runtime;
-    ASSERT_TRUE(spoilRuntimeFolder(runtime.path()));
-    s.addEnv("XDG_RUNTIME_DIR=" + runtime.path());
-    Forked squatter([&] { bindNameAsNobody(s.configPath()); });
-    ASSERT_TRUE(squatter.ready);
+    OtherUserInTheWay other;
+    ASSERT_TRUE(other.of(s));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForLog("[gui] OnInit: done", STARTUP_WAIT)) << s.log();
     EXPECT_TRUE(s.waitForLog("[gui] settings will not be saved: ")) << s.log();
@@ -156,14 +119,8 @@ TEST(GuiInstanceOtherUser, AStartWhileTheCopyIsClosingSaysSo) {
     REQUIRE_DISPLAY(s);
     s.writeConfig(SETTINGS, ONE_CAMERA);
     TempDir runtime;
-    // The closing copy: it holds the lock and no longer listens.
-    Forked closing([&] {
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        static SingleInstance instance;
-        if (instance.claim(s.configPath()) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();
-    });
-    ASSERT_TRUE(closing.ready);
+    const ClosingCopy closing(s.configPath(), runtime.path());  // held to the test's end
+    ASSERT_TRUE(closing.ready());
     ChildProcess start;
     const std::string out = s.appData() + "/start.txt";
     ASSERT_TRUE(startProgram(start, s, runtime.path(), out));

@@ -20,6 +20,7 @@
 #include "gui/gui_queue.h"
 #include "gui/main_frame.h"
 #include "tests/gui/gui_half_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/gate.h"
 
 namespace {
@@ -40,15 +41,6 @@ Gate disk;  // the held save waits here
 std::string configPath;
 std::thread driver;
 
-bool waitFor(const std::function<bool()>& pred, std::chrono::seconds timeout = 60s) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return pred();
-}
-
 // The settings field, read on the GUI thread (bounded wait).
 std::string field() {
     auto text = std::make_shared<std::string>("?");
@@ -57,18 +49,18 @@ std::string field() {
         *text = settingsStatusText();
         done->store(true);
     });
-    waitFor([done] { return done->load(); }, 30s);
+    eventually([done] { return done->load(); }, 30s);
     return done->load() ? *text : "(no answer)";
 }
 
 // Reads the field until pred holds for it (or the time-out); each distinct text is kept.
 std::string fieldUntil(const std::function<bool(const std::string&)>& pred, std::vector<std::string>* texts) {
     std::string now;
-    waitFor([&] {
+    eventually([&] {
         now = field();
         if (texts && (texts->empty() || texts->back() != now)) texts->push_back(now);
         return pred(now);
-    });
+    }, 60s);
     return now;
 }
 

@@ -42,11 +42,11 @@
 #include "platform/paths.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/gate.h"
 
 namespace {
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int CAMERAS = 4;
 constexpr int EXTRA_SHOTS = 5;  // clicked while the first snapshot is held
@@ -84,15 +84,6 @@ std::string readLog() {
     return readWholeFile(logPath);
 }
 
-bool waitFor(const std::function<bool()>& pred, std::chrono::seconds timeout = 60s) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return pred();
-}
-
 bool logHas(const std::string& text) { return readLog().find(text) != std::string::npos; }
 
 size_t logCount(const std::string& text) {
@@ -109,7 +100,7 @@ void onGui(std::function<void()> f) {
         f();
         done->store(true);
     });
-    waitFor([done] { return done->load(); }, 30s);
+    eventually([done] { return done->load(); }, 30s);
 }
 
 std::string settingsNow() {
@@ -163,7 +154,7 @@ void snapshotsHeld() {
         seen.recordReturned = !shotsShare.isOpen();
     });
     shotsShare.waitForCaller(30s);
-    const bool recorded = waitFor([] { return started(0); }, 20s);
+    const bool recorded = eventually([] { return started(0); }, 20s);
     {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.recordedWhileShotsHeld = recorded && !shotsShare.isOpen();
@@ -173,14 +164,14 @@ void snapshotsHeld() {
         for (int i = 0; i < EXTRA_SHOTS; ++i) keeping()->snapshotCell(0);
     });
     const std::string refused = "Snapshot not taken: " + shots + " is not answering";
-    const bool told = waitFor([&] { return statusNow() == refused; }, 20s);
+    const bool told = eventually([&] { return statusNow() == refused; }, 20s);
     const std::string status = told ? refused : statusNow();
     {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.refusedStatus = status;
     }
     shotsShare.open();
-    waitFor([] { return logCount("[gui] snapshot: camera 0 ") >= 1 + SNAPSHOTS_WAITING; });
+    eventually([] { return logCount("[gui] snapshot: camera 0 ") >= 1 + SNAPSHOTS_WAITING; }, 60s);
 }
 
 // Recordings held: the start is shown and told until it goes on.
@@ -189,14 +180,14 @@ void recordingWaits() {
     onGui([] { keeping()->toggleRecording(1); });
     recordingsShare.waitForCaller(30s);
     const std::string wait = "Recording waits for " + recordings + ": not answering";
-    const bool told = waitFor([&] { return statusNow() == wait; }, 30s);
+    const bool told = eventually([&] { return statusNow() == wait; }, 30s);
     onGui([told, wait] {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.waitStatus = told ? wait : rightStatusText();
         seen.startingShown = cellShowsStarting(1);
     });
     recordingsShare.open();
-    waitFor([] { return started(1); });
+    eventually([] { return started(1); }, 60s);
     const std::string after = statusNow();
     std::lock_guard<std::mutex> lock(seen.mu);
     seen.statusAfterStart = after;
@@ -209,7 +200,7 @@ void recordingsHeld() {
     onGui([] { keeping()->toggleRecording(2); });
     recordingsShareAgain.waitForCaller(30s);
     onGui([] { keeping()->snapshotCell(2); });
-    const bool shot = waitFor([] { return logHas("[gui] snapshot: camera 2 "); }, 20s);
+    const bool shot = eventually([] { return logHas("[gui] snapshot: camera 2 "); }, 20s);
     {
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.shotWhileRecordingsHeld = shot && !recordingsShareAgain.isOpen();
@@ -217,12 +208,12 @@ void recordingsHeld() {
     // The view changes to camera 0 alone while camera 2's start waits.
     onGui([] { mainFrame.load()->view().openCameraTab(0); });
     recordingsShareAgain.open();
-    waitFor([] { return started(2); });
-    waitFor([] {
+    eventually([] { return started(2); }, 60s);
+    eventually([] {
         std::lock_guard<std::mutex> lock(seen.mu);
         return !seen.events.empty() && seen.events.back().rfind("view:", 0) == 0 &&
                seen.events.back().find(",2,") == std::string::npos;
-    });
+    }, 60s);
 }
 
 // No thread for a start: the start fails, told; the next click starts.
@@ -236,7 +227,7 @@ void noThread() {
     });
     setKeepingThreadStart(nullptr);
     onGui([] { keeping()->toggleRecording(3); });
-    waitFor([] { return started(3); }, 20s);
+    eventually([] { return started(3); }, 20s);
 }
 
 void drive() {
@@ -244,11 +235,11 @@ void drive() {
     for (int c = 0; c < CAMERAS; ++c)
         gui_post_frame_cpu(c, nullptr, reinterpret_cast<FrameBuffer*>(&token), cameraPicture(c).data(), FRAME_W,
                            FRAME_H, HV_FRAME_NEW_STREAM | HV_FRAME_FULL_SIZE);
-    const bool shown = waitFor([] {
+    const bool shown = eventually([] {
         for (int c = 0; c < CAMERAS; ++c)
             if (!logHas("[gui] camera " + std::to_string(c) + " first frame rendered")) return false;
         return true;
-    });
+    }, 60s);
     if (!shown) {
         gui_request_quit();
         return;
@@ -260,10 +251,10 @@ void drive() {
 
     // A save that failed, then one that worked, as the core's saver reports them.
     gui_config_saved(1, configPath.c_str(), "Too many open files");
-    waitFor([] { return logHas("[gui] settings not saved: "); });
+    eventually([] { return logHas("[gui] settings not saved: "); }, 60s);
     const std::string failed = settingsNow();
     gui_config_saved(0, configPath.c_str(), "");
-    waitFor([] { return logHas("[gui] settings saved again: "); });
+    eventually([] { return logHas("[gui] settings saved again: "); }, 60s);
     const std::string cleared = settingsNow();
     {
         std::lock_guard<std::mutex> lock(seen.mu);

@@ -23,7 +23,9 @@
 #include "platform/start_claim.h"
 #include "platform/termination_signals.h"
 #include "tests/support/child_process.h"
+#include "tests/support/closing_copy.h"
 #include "tests/support/eventually.h"
+#include "tests/support/name_squatter.h"
 
 namespace {
 using Outcome = StartClaim::Outcome;
@@ -58,12 +60,6 @@ private:
     std::atomic<int> answered_{0};
     std::thread thread_;
 };
-
-int exitCodeOf(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 }  // namespace
 
 TEST(SingleInstance, TheLockDecidesAndALaterStartHearsOnlyAnAnsweringFirst) {
@@ -152,27 +148,13 @@ TEST(SingleInstance, ADeletedLockFileLetsNoSecondCopyRun) {
 // its process ends: a start meanwhile waits for the lock and runs.
 TEST(SingleInstance, AStartDuringTheLastCopysExitRuns) {
     Place place;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t ending = fork();
-    ASSERT_GE(ending, 0);
-    if (ending == 0) {
-        SingleInstance instance;
-        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();  // its window closed
-        (void)!write(ready[1], "x", 1);
-        usleep(1500 * 1000);  // the core's last save and teardown
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ClosingCopy ending(place.config, "", std::chrono::milliseconds(1500));  // its last save and teardown
+    ASSERT_TRUE(ending.ready());
     SingleInstance next;
     EXPECT_EQ(next.claim(place.config), SingleInstance::Claim::Busy);  // still ending
     const StartClaim start = claimStart(next, place.config, 20000);
     EXPECT_EQ(start.outcome, Outcome::Run) << start.note;
-    EXPECT_EQ(exitCodeOf(ending), 0);
-    close(ready[0]);
-    close(ready[1]);
+    EXPECT_EQ(ending.end(), 0);
 }
 
 // Where the runtime folder cannot be had the lock file lives in the
@@ -196,28 +178,12 @@ TEST(SingleInstance, WithoutARuntimeFolderTheLockFileIsInTheConfigurationsFolder
 // does not answer.
 TEST(SingleInstance, AStartWhileTheCopyIsClosingIsToldSo) {
     Place place;
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t ending = fork();
-    ASSERT_GE(ending, 0);
-    if (ending == 0) {
-        SingleInstance instance;
-        if (instance.claim(place.config) != SingleInstance::Claim::First) _exit(1);
-        instance.stopListening();  // its window closed
-        (void)!write(ready[1], "x", 1);
-        char byte = 0;
-        (void)!read(done[0], &byte, 1);  // its last save still waits
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ClosingCopy ending(place.config);  // its last save waits until let go
+    ASSERT_TRUE(ending.ready());
     SingleInstance next;
     const StartClaim start = claimStart(next, place.config, 500);
     EXPECT_EQ(start.outcome, Outcome::Closing) << start.note;
-    ASSERT_EQ(write(done[1], "x", 1), 1);
-    EXPECT_EQ(exitCodeOf(ending), 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(ending.end(), 0);
 }
 
 // The lock is the process's: a child process on the same file sees it taken.
@@ -273,27 +239,8 @@ TEST(SingleInstance, AnotherUsersConnectionIsRefusedUnanswered) {
 TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
     Place place;
-    const InstanceKey key = instanceKeyOf(place.config);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t squatter = fork();
-    ASSERT_GE(squatter, 0);
-    if (squatter == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-            _exit(3);
-        (void)!write(ready[1], "x", 1);
-        for (;;) {
-            const int conn = accept(fd, nullptr, nullptr);
-            if (conn >= 0) {
-                (void)!send(conn, "K", 1, MSG_NOSIGNAL);  // it answers like the program would
-                close(conn);
-            }
-        }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const NameSquatter squatter(place.config, NameSquatter::Answers::LikeTheProgram);
+    ASSERT_TRUE(squatter.ready());
 
     SingleInstance owner;
     const StartClaim first = claimStart(owner, place.config, 2000);
@@ -306,11 +253,6 @@ TEST(SingleInstance, ANameTakenByAnotherUserIsToldNotClaimedAsSuccess) {
     const StartClaim next = claimStart(later, place.config, 2000);
     EXPECT_EQ(next.outcome, Outcome::OtherUser);
     EXPECT_NE(next.note.find("another user (uid 65534)"), std::string::npos) << next.note;
-
-    kill(squatter, SIGKILL);
-    exitCodeOf(squatter);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Another user made the runtime folder first (XDG_RUNTIME_DIR unset, so it is
@@ -324,21 +266,8 @@ TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
     const std::string spoiled = place.runtime.path() + "/halvorine-vivuvoz";
     ASSERT_EQ(mkdir(spoiled.c_str(), 0700), 0);
     ASSERT_EQ(chown(spoiled.c_str(), kNobody, kNobody), 0);
-    const InstanceKey key = instanceKeyOf(place.config);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t squatter = fork();
-    ASSERT_GE(squatter, 0);
-    if (squatter == 0) {
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&key.address), key.addressLength) != 0 || listen(fd, 8) != 0)
-            _exit(3);
-        (void)!write(ready[1], "x", 1);
-        for (;;) pause();
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    NameSquatter squatter(place.config, NameSquatter::Answers::Never);
+    ASSERT_TRUE(squatter.ready());
 
     SingleInstance first;
     const StartClaim start = claimStart(first, place.config, 2000);
@@ -352,13 +281,10 @@ TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
 
     // The other user lets go of both: a start that now has the runtime folder
     // and the name still finds the first copy's lock.
-    kill(squatter, SIGKILL);
-    exitCodeOf(squatter);
+    squatter.end();
     ASSERT_EQ(rmdir(spoiled.c_str()), 0);
     SingleInstance third;
     EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Out of descriptors, an accept fails: the failure is told (so the GUI stops

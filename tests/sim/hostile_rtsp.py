@@ -206,10 +206,9 @@ def close_both(a, b):
             pass
 
 
-def pump_frozen(reader, target, channel):
-    """Copies the server's side after PLAY: interleaved frames, with the RTP
-    timestamp of one channel held at its first value, and RTSP answers."""
-    frozen = None
+def pump_frames(reader, target, change):
+    """Copies the server's side after PLAY: RTSP answers as they are, and each
+    interleaved frame as change(frame) returns it (None leaves it out)."""
     try:
         while True:
             while len(reader.buf) < 4:
@@ -221,15 +220,26 @@ def pump_frozen(reader, target, channel):
                     return
                 target.sendall(message[0] + message[1])
                 continue
-            frame = reader.read(4 + struct.unpack("!H", reader.buf[2:4])[0])
-            if frame[1] == channel and len(frame) >= 16:
-                frozen = frozen or frame[8:12]
-                frame = frame[:8] + frozen + frame[12:]
-            target.sendall(frame)
+            frame = change(reader.read(4 + struct.unpack("!H", reader.buf[2:4])[0]))
+            if frame:
+                target.sendall(frame)
     except OSError:
         pass
     finally:
         close_both(reader.sock, target)
+
+
+def freezer(channel):
+    """A frame change holding the RTP timestamp of one channel at its first value."""
+    frozen = None
+
+    def change(frame):
+        nonlocal frozen
+        if frame[1] == channel and len(frame) >= 16:
+            frozen = frozen or frame[8:12]
+            frame = frame[:8] + frozen + frame[12:]
+        return frame
+    return change
 
 
 class SliceDropper:
@@ -283,6 +293,10 @@ class SliceDropper:
             return data[:1] + kept if kept else None
         return None if self.drops(data) else data
 
+    def change(self, frame):
+        """A frame of channel 0 through frame(), the others as they are."""
+        return self.frame(frame) if frame[1] == 0 and len(frame) >= 16 else frame
+
     def frame(self, frame):
         """One interleaved RTP frame as sent on, or None."""
         if self.pictures_left == 0:
@@ -301,31 +315,6 @@ class SliceDropper:
         seq = (struct.unpack("!H", frame[6:8])[0] - self.dropped) & 0xFFFF
         rtp = frame[4:6] + struct.pack("!H", seq) + frame[8:4 + header] + payload
         return frame[:2] + struct.pack("!H", len(rtp)) + rtp
-
-
-def pump_dropping(reader, target, dropper):
-    """Copies the server's side after PLAY: interleaved frames of channel 0
-    through the dropper, the rest and RTSP answers as they are."""
-    try:
-        while True:
-            while len(reader.buf) < 4:
-                if not reader.fill():
-                    return
-            if reader.buf[:1] != b"$":
-                message = read_message(reader)
-                if message is None:
-                    return
-                target.sendall(message[0] + message[1])
-                continue
-            frame = reader.read(4 + struct.unpack("!H", reader.buf[2:4])[0])
-            if frame[1] == 0 and len(frame) >= 16:
-                frame = dropper.frame(frame)
-            if frame:
-                target.sendall(frame)
-    except OSError:
-        pass
-    finally:
-        close_both(reader.sock, target)
 
 
 def pump(source, target):
@@ -388,9 +377,9 @@ class Handler(socketserver.StreamRequestHandler):
                     break
             upstream.sendall(client.buf)
             if dropper:
-                back = threading.Thread(target=pump_dropping, args=(server, self.connection, dropper), daemon=True)
+                back = threading.Thread(target=pump_frames, args=(server, self.connection, dropper.change), daemon=True)
             elif freeze >= 0:
-                back = threading.Thread(target=pump_frozen, args=(server, self.connection, freeze), daemon=True)
+                back = threading.Thread(target=pump_frames, args=(server, self.connection, freezer(freeze)), daemon=True)
             else:
                 self.connection.sendall(server.buf)
                 back = threading.Thread(target=pump, args=(upstream, self.connection), daemon=True)

@@ -155,3 +155,9 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
     return static_cast<bool>(out);
 }
+
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

@@ -57,5 +57,9 @@ private:
     std::string path_;
 };
 
+// Waits for a forked child to end and reaps it: its exit code, 128 + the
+// signal that ended it, or -1 when it is not this process's child.
+int exitCodeOf(pid_t child);
+
 std::string readWholeFile(const std::string& path);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
