@@ -22,10 +22,8 @@ OrderedWorkers::Queued OrderedWorkers::queue(const std::string& key, Task work, 
 }
 
 bool OrderedWorkers::startThread(const std::string& key) {
-    std::function<void()> body = [this, key] { serve(key); };
-    if (threadStart_) return threadStart_(std::move(body));
     ThreadHandle thread;  // detached when it goes out of scope
-    return thread.start(std::move(body));
+    return thread.start([this, key] { serve(key); });
 }
 
 // The key's thread: its tasks in order; the line goes with the last one.
@@ -73,9 +71,4 @@ void OrderedWorkers::close(std::chrono::milliseconds allowed, std::chrono::milli
 bool OrderedWorkers::closed() {
     MutexLock lock(mu_);
     return closed_;
-}
-
-void OrderedWorkers::setThreadStart(ThreadStart start) {
-    MutexLock lock(mu_);
-    threadStart_ = std::move(start);
 }

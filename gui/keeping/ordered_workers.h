@@ -29,8 +29,6 @@ public:
         NoThread,  // the key had no thread and none could be started
         Closed,    // close() ran: no new tasks
     };
-    // Starts body on a new thread; false when none could be started.
-    using ThreadStart = std::function<bool(std::function<void()> body)>;
 
     // threadName: what the system shows for the threads (at most 15 bytes).
     explicit OrderedWorkers(const char* threadName);
@@ -49,8 +47,6 @@ public:
     bool closed();
     // Set when close() ran out of time: a running task stops at its next piece.
     const std::atomic<bool>& abandon() const { return abandon_; }
-    // Tests stand for a system out of threads; null: a new ThreadHandle.
-    void setThreadStart(ThreadStart start);
 
 private:
     // One key's queue; it exists while a thread serves it.
@@ -68,6 +64,5 @@ private:
     std::condition_variable changed_;  // a line ended, or a task finished
     std::map<std::string, Line> lines_ GUARDED_BY(mu_);
     bool closed_ GUARDED_BY(mu_) = false;
-    ThreadStart threadStart_ GUARDED_BY(mu_);
     std::atomic<bool> abandon_{false};
 };

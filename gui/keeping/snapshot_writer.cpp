@@ -92,5 +92,3 @@ OrderedWorkers::Queued runForRecordings(const OutputFolder& where, WriterTask wo
 }
 
 void finishSnapshots(std::chrono::milliseconds allowed) { workers().close(allowed, ABANDON_GRACE); }
-
-void setKeepingThreadStart(OrderedWorkers::ThreadStart start) { workers().setThreadStart(std::move(start)); }

@@ -64,6 +64,3 @@ OrderedWorkers::Queued runForRecordings(const OutputFolder& where, WriterTask wo
 // removed) and the rest are dropped. Waits at most allowed plus a short grace
 // for that; later jobs are abandoned at once.
 void finishSnapshots(std::chrono::milliseconds allowed);
-
-// Tests stand for a system out of threads (null: threads start as usual).
-void setKeepingThreadStart(OrderedWorkers::ThreadStart start);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/keeping/ordered_workers.h"
+#include "platform/threads.h"
 #include "tests/support/gate.h"
 
 namespace {
@@ -63,10 +64,10 @@ TEST(OrderedWorkers, AHeldKeyHoldsOnlyItsOwnFewTasks) {
     EXPECT_EQ(log.list(), (std::vector<std::string>{"f0", "f1"}));
 
     // A key that needs a thread and gets none keeps nothing.
-    workers->setThreadStart([](const std::function<void()>&) { return false; });
+    refuseThreadStarts(true);
     EXPECT_EQ(workers->queue("another", log.task("a0")), Q::NoThread);
     EXPECT_EQ(workers->queue("stuck", log.task("s3"), 3), Q::Yes) << "a key with its thread needs no new one";
-    workers->setThreadStart(nullptr);
+    refuseThreadStarts(false);
 
     // The end: the held key does not finish in time; once it answers, the rest are abandoned.
     workers->close(0ms, 50ms);

@@ -40,6 +40,7 @@
 #include "gui/overlay_button.h"
 #include "gui/view_controller.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "tests/gui/gui_half_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -218,14 +219,14 @@ void recordingsHeld() {
 
 // No thread for a start: the start fails, told; the next click starts.
 void noThread() {
-    setKeepingThreadStart([](const std::function<void()>&) { return false; });
+    refuseThreadStarts(true);
     onGui([] {
         keeping()->toggleRecording(3);
         std::lock_guard<std::mutex> lock(seen.mu);
         seen.noThreadStatus = rightStatusText();
         seen.noThreadStarting = cellShowsStarting(3);
     });
-    setKeepingThreadStart(nullptr);
+    refuseThreadStarts(false);
     onGui([] { keeping()->toggleRecording(3); });
     eventually([] { return started(3); }, 20s);
 }
