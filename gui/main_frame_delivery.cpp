@@ -12,7 +12,6 @@
 #include "gui/frame_delivery.h"
 #include "gui/frame_payload.h"
 #include "gui/keeping/keeping.h"
-#include "gui/settings_notice.h"
 #include "gui/diag/gui_log.h"
 #include "gui/main_frame.h"
 #include "gui/settings_notice.h"
