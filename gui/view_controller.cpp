@@ -235,11 +235,13 @@ void ViewController::updateVisibleCameras() {
     } else if (focusView && selectedCamera >= 0 && selectedCamera < cellCount()) {
         list.push_back(static_cast<uint32_t>(selectedCamera));
     }
-    if (focusCamera >= 0 && focusCamera < cellCount() && list.size() < MAX_CAMERAS &&
-        std::find(list.begin(), list.end(), static_cast<uint32_t>(focusCamera)) == list.end())
-        list.push_back(static_cast<uint32_t>(focusCamera));
-    for (int c = 0; c < cellCount() && list.size() < MAX_CAMERAS; ++c)
-        if (host.recordStartPreparing(c) && std::find(list.begin(), list.end(), static_cast<uint32_t>(c)) == list.end())
+    // Cameras shown besides the view's own: the one in focus, and those whose recording start is being prepared.
+    const auto addOnce = [&list](int c) {
+        if (list.size() < MAX_CAMERAS && std::find(list.begin(), list.end(), static_cast<uint32_t>(c)) == list.end())
             list.push_back(static_cast<uint32_t>(c));
+    };
+    if (focusCamera >= 0 && focusCamera < cellCount()) addOnce(focusCamera);
+    for (int c = 0; c < cellCount(); ++c)
+        if (host.recordStartPreparing(c)) addOnce(c);
     CoreLink::activeView(list);
 }
