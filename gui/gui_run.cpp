@@ -59,7 +59,9 @@ int goOnAfterClaim(const StartClaim& start) {
         case StartClaim::Outcome::Closing:
             guiLog("[gui] the copy running with %s has closed its window and is still ending (%s)\n",
                    start.configPath.c_str(), start.note.c_str());
-            showStartRefusal("Halvorine Vivuvoz is still closing (saving its settings). Try again in a moment.");
+            showStartRefusal("Halvorine Vivuvoz is still closing (" +
+                             (start.waitsFor.empty() ? std::string("saving its settings") : start.waitsFor) +
+                             "). Try again in a moment.");
             return 1;
         case StartClaim::Outcome::NoAnswer: break;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // One program per configuration file. The first start holds a lock on a file
 // of its own in the user's runtime folder (named after the configuration
-// file's resolved path) for as long as it runs, or, when the runtime folder
-// cannot be had, on one in the configuration file's own folder (when that is
-// the user's alone); and it listens on a local socket
+// file's resolved path) and one on a file of the same name in the
+// configuration file's own folder (when that is the user's alone), for as long
+// as it runs: a start that cannot have the runtime folder (another user spoiled
+// it, XDG_RUNTIME_DIR differs) still meets the second. It listens on a local socket
 // named after the same path; a later start on the same file finds the lock or
 // the socket name taken and asks the first, over that socket, to bring its
 // window forward. A start on another configuration file runs beside it.
@@ -16,6 +17,8 @@
 
 #include <string>
 #include <sys/types.h>
+
+#include "platform/mutex.h"
 
 class SingleInstance {
 public:
@@ -30,19 +33,27 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock file and the socket name without waiting. Calling it again starts over.
+    // Takes the lock files and the socket name without waiting. Calling it again starts over.
     Claim claim(const std::string& configPath);
-    // Lets go of the lock file and the socket.
+    // Lets go of the lock files and the socket.
     void release();
+    // From any thread, for good: a copy whose window has closed and whose last
+    // save is written or given up lets go of the lock files and the socket, so
+    // a later start runs while this process still ends. keepLock() then does nothing.
+    void letGo();
+    // While it still holds the lock as it closes: what it waits for, kept in
+    // the runtime lock file for a later start to tell (closingNoteOf).
+    void tellClosing(const std::string& waitsFor);
     // After NameTaken, when the name's holder is no copy of this program: runs on without listening.
     void runWithoutListening(const std::string& why);
-    // The lock file is held (false when none could be made; failure() says why,
+    // A lock file is held (false when none could be made; failure() says why,
     // or where the file is when it is not in the runtime folder).
-    bool holdsLockFile() const { return lockFd_ >= 0; }
-    const std::string& lockPath() const { return lockPath_; }
+    bool holdsLockFile() const;
+    // The runtime folder's lock file when held, else the configuration folder's.
+    std::string lockPath() const;
 
     // Readable when a later start asks for the window (-1 when not listening).
-    int requestFd() const { return listenFd_; }
+    int requestFd() const;
     struct Requests {
         int answered = 0;         // starts of this user, each answered once
         int refused = 0;          // connections of other users, closed unanswered
@@ -56,25 +67,43 @@ public:
     void stopListening();
     // Checks that the file at the lock's path is still the one held (same
     // device and inode); makes and takes it again when it is not (trying
-    // again at each call while it cannot). Returns a line for the log when it
-    // took the file again, or the first time it could not; else empty.
+    // again at each call while it cannot). Only the runtime folder's file is
+    // checked when it is held: the configuration's folder may be a network
+    // share, and the caller is the GUI thread. Returns a line for the log when
+    // it took the file again, or the first time it could not; else empty.
     std::string keepLock();
-    // Why no lock file is held, or why it is not in the runtime folder, or why no one can ask for the window.
+    // Why no lock file is held, or why it is not in the runtime folder, or why
+    // no one can ask for the window. Set by claim() and runWithoutListening().
     const std::string& failure() const { return failure_; }
 
-private:
-    // Takes the lock file, in the runtime folder or else in the
-    // configuration's folder; false when another process holds it.
-    bool takeLockFile(const std::string& configPath, const std::string& name);
-    std::string retakeLock();  // empty when done, else why not
+    struct HeldLock {
+        int fd = -1;
+        std::string path;
+    };
 
-    int lockFd_ = -1;
-    int listenFd_ = -1;
-    std::string lockPath_;
-    bool lockInOwnFolder_ = false;  // the lock file is in the configuration's folder, not the runtime folder
-    std::string failure_;
-    std::string lockTrouble_;  // the last reason keepLock() told for not holding the file at the path
+private:
+    void releaseLocked() REQUIRES(mu_);
+    // Takes the lock files, in the runtime folder and in the configuration's
+    // folder; false when another process holds either.
+    bool takeLockFiles(const std::string& configPath, const std::string& name) REQUIRES(mu_);
+    // The lock file keepLock() looks after: the runtime one when held.
+    HeldLock& keptLock() REQUIRES(mu_);
+    std::string retakeLock(HeldLock& lock) REQUIRES(mu_);  // empty when done, else why not
+
+    // Taken by every call: letGo() and tellClosing() may come from another
+    // thread than the GUI thread's watch of the socket and the lock.
+    mutable Mutex mu_;
+    HeldLock runtimeLock_ GUARDED_BY(mu_);  // in the runtime folder
+    HeldLock ownLock_ GUARDED_BY(mu_);      // in the configuration file's own folder
+    int listenFd_ GUARDED_BY(mu_) = -1;
+    bool letGo_ GUARDED_BY(mu_) = false;
+    std::string failure_;      // written by claim() and runWithoutListening(), before other threads look
+    std::string lockTrouble_ GUARDED_BY(mu_);  // the last reason keepLock() told for not holding the file at the path
 };
+
+// What the copy closing on configPath waits for, as it wrote it in its
+// runtime lock file ("" when it wrote nothing or the file cannot be read).
+std::string closingNoteOf(const std::string& configPath);
 
 // From a later start: one request to the program listening for configPath
 // to bring its window forward, kept open until answered.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "foundation/control_bytes.h"
 #include "platform/error_names.h"
 #include "platform/instance_key.h"
 #include "platform/paths.h"
@@ -28,6 +29,9 @@ bool isFileAtPath(int fd, const std::string& path) {
 
 enum class Lock { Taken, Busy, Failed };
 
+// The most a closing copy tells a later start of what it waits for.
+constexpr std::size_t kClosingNoteBytes = 512;
+
 // Opens and locks the file at path without waiting; *fd holds it when Taken.
 // A file replaced between the open and the lock is opened again.
 Lock lockFileAt(const std::string& path, int* fd, std::string* why) {
@@ -46,6 +50,7 @@ Lock lockFileAt(const std::string& path, int* fd, std::string* why) {
         }
         if (isFileAtPath(opened, path)) {
             (void)::fchmod(opened, S_ISVTX | 0600);  // sticky: the runtime folder's clean-up leaves it
+            (void)::ftruncate(opened, 0);            // what an earlier copy said as it closed is no longer so
             *fd = opened;
             return Lock::Taken;
         }
@@ -55,41 +60,64 @@ Lock lockFileAt(const std::string& path, int* fd, std::string* why) {
     return Lock::Failed;
 }
 
-// Another process holds the lock file at path (false when there is none).
-bool lockHeldAt(const std::string& path) {
-    if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);  // lets go at once of a lock it took
-    return held;
-}
-
-// Where a start without the runtime folder keeps the lock file ("" when that folder is no one's alone).
-std::string ownLockPath(const std::string& configPath, const std::string& name) {
-    Result<std::string> own = ownFolderOf(configPath);
-    return own ? *own + "/" + name : std::string();
-}
-
 void addLine(std::string& text, const std::string& line) { text += (text.empty() ? "" : "; ") + line; }
 }  // namespace
 
 SingleInstance::~SingleInstance() { release(); }
 
 void SingleInstance::release() {
-    closeFd(listenFd_);
-    closeFd(lockFd_);  // releases the lock; the file stays for the next start
-    lockPath_.clear();
-    lockInOwnFolder_ = false;
+    MutexLock guard(mu_);
+    releaseLocked();
+    letGo_ = false;
     failure_.clear();
+}
+
+void SingleInstance::releaseLocked() {
+    closeFd(listenFd_);
+    for (HeldLock* lock : {&runtimeLock_, &ownLock_}) {
+        closeFd(lock->fd);  // releases the lock; the file stays for the next start
+        lock->path.clear();
+    }
     lockTrouble_.clear();
+}
+
+void SingleInstance::letGo() {
+    MutexLock guard(mu_);
+    releaseLocked();
+    letGo_ = true;
+}
+
+void SingleInstance::tellClosing(const std::string& waitsFor) {
+    MutexLock guard(mu_);
+    // Only the runtime folder's file: the configuration's folder may be the one that does not answer.
+    const int fd = runtimeLock_.fd;
+    if (fd < 0) return;
+    const std::string text = waitsFor.substr(0, kClosingNoteBytes);
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+}
+
+bool SingleInstance::holdsLockFile() const {
+    MutexLock guard(mu_);
+    return runtimeLock_.fd >= 0 || ownLock_.fd >= 0;
+}
+
+std::string SingleInstance::lockPath() const {
+    MutexLock guard(mu_);
+    return runtimeLock_.fd >= 0 ? runtimeLock_.path : ownLock_.path;
+}
+
+int SingleInstance::requestFd() const {
+    MutexLock guard(mu_);
+    return listenFd_;
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::string& configPath) {
     release();
+    MutexLock guard(mu_);
     const InstanceKey key = instanceKeyOf(configPath);
-    if (!takeLockFile(configPath, key.lockName)) {
-        release();
+    if (!takeLockFiles(configPath, key.lockName)) {
+        releaseLocked();
+        failure_.clear();
         return Claim::Busy;
     }
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -105,47 +133,45 @@ SingleInstance::Claim SingleInstance::claim(const std::string& configPath) {
     return Claim::First;
 }
 
-bool SingleInstance::takeLockFile(const std::string& configPath, const std::string& name) {
+bool SingleInstance::takeLockFiles(const std::string& configPath, const std::string& name) {
+    // The runtime folder's file first, then the configuration folder's: every
+    // start takes them in this order, so of two at the same instant one has both.
     std::string trouble;
     Result<std::string> runtime = runtimeFolder();
     if (!runtime) {
         trouble = "no runtime folder for the lock file (" + errorReason(runtime.error()) + ")";
     } else {
-        lockPath_ = *runtime + "/" + name;
-        const Lock lock = lockFileAt(lockPath_, &lockFd_, &trouble);
+        const std::string path = *runtime + "/" + name;
+        const Lock lock = lockFileAt(path, &runtimeLock_.fd, &trouble);
         if (lock == Lock::Busy) return false;
-        // A copy that could not have the runtime folder holds its lock in the
-        // configuration's own folder: this start does not run beside it.
-        if (lock == Lock::Taken) return !lockHeldAt(ownLockPath(configPath, name));
+        if (lock == Lock::Taken) runtimeLock_.path = path;
     }
-    // The runtime folder cannot be had (another user spoiled it, it is full):
-    // the configuration's own folder keeps the file to one copy instead.
+    // A start that cannot have the runtime folder (another user spoiled it,
+    // another XDG_RUNTIME_DIR) meets this one in the configuration's own folder.
     Result<std::string> own = ownFolderOf(configPath);
-    if (!own) {
-        failure_ = trouble + "; the configuration's folder cannot hold it either (" + errorReason(own.error()) + ")";
-        return true;
-    }
-    const std::string path = *own + "/" + name;
     std::string why;
-    const Lock lock = lockFileAt(path, &lockFd_, &why);
-    if (lock == Lock::Busy) return false;
-    if (lock == Lock::Failed) {
-        failure_ = trouble + "; " + why;
-        return true;
+    if (!own) {
+        why = "the configuration's folder cannot hold it either (" + errorReason(own.error()) + ")";
+    } else {
+        const std::string path = *own + "/" + name;
+        const Lock lock = lockFileAt(path, &ownLock_.fd, &why);
+        if (lock == Lock::Busy) return false;
+        if (lock == Lock::Taken) ownLock_.path = path;
     }
-    lockPath_ = path;
-    lockInOwnFolder_ = true;
-    failure_ = trouble + "; the lock file is " + path + " instead";
+    if (runtimeLock_.fd >= 0) return true;  // the usual case: nothing to tell
+    failure_ = ownLock_.fd >= 0 ? trouble + "; the lock file is " + ownLock_.path + " instead" : trouble + "; " + why;
     return true;
 }
 
 void SingleInstance::runWithoutListening(const std::string& why) {
+    MutexLock guard(mu_);
     closeFd(listenFd_);
     addLine(failure_, why);
 }
 
 SingleInstance::Requests SingleInstance::takeRequests(int most) {
     Requests taken;
+    MutexLock guard(mu_);  // never waits: the socket does not block
     for (int i = 0; i < most && listenFd_ >= 0; ++i) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -169,36 +195,55 @@ SingleInstance::Requests SingleInstance::takeRequests(int most) {
     return taken;
 }
 
-void SingleInstance::stopListening() { closeFd(listenFd_); }
+void SingleInstance::stopListening() {
+    MutexLock guard(mu_);
+    closeFd(listenFd_);
+}
 
 std::string SingleInstance::keepLock() {
-    if (lockFd_ < 0 || isFileAtPath(lockFd_, lockPath_)) return "";
-    const std::string trouble = retakeLock();
+    MutexLock guard(mu_);
+    HeldLock& lock = keptLock();
+    if (letGo_ || lock.fd < 0 || isFileAtPath(lock.fd, lock.path)) return "";
+    const std::string trouble = retakeLock(lock);
     if (trouble.empty()) {
         lockTrouble_.clear();
-        return "the lock file " + lockPath_ + " was gone or replaced: made and taken again";
+        return "the lock file " + lock.path + " was gone or replaced: made and taken again";
     }
     if (trouble == lockTrouble_) return "";  // told already
     lockTrouble_ = trouble;
     return trouble;
 }
 
-std::string SingleInstance::retakeLock() {
+SingleInstance::HeldLock& SingleInstance::keptLock() { return runtimeLock_.fd >= 0 ? runtimeLock_ : ownLock_; }
+
+std::string SingleInstance::retakeLock(HeldLock& held) {
     // Deleted or replaced (the folder tidied, the file moved): the name is
     // ours while we listen, so a later start cannot have run beside us; take
     // the file at the path again (the runtime folder made again when it went).
-    if (!lockInOwnFolder_) {
+    if (&held == &runtimeLock_) {
         Result<std::string> folder = runtimeFolder();
         if (!folder)
-            return "the lock file " + lockPath_ + " is gone and cannot be made again (" +
+            return "the lock file " + held.path + " is gone and cannot be made again (" +
                    errorReason(folder.error()) + ")";
     }
     int fd = -1;
     std::string why;
-    const Lock lock = lockFileAt(lockPath_, &fd, &why);
-    if (lock == Lock::Busy) return "the lock file " + lockPath_ + " was replaced and is held by another process";
-    if (lock == Lock::Failed) return "the lock file " + lockPath_ + " is gone and cannot be made again (" + why + ")";
-    closeFd(lockFd_);
-    lockFd_ = fd;
+    const Lock lock = lockFileAt(held.path, &fd, &why);
+    if (lock == Lock::Busy) return "the lock file " + held.path + " was replaced and is held by another process";
+    if (lock == Lock::Failed) return "the lock file " + held.path + " is gone and cannot be made again (" + why + ")";
+    closeFd(held.fd);
+    held.fd = fd;
     return "";
+}
+
+std::string closingNoteOf(const std::string& configPath) {
+    Result<std::string> runtime = runtimeFolder();
+    if (!runtime) return "";
+    const std::string path = *runtime + "/" + instanceKeyOf(configPath).lockName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return "";
+    char text[kClosingNoteBytes];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    return withoutControlBytes(std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0), ' ');
 }

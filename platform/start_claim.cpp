@@ -57,8 +57,11 @@ StartClaim claimStart(SingleInstance& instance, const std::string& configPath, i
         if (monotonicMs() < end) continue;
         // The lock is held but no one listens: the holder's window has gone
         // and it is still ending (its last save, its teardown).
-        if (claim == SingleInstance::Claim::Busy && ask.noListener())
-            return ends(instance, StartClaim::Outcome::Closing, configPath, ask.why());
+        if (claim == SingleInstance::Claim::Busy && ask.noListener()) {
+            StartClaim closing = ends(instance, StartClaim::Outcome::Closing, configPath, ask.why());
+            closing.waitsFor = closingNoteOf(configPath);
+            return closing;
+        }
         return ends(instance, StartClaim::Outcome::NoAnswer, configPath, ask.why());
     }
 }
@@ -74,3 +77,7 @@ SingleInstance& thisProcessInstance() {
     static SingleInstance instance;  // held until the process ends: the core may save after the GUI is gone
     return instance;
 }
+
+void tellThisProcessClosing(const std::string& waitsFor) { thisProcessInstance().tellClosing(waitsFor); }
+
+void letGoOfThisProcessClaim() { thisProcessInstance().letGo(); }

@@ -21,6 +21,8 @@ struct StartClaim {
     std::string configPath;
     // Run: what keeps later starts from reaching this one, or the lock from being held; else why.
     std::string note;
+    // Closing: what the closing copy said it waits for ("" when it said nothing).
+    std::string waitsFor;
 };
 
 // A start that finds the file taken asks the holder to come forward and,
@@ -35,3 +37,8 @@ const StartClaim& claimForThisProcess(const std::string& configPath);
 // The claim made so far (null before the first call), and its instance.
 const StartClaim* thisProcessClaim();
 SingleInstance& thisProcessInstance();
+// This process's window has closed: tells later starts what it still waits
+// for, and lets go of its claim once its last save is written or given up
+// (any thread).
+void tellThisProcessClosing(const std::string& waitsFor);
+void letGoOfThisProcessClaim();

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -114,6 +115,7 @@ TEST(SingleInstance, TheLockDecidesAndALaterStartHearsOnlyAnAnsweringFirst) {
 // second copy from running, and the first makes and takes its file again.
 TEST(SingleInstance, ADeletedLockFileLetsNoSecondCopyRun) {
     Place place;
+    ASSERT_EQ(chmod(place.dir.path().c_str(), 0770), 0);  // no lock file in a folder others may change: the name alone
     SingleInstance first;
     ASSERT_EQ(first.claim(place.config), SingleInstance::Claim::First);
     const std::string lock = first.lockPath();
@@ -285,6 +287,123 @@ TEST(SingleInstance, ARuntimeFolderAndSocketNameOfAnotherUserStillKeepOneCopy) {
     ASSERT_EQ(rmdir(spoiled.c_str()), 0);
     SingleInstance third;
     EXPECT_EQ(third.claim(place.config), SingleInstance::Claim::Busy);
+}
+
+// One start has the runtime folder and another cannot have it (another user
+// spoiled it, or its XDG_RUNTIME_DIR is unset) while the socket name is
+// squatted: whichever comes first, and when both come at the same instant,
+// one runs. Each copy holds the configuration folder's lock too.
+namespace {
+enum class Order { WithFolderFirst, WithoutFolderFirst, SameInstant };
+
+struct TwoStarts {
+    Place place;
+    TempDir spoiledRuntime;  // its "halvorine-vivuvoz" is a file, not a folder
+    TwoStarts() { EXPECT_TRUE(writeWholeFile(spoiledRuntime.path() + "/halvorine-vivuvoz", "not a folder")); }
+    const std::string& runtimeOf(bool withFolder) const {
+        return withFolder ? place.runtime.path() : spoiledRuntime.path();
+    }
+};
+
+// In a process of its own: claims with the given runtime folder, says 'R' when
+// it runs (else 'N'), and holds its claim until the test closes the socket.
+pid_t startCopy(const std::string& config, const std::string& runtime, int go, int told) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    char byte = 0;
+    if (go >= 0 && read(go, &byte, 1) != 1) _exit(2);
+    SingleInstance instance;
+    const StartClaim start = claimStart(instance, config, 500);
+    const char ran = start.outcome == Outcome::Run ? 'R' : 'N';
+    (void)!write(told, &ran, 1);
+    (void)!read(told, &byte, 1);  // held until the test says so
+    _exit(0);
+}
+
+int copiesThatRan(const TwoStarts& starts, Order order) {
+    int told[2][2], go[2];
+    for (auto& pair : told)
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+    if (pipe2(go, O_CLOEXEC) != 0) return -1;
+    const bool together = order == Order::SameInstant;
+    const bool withFirst = order != Order::WithoutFolderFirst;
+    pid_t pids[2];
+    int ran = 0;
+    for (int k = 0; k < 2; ++k) {
+        const bool withFolder = (k == 0) == withFirst;
+        pids[k] = startCopy(starts.place.config, starts.runtimeOf(withFolder), together ? go[0] : -1, told[k][1]);
+        if (together) continue;
+        char byte = 0;
+        if (read(told[k][0], &byte, 1) == 1 && byte == 'R') ++ran;  // the first has claimed before the second starts
+    }
+    if (together) {
+        (void)!write(go[1], "xx", 2);
+        for (auto& pair : told) {
+            char byte = 0;
+            if (read(pair[0], &byte, 1) == 1 && byte == 'R') ++ran;
+        }
+    }
+    for (int k = 0; k < 2; ++k) (void)!write(told[k][0], "x", 1);  // both let go (each holds the other's ends too)
+    for (int k = 0; k < 2; ++k) {
+        close(told[k][0]);
+        close(told[k][1]);
+        exitCodeOf(pids[k]);
+    }
+    close(go[0]);
+    close(go[1]);
+    return ran;
+}
+}  // namespace
+
+TEST(SingleInstance, StartsWithAndWithoutTheRuntimeFolderKeepOneCopyInEitherOrder) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take the socket name as another user";
+    TwoStarts starts;
+    NameSquatter squatter(starts.place.config, NameSquatter::Answers::Never);
+    ASSERT_TRUE(squatter.ready());
+    const struct {
+        Order order;
+        int rounds;
+    } cases[] = {{Order::WithFolderFirst, 1}, {Order::WithoutFolderFirst, 1}, {Order::SameInstant, 6}};
+    for (const auto& c : cases)
+        for (int round = 0; round < c.rounds; ++round)
+            EXPECT_EQ(copiesThatRan(starts, c.order), 1) << "order " << static_cast<int>(c.order) << " round " << round;
+}
+
+// A copy whose window has closed tells later starts what it waits for while
+// it holds the lock, and once it lets go a later start runs beside the
+// process that is still ending.
+TEST(SingleInstance, AClosingCopyTellsWhatItWaitsForAndLetsGoBeforeItEnds) {
+    Place place;
+    SingleInstance closing;
+    ASSERT_EQ(closing.claim(place.config), SingleInstance::Claim::First);
+    closing.stopListening();
+    closing.tellClosing("saving its settings: /net/home does not answer");
+    SingleInstance next;
+    const StartClaim refused = claimStart(next, place.config, 300);
+    EXPECT_EQ(refused.outcome, Outcome::Closing) << refused.note;
+    EXPECT_EQ(refused.waitsFor, "saving its settings: /net/home does not answer");
+
+    std::thread letGo([&] { closing.letGo(); });  // the saver's thread, after the last write
+    letGo.join();
+    EXPECT_FALSE(closing.holdsLockFile());
+    EXPECT_EQ(closing.keepLock(), "");  // it does not take the file back
+    const StartClaim after = claimStart(next, place.config, 300);
+    EXPECT_EQ(after.outcome, Outcome::Run) << after.note;
+    EXPECT_EQ(closingNoteOf(place.config), "");  // the new holder's file says nothing
+}
+
+// A start with the runtime folder holds the configuration folder's lock for
+// its whole life: a later start without the runtime folder finds it taken.
+TEST(SingleInstance, EachCopyHoldsTheConfigurationFoldersLockToo) {
+    Place place;
+    SingleInstance first;
+    ASSERT_EQ(first.claim(place.config), SingleInstance::Claim::First);
+    first.stopListening();  // the socket name alone would keep the second out
+    ASSERT_TRUE(writeWholeFile(place.dir.path() + "/spoiled", "not a folder"));
+    setenv("XDG_RUNTIME_DIR", (place.dir.path() + "/spoiled").c_str(), 1);
+    SingleInstance second;
+    EXPECT_EQ(second.claim(place.config), SingleInstance::Claim::Busy);
 }
 
 // Out of descriptors, an accept fails: the failure is told (so the GUI stops
