@@ -4,8 +4,10 @@
 #include "core/core_main.h"
 #include "core/core_state.h"
 #include "platform/allocator.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
+    openClosedStandardStreams();
     limitAllocatorArenas();
     int code = coreMain(argc, argv);
     if (coreState().quitting.load()) {

@@ -453,6 +453,27 @@ TEST(GuiInstance, WithoutADisplayOneLineSaysSoAndTheExitCodeIsOne) {
     }
 }
 
+// Started with standard error (or all three standard streams) closed, as some
+// launchers and services do: the log file does not become standard error, and
+// each line is in it once.
+TEST(GuiInstance, StartedWithStandardStreamsClosedEachLogLineIsInTheLogOnce) {
+    const char* const closings[] = {"</dev/null >/dev/null 2>&-", "<&- >&- 2>&-"};
+    for (const char* closed : closings) {
+        SCOPED_TRACE(closed);
+        TempDir dir;
+        const std::string command = "env -u DISPLAY APPDATA=" + dir.path() + " NO_AT_BRIDGE=1 timeout -s KILL 120 " +
+                                    HV_PROGRAM + " " + closed;
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string log = readWholeFile(dir.path() + "/HalvorineVivuvoz/halvorine-vivuvoz.log");
+        for (const char* line : {"[core] main: entry", "cannot open display: DISPLAY is not set"}) {
+            size_t count = 0;
+            for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << line << "\n" << log;
+        }
+    }
+}
+
 // Standard error a pipe nobody reads (a pager nobody scrolls, a stalled log
 // collector): the pipe is full before the window is resized 200 times, and
 // the window still lays out every size, opens a dialog and ends on SIGTERM.
