@@ -23,7 +23,8 @@ constexpr std::size_t RECORD_QUEUE_LIMIT = 600;
 constexpr int RECORD_AVIO_BUFFER = 65536;
 constexpr int64_t RECORD_SYNC_INTERVAL_MS = 5000;
 constexpr int RECORD_MAX_WRITE_FAILURES = 32;
-// The most bytes joined into one sample as slices of one picture.
+// The most bytes joined into one sample as slices of one picture (H.264 and
+// H.265 only: packets of other codecs are never joined).
 constexpr int RECORD_JOIN_MAX_BYTES = 4 << 20;
 
 struct RecordStream {
