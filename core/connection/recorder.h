@@ -99,12 +99,18 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
 
 // Stream thread: stops, drains, finishes and frees the active recorder, then
-// pauses a camera out of the view that streamed on only for it.
+// pauses a camera out of the view that streamed on only for it (or owes it
+// the pause while its stream is being stopped or replaced).
 void stopRecorder(StreamState* s);
 
 // Stream thread: frees a recorder whose writer ended by itself (its file
 // could not be made, or the disk kept refusing writes), as stopRecorder.
 void freeEndedRecorder(StreamState* s);
+
+// Stream thread, for every packet read: pauses a camera out of the view that
+// the end of a recording owed a pause its stream, being stopped or replaced
+// then, could not make (the replaced stream's successor goes no further).
+void pauseOwedByRecording(StreamState* s);
 
 // True while the state has an active recorder (one whose writer has not ended).
 bool recordingActive(StreamState* s);
