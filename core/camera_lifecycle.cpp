@@ -194,7 +194,10 @@ void pauseOutOfView(CameraObject* object, int32_t camera) {
 void pauseOutOfViewUnless(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp) {
     if (!object) return;
     for (;;) {
-        if (giveUp()) return;
+        if (giveUp()) {
+            object->pause_owed = true;
+            return;
+        }
         if (object->life_lock.try_lock()) {
             pauseLocked(object, camera);
             object->life_lock.unlock();
@@ -202,6 +205,11 @@ void pauseOutOfViewUnless(CameraObject* object, int32_t camera, const std::funct
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void pauseIfOwed(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp) {
+    if (!object || !object->pause_owed.load() || !object->pause_owed.exchange(false)) return;
+    pauseOutOfViewUnless(object, camera, giveUp);
 }
 
 void onCameraStopping(CameraObject*, int32_t, StopReason) {

@@ -77,10 +77,18 @@ void stopCamera(CameraObject* object, int32_t camera, StopReason reason);
 void pauseOutOfView(CameraObject* object, int32_t camera);
 
 // pauseOutOfView for a stream thread whose recording ended: it never waits for
-// the life lock while giveUp() holds (its stream is being stopped, and the
-// stopper, holding that lock, may be joining this very thread). Tries again
-// every millisecond until the lock is had or giveUp() holds.
+// the life lock while giveUp() holds (its stream is being stopped or replaced,
+// and the stopper, holding that lock, may be joining this very thread). Tries
+// again every millisecond until the lock is had or giveUp() holds; then the
+// pause is owed (pause_owed), and the stream thread that replaces this one
+// makes it once it reads (pauseIfOwed). After a stop nothing takes over: the
+// camera's next stream makes the pause check, which pauses only a camera
+// out of the view that does not record, as any view change would.
 void pauseOutOfViewUnless(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp);
+
+// A stream thread of the camera, for every packet read: makes an owed pause,
+// as pauseOutOfViewUnless (it owes it again while giveUp() holds).
+void pauseIfOwed(CameraObject* object, int32_t camera, const std::function<bool()>& giveUp);
 
 // The one place to halt what a camera still does on the device (such as a
 // running PTZ move) when it stops or starts over: called by stopCamera under

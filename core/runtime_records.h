@@ -222,6 +222,11 @@ struct CameraObject {
     std::atomic<bool> wanted{false};
     std::atomic<bool> deleted{false};
     std::atomic<bool> in_view{true};
+    // A pause the end of a recording owed the camera that its stream thread
+    // could not make, its stream being stopped or replaced: set by that
+    // thread, taken and made by the next stream thread of the camera that
+    // reads a packet (see pauseOutOfViewUnless). Any thread.
+    std::atomic<bool> pause_owed{false};
 
     ControlState control;  // its own lock, taken after the life lock
 

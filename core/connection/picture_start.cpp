@@ -9,8 +9,6 @@ struct Nal {
     std::size_t size;
 };
 
-bool isH26x(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
-
 bool startsWithStartCode(const uint8_t* d, std::size_t n) {
     return (n >= 3 && d[0] == 0 && d[1] == 0 && d[2] == 1) ||
            (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1);
@@ -75,15 +73,17 @@ bool decides(AVCodecID codec, Nal nal, PictureStart& out) {
 
 }  // namespace
 
+bool readsPictureStarts(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
+
 PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t size) {
     PictureStart out = PictureStart::Unknown;
-    if (!isH26x(codec) || !data) return out;
+    if (!readsPictureStarts(codec) || !data) return out;
     visitNals(data, size, [&](Nal nal) { return decides(codec, nal, out); });
     return out;
 }
 
 bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size) {
-    if (!isH26x(codec) || !data) return false;
+    if (!readsPictureStarts(codec) || !data) return false;
     return visitNals(data, size, [&](Nal nal) { return nal.size >= 1 && isSlice(codec, nalKind(codec, nal)); });
 }
 

@@ -24,6 +24,10 @@ enum class PictureStart : uint8_t {
 
 PictureStart pictureStartOf(AVCodecID codec, const uint8_t* data, std::size_t size);
 
+// Whether the codec's packets are read here (H.264, H.265); of any other
+// codec nothing tells a picture's pieces from the next picture.
+bool readsPictureStarts(AVCodecID codec);
+
 // Whether the packet holds a slice (a coded part of a picture).
 bool holdsSlice(AVCodecID codec, const uint8_t* data, std::size_t size);
 

@@ -103,8 +103,9 @@ namespace {
 
 // Stream thread, once a recording has ended and its writer is joined: a
 // camera out of the view that streamed on only for it is paused now. A
-// stream being stopped is left to its stopper, which holds the camera's life
-// lock and may be joining this thread.
+// stream being stopped or replaced never waits here for the camera's life
+// lock, which its stopper may hold while joining this thread: the pause is
+// then owed, and made by the stream that replaces it.
 void afterRecordingEnded(StreamState* s) {
     pauseOutOfViewUnless(cameraObject(s->camera), s->camera, [s] { return isStopping(s); });
 }
@@ -195,6 +196,10 @@ void freeEndedRecorder(StreamState* s) {
         rec = s->recorder;
     }
     if (rec && recorderEnded(rec)) stopRecorder(s);
+}
+
+void pauseOwedByRecording(StreamState* s) {
+    pauseIfOwed(cameraObject(s->camera), s->camera, [s] { return isStopping(s); });
 }
 
 bool recordingActive(StreamState* s) {

@@ -23,7 +23,8 @@ constexpr std::size_t RECORD_QUEUE_LIMIT = 600;
 constexpr int RECORD_AVIO_BUFFER = 65536;
 constexpr int64_t RECORD_SYNC_INTERVAL_MS = 5000;
 constexpr int RECORD_MAX_WRITE_FAILURES = 32;
-// The most bytes joined into one sample as slices of one picture.
+// The most bytes joined into one sample as slices of one picture (H.264 and
+// H.265 only: packets of other codecs are never joined).
 constexpr int RECORD_JOIN_MAX_BYTES = 4 << 20;
 
 struct RecordStream {
@@ -98,12 +99,18 @@ Result<Recorder*> startRecorder(int32_t camera, AVFormatContext* input, int vide
 void queueRecordPacket(Recorder* rec, const AVPacket* pkt);
 
 // Stream thread: stops, drains, finishes and frees the active recorder, then
-// pauses a camera out of the view that streamed on only for it.
+// pauses a camera out of the view that streamed on only for it (or owes it
+// the pause while its stream is being stopped or replaced).
 void stopRecorder(StreamState* s);
 
 // Stream thread: frees a recorder whose writer ended by itself (its file
 // could not be made, or the disk kept refusing writes), as stopRecorder.
 void freeEndedRecorder(StreamState* s);
+
+// Stream thread, for every packet read: pauses a camera out of the view that
+// the end of a recording owed a pause its stream, being stopped or replaced
+// then, could not make (the replaced stream's successor goes no further).
+void pauseOwedByRecording(StreamState* s);
 
 // True while the state has an active recorder (one whose writer has not ended).
 bool recordingActive(StreamState* s);

@@ -114,9 +114,10 @@ void writeHeld(Recorder* rec, RecordStream& st) {
 // picture, so they are joined, up to the byte bound. What tells one picture
 // from the next is the packets' own slice headers: a camera whose clock
 // stands still sends every picture with one time stamp, and those stay
-// samples of their own.
+// samples of their own. A codec whose slice headers are not read (MJPEG,
+// MPEG-4 part 2) has nothing that tells them apart: each packet is a sample.
 bool joinsHeld(const Recorder* rec, const RecordStream& st, const AVPacket* pkt) {
-    if (!st.held || pkt->stream_index != rec->video_index) return false;
+    if (!st.held || pkt->stream_index != rec->video_index || !readsPictureStarts(st.params->codec_id)) return false;
     int64_t dts = 0;
     if (__builtin_add_overflow(pkt->dts, st.offset, &dts) || dts != st.held->dts) return false;
     if (pkt->size > RECORD_JOIN_MAX_BYTES - st.held->size) return false;

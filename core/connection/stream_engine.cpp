@@ -90,6 +90,7 @@ Status readLoop(StreamAttempt& a) {
         if (Recorder* rec = activeRecorder(s)) queueRecordPacket(rec, a.packet);
         if (s->stop_record_requested.exchange(false)) stopRecorder(s);
         freeEndedRecorder(s);
+        pauseOwedByRecording(s);
         Status routed;
         if (a.packet->stream_index == a.audioIndex && a.audio && !s->muted.load()) {
             handleAudioPacket(a, a.packet);

@@ -7,6 +7,7 @@
 
 #include "core/camera_lifecycle.h"
 #include "core/connection/stream_engine.h"
+#include "core/connection/stream_switch.h"
 #include "core/entry_points.h"
 #include "platform/file_handle.h"
 #include "platform/threads.h"
@@ -154,6 +155,53 @@ TEST_F(ViewRecordingTest, RecordingEndedOutOfViewFinishesItsFile) {
             EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), c.status) << c.name;
         }
         coreState().quitting = false;
+    }
+}
+
+// The recording of a camera out of the view ends as its stream is replaced,
+// begun as the connect worker begins it (under the camera's life lock): the
+// camera is paused all the same, and the stream that took over does not go
+// on streaming out of the view.
+TEST_F(ViewRecordingTest, RecordingEndedByAReplacedStreamOutOfViewPausesTheCamera) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& url)> end;
+    } cases[] = {
+        {"no replacement: stopped", [this](const std::string&) { cb.on_record_stop(nullptr, camera_); }},
+        {"a seamless switch",
+         [this](const std::string& url) {
+             MutexLock guard(object_->life_lock);
+             ASSERT_TRUE(startSeamlessSwitch(object_, camera_, url).ok());
+         }},
+        {"a restart",
+         [this](const std::string& url) {
+             // Joins the old stream thread while the life lock is held.
+             MutexLock guard(object_->life_lock);
+             ASSERT_TRUE(startEngine(object_->current.load(), url).ok());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge::instance().reset();
+        RtspTestServer rtsp;
+        std::unique_ptr<SimCamera> cam;
+        const std::string path = out.path() + "/replaced-" + std::to_string(camera_ + 1) + ".mp4";
+        recordOutOfView(rtsp, cam, path);
+        if (HasFatalFailure()) return;
+
+        c.end(engineUrl());
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RecordingBridge::instance().waitFor([&] { return recordingEnded(); }, 20s));
+        EXPECT_EQ(recordingStates(camera_), (std::vector<int>{1, 0}));
+        expectComplete(path, c.name);
+        EXPECT_TRUE(RecordingBridge::instance().waitForStatus(camera_, PAUSED, 20s))
+            << RecordingBridge::instance().lastStatus(camera_);
+        ASSERT_TRUE(waitForTeardowns(20s));
+        EXPECT_FALSE(cameraRuns(object_));
+        EXPECT_FALSE(isStreaming(object_->current.load()));
+        EXPECT_EQ(RecordingBridge::instance().lastStatus(camera_), PAUSED);
+        MutexLock guard(object_->life_lock);
+        EXPECT_EQ(object_->life, CameraLife::paused);
     }
 }
 

@@ -3,7 +3,7 @@
 // picture or block of sound stays a sample of its own, and a joined sample
 // stays within its bound. Fed from local files whose pictures are coded in
 // four and in twenty slices, cut the way RTSP hands them over (one NAL unit a
-// packet).
+// packet), and from one in codecs whose slices the recorder does not read.
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -313,6 +313,42 @@ TEST_F(RecorderManySlicesTest, AMinuteOfPicturesInTwentySlicesKeepsVideoWithSoun
         EXPECT_EQ(RecordingBridge::instance().recordings().back().detail, "");
     }
     for (AVPacket* p : packets) av_packet_free(&p);
+}
+
+// A camera whose codec the recorder cannot read slice by slice (MJPEG,
+// MPEG-4 part 2) and whose clock stands still: nothing in the packets tells
+// a picture's pieces from the next picture, so each packet is a picture.
+class RecorderUnreadCodecsTest : public SlicedClipTest {
+protected:
+    static void SetUpTestSuite() {
+        makeClip("unread.mov", "-map 0:v -map 0:v -map 1:a -c:v:0 mjpeg -c:v:1 mpeg4 -c:a aac -f mov");
+    }
+    static void TearDownTestSuite() { dropClip(); }
+};
+
+TEST_F(RecorderUnreadCodecsTest, UnderAStandingClockEveryPacketIsASampleOfItsOwn) {
+    for (AVCodecID codec : {AV_CODEC_ID_MJPEG, AV_CODEC_ID_MPEG4}) {
+        video = -1;
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (input->streams[i]->codecpar->codec_id == codec) video = static_cast<int>(i);
+        ASSERT_GE(video, 0) << avcodec_get_name(codec);
+        for (int format : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(avcodec_get_name(codec)) + ", format " + std::to_string(format));
+            RecordingBridge::instance().reset();
+            const std::string path = dir->path() + "/u" + std::to_string(format) + (format == 2 ? ".mkv" : ".mp4");
+            ::unlink(path.c_str());
+            int pictures = 0, blocks = 0;
+            std::vector<AVPacket*> packets = packetsAs({.standingVideo = true}, pictures, blocks);
+            ASSERT_GT(pictures, 50);
+            ASSERT_EQ(record(path, format, -1, packets), RECORDING_SAVED);
+            const std::vector<Sample> v = samples(path, "v:0");
+            EXPECT_EQ(static_cast<int>(v.size()), pictures);
+            EXPECT_TRUE(risesStrictly(v));
+            EXPECT_EQ(decodeErrors(path), "");
+            EXPECT_EQ(RecordingBridge::instance().recordings().back().detail,
+                      "placed " + std::to_string(pictures - 1) + " packets with a repeated timestamp one step apart");
+        }
+    }
 }
 
 }  // namespace
