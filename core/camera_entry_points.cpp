@@ -6,6 +6,7 @@
 #include "boundary/bridge.h"
 #include "core/camera_lifecycle.h"
 #include "core/camera_manager.h"
+#include "core/config/closing_claim.h"
 #include "core/connection/stream_frames.h"
 #include "core/core_log.h"
 #include "core/core_state.h"
@@ -26,6 +27,8 @@ void on_ready(void*) {
 
 void on_quit(void*) {
     coreState().quitting = true;
+    // The window's last save was handed over just before: later starts wait only for it.
+    letGoOfClaimOnceSaved();
     const int32_t objects = cameraObjectCount();
     for (int32_t i = 0; i < objects; ++i) stopCamera(cameraObject(i), i, StopReason::quit);
 }

@@ -14,6 +14,7 @@
 #include "core/connection/ffmpeg_log_bridge.h"
 #include "core/control/command_worker.h"
 #include "foundation/monotonic_clock.h"
+#include "core/config/closing_claim.h"
 #include "core/config/config_path.h"
 #include "core/config/config_records.h"
 #include "core/config/config_values.h"
@@ -161,15 +162,16 @@ int runCore() {
     config.layouts = {};
     int code = gui_run(&callbacks, nullptr, state.get());
     coreLog("[core] gui_run returned %d", code);
+    // The window is gone: later starts may run once the last save is written
+    // or given up (a bounded wait, as the disk may not answer), before any
+    // other wait here.
+    letGoOfClaimOnceSaved();
+    const LastSave lastSave = finishLastSave(config.save_path, CONFIG_SAVE_EXIT_WAIT);
     if (coreState().quitting.load()) stopAllMovesBeforeExit(monotonicMs() + QUIT_STOP_BUDGET_MS);
     shutDownCore();
     // Stream threads stopped by the last entry points end before the process does.
     if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");
-    // The window is gone: the last save gets a bounded wait, as the disk may not answer.
-    if (!settleConfigSaves(CONFIG_SAVE_EXIT_WAIT)) {
-        coreLog("[core] config save still running at exit: the last changes may not be in the file");
-        tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
-    }
+    if (lastSave == LastSave::GivenUp) tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
     return exitCodeOf(code);
 }
 }  // namespace

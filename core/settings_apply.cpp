@@ -124,6 +124,11 @@ void applyChanges(const StateSnapshot& state) {
 
 // The state is read here; the file is written on the saver's thread.
 void saveConfiguration() {
+    // The window's last save went before on_quit, and the file may be a later start's by now.
+    if (coreState().quitting.load()) {
+        coreLog("[core] settings changed after the window closed: not saved");
+        return;
+    }
     try {
         ConfigSave save;
         save.state = std::make_unique<StateSnapshot>();
