@@ -168,6 +168,8 @@ int runCore() {
     // The window is gone: the last save gets a bounded wait, as the disk may not answer.
     if (!settleConfigSaves(CONFIG_SAVE_EXIT_WAIT)) {
         coreLog("[core] config save still running at exit: the last changes may not be in the file");
+        // What is still written must not land after this copy has let go of the file.
+        if (!giveUpConfigSaves()) coreLog("[core] the last config save was already being renamed into place at exit");
         tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
     }
     return exitCodeOf(code);

@@ -24,7 +24,7 @@ TEST(UnsavedAtExit, AQuitWhoseLastSaveCannotFinishIsToldNowAndAtTheNextStart) {
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(dup2(fd, STDERR_FILENO), STDERR_FILENO);
-        setConfigFileWriter([](const ConfigSave&) {
+        setConfigFileWriter([](const ConfigSave&, const WriteGoAhead&) {
             std::this_thread::sleep_for(std::chrono::hours(1));  // the folder never answers in this run
             return Status();
         });
