@@ -13,6 +13,8 @@
 
 namespace {
 constexpr std::size_t MARKER_READ_LIMIT = 4096;
+// How long the exit's line waits for a standard error that is a file.
+constexpr auto STDERR_LINE_WAIT = std::chrono::milliseconds(500);
 
 // The marker's write, shared with the thread that makes it (which may outlive the wait).
 struct MarkerWrite {
@@ -38,8 +40,9 @@ void tellUnsavedAtExit(const std::string& configPath, std::chrono::milliseconds 
     if (configPath.empty()) return;
     const std::string line = "halvorine-vivuvoz: the last settings change was not saved: " + configPath +
                              " did not answer before the program ended\n";
-    // The process is ending: a standard error whose reader stopped must not hold it.
-    writeStandardErrorNoWait(line.data(), line.size());
+    // The process is ending: a standard error whose reader stopped, or a file
+    // on a share that does not answer, must not hold it.
+    writeStandardErrorWithin(line.data(), line.size(), STDERR_LINE_WAIT);
     const std::string text = "the last settings change was not written to " + configPath + " before the program ended\n";
     auto write = std::make_shared<MarkerWrite>();
     ThreadHandle thread;
