@@ -63,6 +63,7 @@ void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
 struct StartupConfig {
     bool have_path = false;
     std::string save_path;  // the file saves go to ("" when settings are not saved)
+    std::string unsaved_marker;  // where the exit tells the next start, when beside the file cannot
     std::vector<LayoutRecord> layouts;
 };
 
@@ -78,7 +79,8 @@ StartupConfig loadIntoState(StateSnapshot& state) {
     const StartClaim& start = claimForThisProcess(*path);
     if (start.outcome != StartClaim::Outcome::Run) return out;
     out.have_path = true;
-    reportUnsavedFromLastRun(*path);
+    out.unsaved_marker = runtimeUnsavedMarkerPath(*path);
+    if (reportUnsavedFromLastRun(*path, out.unsaved_marker)) gui_config_unsaved_last_run(path->c_str());
     LoadedConfig loaded = loadConfiguration(*path);
     if (!start.saveable)
         coreLog("[core] no lock on the configuration file could be had (%s); settings will not be saved",
@@ -170,7 +172,7 @@ int runCore() {
         coreLog("[core] config save still running at exit: the last changes may not be in the file");
         // What is still written must not land after this copy has let go of the file.
         if (!giveUpConfigSaves()) coreLog("[core] the last config save was already being renamed into place at exit");
-        tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
+        tellUnsavedAtExit(config.save_path, config.unsaved_marker, UNSAVED_MARKER_WAIT);
     }
     return exitCodeOf(code);
 }
