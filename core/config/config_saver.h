@@ -50,7 +50,8 @@ public:
     ~ConfigSaver();
 
     // Hands the state over and returns at once. False when no thread could be
-    // started; the state is then written on the calling thread.
+    // started; the state is then written on the calling thread. After giveUp
+    // the state is dropped.
     bool queue(ConfigSave save);
     // Waits up to allowed until every state handed over is written (or failed).
     // True when nothing is left.
