@@ -36,6 +36,7 @@ void gui_set_recording_detail(int, int, const char*, const char*) {}
 void gui_connect_failed(int) {}
 void gui_config_saved(int, const char*, const char*) {}
 void gui_config_save_pending(int) {}
+void gui_config_unsaved_last_run(const char*) {}
 void gui_show_error(const char*, const char*) {}
 void gui_request_quit(void) {}
 void gui_set_profiles(int, const char* const*, int) {}

@@ -45,6 +45,9 @@ void gui_config_saved(int failed, const char* path, const char* reason);
 /* 1 when a configuration save starts waiting to be written (none was), 0 when
    every save handed over is written or failed. In order with gui_config_saved. */
 void gui_config_save_pending(int pending);
+/* Before gui_run: the previous run ended before its last configuration change
+   was written to path (the folder did not answer). The window tells it once. */
+void gui_config_unsaved_last_run(const char* path);
 void gui_show_error(const char* title, const char* text);
 void gui_request_quit(void);
 void gui_set_profiles(int camera, const char* const* names, int count);

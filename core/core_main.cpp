@@ -64,6 +64,7 @@ void writeCoreCrashLine(int signal, void* fault_address, void* const*, int) {
 struct StartupConfig {
     bool have_path = false;
     std::string save_path;  // the file saves go to ("" when settings are not saved)
+    std::string unsaved_marker;  // where the exit tells the next start, when beside the file cannot
     std::vector<LayoutRecord> layouts;
 };
 
@@ -79,7 +80,8 @@ StartupConfig loadIntoState(StateSnapshot& state) {
     const StartClaim& start = claimForThisProcess(*path);
     if (start.outcome != StartClaim::Outcome::Run) return out;
     out.have_path = true;
-    reportUnsavedFromLastRun(*path);
+    out.unsaved_marker = runtimeUnsavedMarkerPath(*path);
+    if (reportUnsavedFromLastRun(*path, out.unsaved_marker)) gui_config_unsaved_last_run(path->c_str());
     LoadedConfig loaded = loadConfiguration(*path);
     if (!start.saveable)
         coreLog("[core] no lock on the configuration file could be had (%s); settings will not be saved",
@@ -171,7 +173,7 @@ int runCore() {
     shutDownCore();
     // Stream threads stopped by the last entry points end before the process does.
     if (!waitForTeardowns(std::chrono::seconds(3))) coreLog("[core] stream teardown still running at exit");
-    if (lastSave == LastSave::GivenUp) tellUnsavedAtExit(config.save_path, UNSAVED_MARKER_WAIT);
+    if (lastSave == LastSave::GivenUp) tellUnsavedAtExit(config.save_path, config.unsaved_marker, UNSAVED_MARKER_WAIT);
     return exitCodeOf(code);
 }
 }  // namespace

@@ -22,7 +22,9 @@
     X(SystemResources) X(TooManyOpenFiles) X(TooManyOpenFilesInSystem) X(ReadOnlyFileSystem)              \
     X(DiskQuotaExceeded) X(NameTooLong) X(SymLinkLoop) X(Busy) X(Unexpected)                          \
     /* a path that names a FIFO, a device or a socket where a file is expected */                      \
-    X(NotRegularFile)
+    X(NotRegularFile)                                                                                  \
+    /* work called off by its caller before it took effect */                                          \
+    X(Cancelled)
 
 enum class CoreError : uint8_t {
 #define HV_ENUM_ENTRY(name) name,

@@ -90,6 +90,8 @@ bool App::OnInit() {
     // Without a lock on the configuration nothing is saved this run: the window tells it once.
     if (const StartClaim* start = thisProcessClaim(); start && !start->saveable)
         frame->settingsWillNotBeSaved(start->configPath, start->note);
+    // The previous run's last change that never reached the file: told once.
+    if (const std::string unsaved = takeUnsavedLastRun(); !unsaved.empty()) frame->settingsUnsavedLastRun(unsaved);
     watchOutsideRequests();
     guiLog("[gui] OnInit: renderers up, calling on_ready\n");
     CoreLink::ready();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/msgdlg.h>
@@ -46,6 +47,9 @@ Mutex& appGateMutex() {
 }
 
 std::string copyText(const char* text) { return text ? std::string(text) : std::string(); }
+
+Mutex unsavedLastRunMutex;
+std::string unsavedLastRun GUARDED_BY(unsavedLastRunMutex);  // told before gui_run, taken once
 
 // A null array is an empty list whatever the count says.
 std::vector<std::string> copyList(const char* const* items, int count) {
@@ -106,6 +110,11 @@ void flushFrames() {
 void publishApp(App* app) {
     MutexLock lock(appGateMutex());
     guiApp.store(app);
+}
+
+std::string takeUnsavedLastRun() {
+    MutexLock lock(unsavedLastRunMutex);
+    return std::exchange(unsavedLastRun, std::string());
 }
 
 bool queueToGui(std::function<void()> closure) {
@@ -203,6 +212,11 @@ void gui_config_save_pending(int pending) {
     queueToGui([pending] {
         if (MainFrame* frame = mainFrame.load()) frame->settingsSavePending(pending != 0);
     });
+}
+
+void gui_config_unsaved_last_run(const char* path) {
+    MutexLock lock(unsavedLastRunMutex);
+    unsavedLastRun = copyText(path);
 }
 
 void gui_show_error(const char* title, const char* text) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "boundary/core_callbacks.h"
@@ -58,6 +59,11 @@ auto editLayouts(F&& f) {
     MutexLock lock(layoutsMutex);
     return f(guiLayouts);
 }
+// The configuration file the previous run could not write its last change
+// to, as the core told before gui_run ("" when none); taking it clears it, so
+// the window tells it once.
+std::string takeUnsavedLastRun();
+
 // Both copies, in the one lock order (stateMutex first).
 template <class F>
 auto editStateAndLayouts(F&& f) {

@@ -68,6 +68,9 @@ public:
     void settingsSavePending(bool pending);
     // No lock on the configuration could be had (why): told once, in the status bar and a toast.
     void settingsWillNotBeSaved(const std::string& path, const std::string& why);
+    // The previous run ended before its last change reached path: told once,
+    // in the status bar (until a save succeeds) and a toast.
+    void settingsUnsavedLastRun(const std::string& path);
 
     // Start-up steps run by the application object.
     bool bindPresenters(int firstCell);

@@ -161,6 +161,13 @@ void MainFrame::settingsWillNotBeSaved(const std::string& path, const std::strin
     keeper->showToast("Settings will not be saved", wxString::FromUTF8(why), path);
 }
 
+void MainFrame::settingsUnsavedLastRun(const std::string& path) {
+    const std::string text = lastRunUnsavedNotice(path);
+    guiLog("[gui] %s\n", text.c_str());
+    settingsNotice->lastRunUnsaved(wxString::FromUTF8(text));
+    keeper->showToast("Settings not saved", wxString::FromUTF8(text), path);
+}
+
 bool MainFrame::cameraWanted(int camera) {
     const CameraView* view = cameras.find(camera);
     if (!view || !view->wanted) return false;

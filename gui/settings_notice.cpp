@@ -24,6 +24,7 @@ bool SettingsNotice::saveFailed(const wxString& why) {
 bool SettingsNotice::saved() {
     const bool ended = !failure_.empty();
     failure_.clear();
+    lastRun_.clear();
     refresh();
     return ended;
 }
@@ -40,6 +41,11 @@ void SettingsNotice::savePending(bool pending) {
     refresh();
 }
 
+void SettingsNotice::lastRunUnsaved(const wxString& text) {
+    lastRun_ = text;
+    refresh();
+}
+
 void SettingsNotice::Notify() {
     if (!pending_) return;
     waitTold_ = true;
@@ -50,5 +56,6 @@ void SettingsNotice::Notify() {
 void SettingsNotice::refresh() {
     if (!willNotSave_.empty()) return show_(willNotSave_);
     if (!failure_.empty()) return show_(failure_);
-    show_(waitTold_ ? wxString("Saving settings...") : wxString());
+    if (waitTold_) return show_("Saving settings...");
+    show_(lastRun_);
 }

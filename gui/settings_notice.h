@@ -2,7 +2,9 @@
 // The status bar's settings field: what the window tells about saving the
 // configuration. Settings that will not be saved at all outrank a failed
 // save, whose text stays until a save succeeds; a save still waiting is told
-// once it has waited SAVE_WAIT_TOLD_MS and goes when it is written. The field
+// once it has waited SAVE_WAIT_TOLD_MS and goes when it is written. Below
+// them all, the previous run's change that was not saved stays until a save
+// succeeds. The field
 // is the window's own: camera statuses and other notices never replace it.
 // GUI thread only.
 #include <functional>
@@ -26,6 +28,8 @@ public:
     bool saved();
     // A save is waiting to be written (or being written), or none is any more.
     void savePending(bool pending);
+    // The previous run's last change was not saved (text): told until a save succeeds.
+    void lastRunUnsaved(const wxString& text);
 
 private:
     void Notify() override;  // the pending save has waited SAVE_WAIT_TOLD_MS
@@ -34,6 +38,7 @@ private:
     std::function<void(const wxString&)> show_;
     wxString willNotSave_;  // the run's settings are not saved: why
     wxString failure_;      // the last failed save's text, until one succeeds
+    wxString lastRun_;      // the previous run's unsaved change, until a save succeeds
     bool pending_ = false;
     bool waitTold_ = false;  // the pending save has waited long enough to be told
 };

@@ -42,4 +42,8 @@ std::string reconnectNotice(const std::string& cameraName, int delaySeconds) {
     return format("%s: reconnecting in %ds", cameraName.c_str(), delaySeconds);
 }
 
+std::string lastRunUnsavedNotice(const std::string& path) {
+    return "The last settings change before the previous exit was not saved: " + path + " did not answer";
+}
+
 bool isStreamingStatus(const std::string& status) { return status.rfind("Streaming", 0) == 0; }

@@ -22,6 +22,8 @@ struct StatusBarInputs {
 std::string leftStatusText(const StatusBarInputs& in);
 std::string rightStatusText(const std::string& cameraName, const std::string& status);
 std::string reconnectNotice(const std::string& cameraName, int delaySeconds);
+// The previous run's last settings change never reached the configuration file at path.
+std::string lastRunUnsavedNotice(const std::string& path);
 
 // A status text that marks a streaming camera.
 bool isStreamingStatus(const std::string& status);

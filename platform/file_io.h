@@ -3,6 +3,7 @@
 // the old content or the new, never a part.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,12 @@ Result<std::string> readFileUpTo(const std::string& path, std::size_t limit);
 // one that is not a regular file is never replaced. When the folder does not
 // let a new file be made but the file itself may be written, it is overwritten
 // in place and flushed.
-Status writeFileSafely(const std::string& path, std::string_view bytes);
+//
+// goAhead, when given, is asked once, right before the bytes become the file's
+// (the rename, or the in-place overwrite): false leaves path as it was,
+// removes the temporary file and fails with Cancelled.
+using WriteGoAhead = std::function<bool()>;
+Status writeFileSafely(const std::string& path, std::string_view bytes, const WriteGoAhead& goAhead = {});
 
 // Like writeFileSafely, but never writes in place: when no new file can be
 // made beside path, the write fails and path is left as it was. For files

@@ -114,7 +114,8 @@ bool isReadOnly(const std::string& path, const struct stat& st) {
 
 // Overwrites the regular file at path with the bytes and flushes it. Used
 // when its folder does not let a new file be made beside it.
-Status writeInPlace(const std::string& path, std::string_view bytes) {
+Status writeInPlace(const std::string& path, std::string_view bytes, const WriteGoAhead& goAhead) {
+    if (goAhead && !goAhead()) return CoreError::Cancelled;
     Result<int> opened = openRegularFile(path, O_WRONLY);
     if (!opened) return opened.error();
     FileHandle out(*opened);
@@ -125,7 +126,7 @@ Status writeInPlace(const std::string& path, std::string_view bytes) {
 }
 
 template <typename Fill>
-Status replaceInFolder(const std::string& path, Fill fill) {
+Status replaceInFolder(const std::string& path, Fill fill, const WriteGoAhead& goAhead = {}) {
     std::string folder = folderOf(path);
     if (Status made = makeFolders(folder); !made) return made;
     TemporaryFile temp(path);
@@ -135,6 +136,7 @@ Status replaceInFolder(const std::string& path, Fill fill) {
     if (Status filled = fill(out); !filled) return filled;
     if (::fsync(out.descriptor()) != 0) return errorFromErrno(errno);
     if (Status closed = out.close(); !closed) return closed;
+    if (goAhead && !goAhead()) return CoreError::Cancelled;  // the temporary file goes with temp
     if (Status renamed = temp.renameOver(path); !renamed) return renamed;
     syncFolder(folder);
     return {};
@@ -190,13 +192,20 @@ static Status checkReplaceable(const std::string& path, bool& exists) {
     return {};
 }
 
-Status writeFileSafely(const std::string& requested, std::string_view bytes) {
+Status writeFileSafely(const std::string& requested, std::string_view bytes, const WriteGoAhead& goAhead) {
     const std::string path = replacementTarget(requested);
     bool exists = false;
     if (Status ok = checkReplaceable(path, exists); !ok) return ok;
-    Status replaced = replaceInFolder(path, [&](FileHandle& out) { return out.writeAll(bytes.data(), bytes.size()); });
+    // Asked once: a rename refused after the go-ahead falls back to the in-place write on the same answer.
+    std::optional<bool> answer;
+    const WriteGoAhead once = [&] {
+        if (!answer) answer = !goAhead || goAhead();
+        return *answer;
+    };
+    Status replaced = replaceInFolder(
+        path, [&](FileHandle& out) { return out.writeAll(bytes.data(), bytes.size()); }, once);
     if (replaced || !exists || replaced.error() != CoreError::AccessDenied) return replaced;
-    return writeInPlace(path, bytes);
+    return writeInPlace(path, bytes, once);
 }
 
 Status writeFileReplacing(const std::string& requested, std::string_view bytes) {

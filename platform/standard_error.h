@@ -10,9 +10,12 @@
 // written when poll() finds it ready. Pieces are at most PIPE_BUF bytes, so a
 // pipe takes each whole or not at all. A regular file on a file system that
 // stops answering still holds a write in the kernel whatever the flags: only
-// a thread of its own (gui/diag/standard_error_log.h) keeps that from the
-// callers.
+// a thread of its own (gui/diag/standard_error_log.h, or
+// writeStandardErrorWithin below) keeps that from the callers.
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <sys/types.h>
 
 // Opens the second descriptor now (start-up, before a crash could need it).
 // Later calls do nothing; a write before it prepares by itself.
@@ -20,3 +23,17 @@ void prepareStandardErrorNoWait();
 // Writes what standard error takes now; false when some of it could not go.
 // Async-signal-safe: no allocation, no lock, errno kept.
 bool writeStandardErrorNoWait(const char* text, std::size_t len);
+
+// For a line written as the program ends, once its other threads may be
+// gone: a pipe, terminal or socket is written as writeStandardErrorNoWait
+// does; a regular file or block device is written on a thread of its own,
+// waited for up to allowed and then left behind, so a file system that stops
+// answering never holds the caller. True when all of it was written in time.
+// Not for signal handlers (it allocates and starts a thread).
+bool writeStandardErrorWithin(const char* text, std::size_t len, std::chrono::milliseconds allowed);
+
+// Tests: what writes standard error's bytes when it is a regular file or a
+// block device, in place of write(2) (a file system that does not answer);
+// null: write(2) again.
+using StandardErrorFileWrite = std::function<ssize_t(int fd, const char* text, std::size_t len)>;
+void setStandardErrorFileWrite(StandardErrorFileWrite write);

@@ -24,7 +24,7 @@ bool unchangedSinceLoad(const std::string& text) {
 }  // namespace
 
 Status writeConfigurationFile(const std::string& path, const StateSnapshot& state,
-                              const std::vector<LayoutRecord>& layouts) {
+                              const std::vector<LayoutRecord>& layouts, const WriteGoAhead& goAhead) {
     if (path.empty()) return CoreError::FileNotFound;
     std::string text;
     try {
@@ -36,7 +36,7 @@ Status writeConfigurationFile(const std::string& path, const StateSnapshot& stat
         coreLog("[core] nothing changed since start-up; the partly loaded config file is left as it is");
         return {};
     }
-    return writeFileSafely(path, text);
+    return writeFileSafely(path, text, goAhead);
 }
 
 void holdFileUntilChanged(const StateSnapshot& loaded, const std::vector<LayoutRecord>& layouts) {

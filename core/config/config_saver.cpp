@@ -22,6 +22,7 @@ ConfigSaver::~ConfigSaver() {
 bool ConfigSaver::queue(ConfigSave save) {
     {
         MutexLock lock(mu_);
+        if (givenUp_) return true;  // the program is ending without its saves
         if (!started_) started_ = thread_.start([this] { run(); });
         if (started_) {
             if (waiting_) ++replaced_;
@@ -32,7 +33,7 @@ bool ConfigSaver::queue(ConfigSave save) {
             return true;
         }
     }
-    const Status written = write_(save);
+    const Status written = write_(save, {});
     if (written_) written_(save, written);
     return false;
 }
@@ -45,9 +46,9 @@ void ConfigSaver::run() {
         if (!waiting_) return;  // asked to stop with nothing left
         std::unique_ptr<ConfigSave> save = std::move(waiting_);
         busy_ = true;
+        landing_ = Landing::Writing;
         lock.unlock();
-        const Status written = write_(*save);
-        if (written_) written_(*save, written);
+        writeTaken(*save);
         save.reset();
         lock.lock();
         busy_ = false;
@@ -56,7 +57,67 @@ void ConfigSaver::run() {
             if (pending_) pending_(false);
         }
         changed_.notify_all();
+        std::vector<std::function<void()>> hooks = takeHooksWhenSettled();
+        if (hooks.empty()) continue;
+        lock.unlock();
+        for (auto& hook : hooks) hook();
+        lock.lock();
     }
+}
+
+void ConfigSaver::writeTaken(const ConfigSave& save) {
+    const Status written = write_(save, [this] { return mayLand(); });
+    bool givenUp = false;
+    {
+        MutexLock lock(mu_);
+        givenUp = landing_ == Landing::GivenUp;
+    }
+    // A write given up is not a failure to tell: the program is ending.
+    if (written_ && !givenUp) written_(save, written);
+}
+
+bool ConfigSaver::mayLand() {
+    MutexLock lock(mu_);
+    if (landing_ == Landing::GivenUp) return false;
+    landing_ = Landing::Renaming;
+    return true;
+}
+
+bool ConfigSaver::settledLocked() { return !waiting_ && (!busy_ || landing_ == Landing::GivenUp); }
+
+std::vector<std::function<void()>> ConfigSaver::takeHooksWhenSettled() {
+    if (!settledLocked()) return {};
+    return std::move(settledHooks_);
+}
+
+void ConfigSaver::whenSettled(std::function<void()> then) {
+    {
+        MutexLock lock(mu_);
+        if (!settledLocked()) {
+            settledHooks_.push_back(std::move(then));
+            return;
+        }
+    }
+    then();
+}
+
+bool ConfigSaver::giveUp() {
+    std::vector<std::function<void()>> hooks;
+    {
+        MutexLock lock(mu_);
+        givenUp_ = true;
+        waiting_.reset();
+        if (busy_ && landing_ == Landing::Renaming) return false;  // its hooks run when it ends
+        if (busy_) landing_ = Landing::GivenUp;
+        if (!busy_ && toldPending_) {
+            toldPending_ = false;
+            if (pending_) pending_(false);
+        }
+        hooks = takeHooksWhenSettled();
+        changed_.notify_all();
+    }
+    for (auto& hook : hooks) hook();
+    return true;
 }
 
 bool ConfigSaver::settle(std::chrono::milliseconds allowed) {
@@ -80,19 +141,21 @@ WriterSeam& writerSeam() {
     return *seam;
 }
 
-Status writeFile(const ConfigSave& save) {
+Status writeFile(const ConfigSave& save, const WriteGoAhead& goAhead) {
     WriterSeam& seam = writerSeam();
     ConfigSaver::Write write;
     {
         MutexLock lock(seam.mu);
         write = seam.write;
     }
-    return write ? write(save) : writeConfigurationFile(save.path, *save.state, save.layouts);
+    return write ? write(save, goAhead) : writeConfigurationFile(save.path, *save.state, save.layouts, goAhead);
 }
 
-Status writeSave(const ConfigSave& save) {
-    Status written = writeFile(save);
-    if (!written)
+Status writeSave(const ConfigSave& save, const WriteGoAhead& goAhead) {
+    Status written = writeFile(save, goAhead);
+    if (!written && written.error() == CoreError::Cancelled)
+        coreLog("[core] config save to %s given up at exit: the file keeps what it had", save.path.c_str());
+    else if (!written)
         coreLog("[core] config save failed: %s (%s)", coreErrorName(written.error()),
                 errorReason(written.error()).c_str());
     return written;
@@ -112,6 +175,10 @@ ConfigSaver& saver() {
 void queueConfigSave(ConfigSave save) { saver().queue(std::move(save)); }
 
 bool settleConfigSaves(std::chrono::milliseconds allowed) { return saver().settle(allowed); }
+
+void whenConfigSavesSettle(std::function<void()> then) { saver().whenSettled(std::move(then)); }
+
+bool giveUpConfigSaves() { return saver().giveUp(); }
 
 void setConfigFileWriter(ConfigSaver::Write write) {
     WriterSeam& seam = writerSeam();

@@ -28,7 +28,7 @@ TEST(ConfigSaver, AHangingWriteNeverHoldsTheCallerAndTheNewestStateWins) {
     std::vector<int> written, told;
     std::vector<bool> pending;  // what the saver told of saves waiting, in order
     ConfigSaver saver(
-        [&](const ConfigSave& save) {
+        [&](const ConfigSave& save, const WriteGoAhead&) {
             if (save.state->layout_columns == 1) disk.pass();  // the first write hangs until released
             std::lock_guard<std::mutex> lock(mu);
             written.push_back(save.state->layout_columns);

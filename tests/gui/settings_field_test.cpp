@@ -113,7 +113,7 @@ TEST(SettingsField, AWaitingSaveIsToldAndAFailureStaysUntilASaveWorks) {
     PrivateDisplayRun run;
     ASSERT_TRUE(run.ready);
     configPath = run.dir() + "/HalvorineVivuvoz/halvorine-vivuvoz.xml";
-    setConfigFileWriter([](const ConfigSave&) {
+    setConfigFileWriter([](const ConfigSave&, const WriteGoAhead&) {
         disk.pass();  // the disk does not answer until the test opens it
         return Status();
     });

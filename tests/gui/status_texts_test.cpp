@@ -41,6 +41,9 @@ TEST(StatusTexts, LeftText) {
 TEST(StatusTexts, RightTextAndReconnectNotice) {
     EXPECT_EQ(rightStatusText("Door", "Streaming (software)"), "Door: Streaming (software)");
     EXPECT_EQ(reconnectNotice("Gate", 60), "Gate: reconnecting in 60s");
+    EXPECT_EQ(lastRunUnsavedNotice("/mnt/share/halvorine-vivuvoz.xml"),
+              "The last settings change before the previous exit was not saved: /mnt/share/halvorine-vivuvoz.xml did "
+              "not answer");
     EXPECT_TRUE(isStreamingStatus("Streaming (software decode)"));
     EXPECT_FALSE(isStreamingStatus("Not connected"));
 }

@@ -26,6 +26,7 @@ void RecordingBridge::reset() {
     imaging_.clear();
     recordings_.clear();
     saves_.clear();
+    unsavedLastRun_.clear();
     audio_.clear();
     frames_.clear();
     frameObserver = nullptr;
@@ -246,6 +247,19 @@ std::vector<BridgeSave> RecordingBridge::saves() {
     return saves_;
 }
 
+void RecordingBridge::onUnsavedLastRun(const char* path) {
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        unsavedLastRun_.push_back(path ? path : "");
+    }
+    notify();
+}
+
+std::vector<std::string> RecordingBridge::unsavedLastRun() {
+    std::lock_guard<std::mutex> g(mu_);
+    return unsavedLastRun_;
+}
+
 void RecordingBridge::onConnectFailed(int camera) {
     {
         std::lock_guard<std::mutex> g(mu_);
@@ -363,6 +377,7 @@ void gui_config_saved(int failed, const char* path, const char* reason) {
     RecordingBridge::instance().onSaved(failed, path, reason);
 }
 void gui_config_save_pending(int) {}
+void gui_config_unsaved_last_run(const char* path) { RecordingBridge::instance().onUnsavedLastRun(path); }
 void gui_show_error(const char*, const char*) {}
 void gui_request_quit(void) {}
 void gui_set_profiles(int camera, const char* const* names, int count) {

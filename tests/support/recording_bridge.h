@@ -91,6 +91,8 @@ public:
     int imagingCalls(int camera);
     std::vector<BridgeRecording> recordings();
     std::vector<BridgeSave> saves();
+    // The paths told by gui_config_unsaved_last_run, in order.
+    std::vector<std::string> unsavedLastRun();
     uint64_t audioFrames(int camera);
     uint64_t framesPosted(int camera);
 
@@ -124,6 +126,7 @@ public:
     void onRecording(int camera, int state, const char* path, const char* detail);
     void onConnectFailed(int camera);
     void onSaved(int failed, const char* path, const char* reason);
+    void onUnsavedLastRun(const char* path);
     void onProfiles(int camera, const char* const* names, int count);
     void onPtz(int camera, const PtzCaps* caps, const char* const* names, const char* const* tokens, int count);
     void onImaging(int camera, const ImagingCaps* caps);
@@ -151,5 +154,6 @@ private:
     std::map<int, BridgeImaging> imaging_;
     std::vector<BridgeRecording> recordings_;
     std::vector<BridgeSave> saves_;
+    std::vector<std::string> unsavedLastRun_;
     std::map<int, uint64_t> audio_, frames_;
 };
