@@ -24,8 +24,9 @@ constexpr char CHANGED[] = "show_captions=\"1\"";
 
 // The core in a process of its own. Its window closes after a settings change
 // (the last save handed over, then on_quit); its exit then waits in gui_run
-// until the test lets it end, as the window's own exit may wait on a snapshot
-// share or a log reader.
+// until the test lets it go on, as the window's own exit may wait on a
+// snapshot share or a log reader; and once the core has returned, the process
+// lingers until the test ends it, as one whose threads a hung share holds.
 class ClosingCore {
 public:
     ClosingCore(const std::string& base, bool savesHang) {
@@ -44,9 +45,15 @@ public:
     ~ClosingCore() { end(); }
 
     bool closed() const { return closed_; }
-    // Lets its exit go on and waits for its end: its exit code.
+    // Lets the window's exit go on: gui_run returns, and the core ends.
+    void finishWindow() {
+        if (!windowFinished_) (void)!send(fd_, "x", 1, MSG_NOSIGNAL);
+        windowFinished_ = true;
+    }
+    // Lets the process end, and waits for it: its exit code.
     int end() {
         if (pid_ <= 0) return -1;
+        finishWindow();
         (void)!send(fd_, "x", 1, MSG_NOSIGNAL);
         const int code = exitCodeOf(pid_);
         pid_ = -1;
@@ -64,17 +71,21 @@ private:
         startCore(base, 0, [fd](const CoreCallbacks& cb) {
             RecordingBridge::instance().editState([](StateSnapshot& s) { s.show_captions = 1; });
             cb.on_settings_changed(nullptr);
+            thisProcessInstance().stopListening();  // as the window's close does
             cb.on_quit(nullptr);
             (void)!write(fd, "x", 1);
             char byte = 0;
             (void)!read(fd, &byte, 1);
         });
+        char byte = 0;
+        (void)!read(fd, &byte, 1);
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
 
     pid_t pid_ = -1;
     int fd_ = -1;
     bool closed_ = false;
+    bool windowFinished_ = false;
 };
 
 struct Place {
@@ -109,14 +120,15 @@ TEST(ClosingClaim, ALastSaveThatHangsIsToldThenGivenUpAndNeverHoldsTheNextStart)
     EXPECT_EQ(waiting.outcome, Outcome::Closing) << waiting.note;
     EXPECT_EQ(waiting.waitsFor, "saving its settings");
 
-    // Its exit goes on: after a while it names the folder, then gives the save up and lets go.
-    std::thread ending([&] { EXPECT_EQ(closing.end(), 0); });
+    // Its exit goes on: after a while it names the folder, then gives the save
+    // up and lets go, while its process still lingers.
+    closing.finishWindow();
     EXPECT_TRUE(eventually([&] { return closingNoteOf(place.config).find("does not answer") != std::string::npos; },
                            std::chrono::seconds(30)));
     EXPECT_NE(closingNoteOf(place.config).find(configFolder(place.base.path())), std::string::npos);
     const StartClaim after = claimStart(next, place.config, 30000);
     EXPECT_EQ(after.outcome, Outcome::Run) << after.note << " / " << after.waitsFor;
     next.release();
-    ending.join();
+    EXPECT_EQ(closing.end(), 0);
     EXPECT_EQ(readWholeFile(place.config).find(CHANGED), std::string::npos);
 }
