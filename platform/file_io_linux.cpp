@@ -10,17 +10,13 @@
 #include "platform/error_names.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
+#include "platform/temporary_file.h"
 
 namespace {
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // One read(2) into buf, retried on EINTR: the byte count (0 at the end), or the error.
@@ -61,32 +57,6 @@ Status readAllUpTo(int fd, std::size_t limit, Sink sink) {
         if (Status s = sink(std::string_view(buf, *n)); !s) return s;
     }
 }
-
-// A temporary file beside target, created 0600, removed again unless kept.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& target)
-        : path_(folderOf(target) + "/." + baseNameOf(target) + ".tmp-XXXXXX") {}
-    ~TemporaryFile() {
-        if (!kept_ && created_) ::unlink(path_.c_str());
-    }
-    Result<int> create() {
-        int fd = ::mkstemp(path_.data());  // mode 0600, O_EXCL
-        if (fd < 0) return errorFromErrno(errno);
-        created_ = true;
-        return fd;
-    }
-    Status renameOver(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return errorFromErrno(errno);
-        kept_ = true;
-        return {};
-    }
-
-private:
-    std::string path_;
-    bool created_ = false;
-    bool kept_ = false;
-};
 
 // Makes a rename durable: the folder's entry list is flushed as well.
 void syncFolder(const std::string& folder) {
@@ -130,9 +100,8 @@ Status replaceInFolder(const std::string& path, Fill fill, const WriteGoAhead& g
     std::string folder = folderOf(path);
     if (Status made = makeFolders(folder); !made) return made;
     TemporaryFile temp(path);
-    Result<int> created = temp.create();
-    if (!created) return created.error();
-    FileHandle out(*created);
+    if (Status created = temp.create(0600); !created) return created;
+    FileHandle& out = temp.file();
     if (Status filled = fill(out); !filled) return filled;
     if (::fsync(out.descriptor()) != 0) return errorFromErrno(errno);
     if (Status closed = out.close(); !closed) return closed;
@@ -142,14 +111,6 @@ Status replaceInFolder(const std::string& path, Fill fill, const WriteGoAhead& g
     return {};
 }
 
-// True when name is one of the temporary files TemporaryFile makes for target.
-bool isTemporaryOf(std::string_view name, const std::string& target) {
-    const std::string prefix = "." + baseNameOf(target) + ".tmp-";
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
-    for (char c : name.substr(prefix.size()))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return true;
-}
 // Removes the temporary files of target that TemporaryFile left in its folder.
 int removeTemporariesOf(const std::string& target) {
     const std::string folder = folderOf(target);
@@ -157,9 +118,9 @@ int removeTemporariesOf(const std::string& target) {
     if (!dir) return 0;
     int removed = 0;
     while (const struct dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (!isTemporaryOf(name, target)) continue;
-        const std::string full = folder + "/" + std::string(name);
+        const std::string name(entry->d_name);
+        if (!isTemporaryNameOf(name, target)) continue;
+        const std::string full = folder + "/" + name;
         struct stat st {};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlink(full.c_str()) == 0) ++removed;

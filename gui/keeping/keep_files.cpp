@@ -4,10 +4,12 @@
 #include <wctype.h>
 
 #include <ctime>
+#include <utility>
 
 #include "gui/diag/config_folder.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
+#include "platform/temporary_file.h"
 
 namespace {
 // Numbered names tried before giving up (a folder with that many snapshots of
@@ -180,27 +182,59 @@ Status writeNewFile(const std::string& folder, const std::string& stem, const st
         folder, stem, ext, [&bytes](const ByteSink& sink) { return sink(bytes.data(), bytes.size()); }, path);
 }
 
-Status writeNewFileFrom(const std::string& folder, const std::string& stem, const std::string& ext,
-                        const std::function<bool(const ByteSink&)>& produce, std::string* path) {
-    *path = numberedPath(folder, stem, ext, 0);
+namespace {
+Mutex pieceWriterLock;
+PieceWriter pieceWriter GUARDED_BY(pieceWriterLock);
+
+PieceWriter currentPieceWriter() {
+    MutexLock lock(pieceWriterLock);
+    return pieceWriter;
+}
+
+// Writes what produce makes to the open temporary file, flushed and closed.
+Status fillTemporary(TemporaryFile& temp, const std::function<bool(const ByteSink&)>& produce) {
+    const PieceWriter writer = currentPieceWriter();
+    FileHandle& file = temp.file();
+    Status written;
+    const bool produced = produce([&](const uint8_t* data, size_t size) {
+        written = writer ? writer(temp.path(), file, data, size) : file.writeAll(data, size);
+        return written.ok();
+    });
+    // Stopped by the producer itself: its caller knows why.
+    if (!produced && written.ok()) written = CoreError::Unexpected;
+    if (written) written = file.syncData();
+    if (Status closed = file.close(); !closed && written) written = closed;
+    return written;
+}
+
+// Gives the complete temporary file the first numbered name that is free.
+Status nameNewFile(TemporaryFile& temp, const std::string& folder, const std::string& stem, const std::string& ext,
+                   std::string* path) {
     for (int n = 0; n <= MAX_NUMBER; ++n) {
         const std::string candidate = numberedPath(folder, stem, ext, n);
-        FileHandle file;
-        if (Status opened = file.open(candidate, FileOpen::CreateNew, 0644); !opened) {
-            if (file.nameTaken()) continue;
-            return opened;
+        const Result<bool> named = temp.renameIfFree(candidate);
+        if (!named) return named.error();
+        if (*named) {
+            *path = candidate;
+            return {};
         }
-        *path = candidate;
-        Status written;
-        const bool produced = produce([&file, &written](const uint8_t* data, size_t size) {
-            written = file.writeAll(data, size);
-            return written.ok();
-        });
-        // Stopped by the producer itself: its caller knows why.
-        if (!produced && written.ok()) written = CoreError::Unexpected;
-        if (Status closed = file.close(); !closed && written) written = closed;
-        if (!written) (void)removeFile(candidate);
-        return written;
     }
     return CoreError::OpenFile;
+}
+}  // namespace
+
+void setPieceWriter(PieceWriter writer) {
+    MutexLock lock(pieceWriterLock);
+    pieceWriter = std::move(writer);
+}
+
+Status writeNewFileFrom(const std::string& folder, const std::string& stem, const std::string& ext,
+                        const std::function<bool(const ByteSink&)>& produce, std::string* path,
+                        const std::function<bool()>& keep) {
+    *path = numberedPath(folder, stem, ext, 0);
+    TemporaryFile temp(*path);  // removed when it goes, unless it was named
+    if (Status created = temp.create(0644); !created) return created;
+    if (Status filled = fillTemporary(temp, produce); !filled) return filled;
+    if (keep && !keep()) return CoreError::Unexpected;
+    return nameNewFile(temp, folder, stem, ext, path);
 }

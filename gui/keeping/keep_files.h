@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/core_error.h"
+#include "platform/file_handle.h"
 #include "platform/mutex.h"
 
 // A camera name as a file-name stem: letters, digits and "-" stay, every
@@ -60,15 +61,25 @@ private:
     std::set<std::string> paths_ GUARDED_BY(mu_);
 };
 
-// Creates the first free numbered path exclusively and writes all bytes to it.
-// On a failed write the partial file is removed. The path written (or the
+// Writes all bytes to a new file under a temporary name in folder (see
+// platform/temporary_file.h), then gives it the first free numbered path:
+// the file appears under its name only when whole, and never replaces a file.
+// On a failed write the temporary file is removed. The path written (or the
 // first one tried, on failure) is stored in *path.
 Status writeNewFile(const std::string& folder, const std::string& stem, const std::string& ext,
                     const std::vector<uint8_t>& bytes, std::string* path);
 // The same for content made while it is written: produce hands every piece to
 // the sink it gets (which writes it and returns false on a failed write) and
-// returns false when it stopped early; the partial file is then removed and
-// the result is the write's error, or Unexpected when produce stopped by itself.
+// returns false when it stopped early; the temporary file is then removed and
+// the result is the write's error, or Unexpected when produce stopped by
+// itself. keep (null: always) is asked once the file is complete, just before
+// it takes its name: false removes it too, with Unexpected.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 Status writeNewFileFrom(const std::string& folder, const std::string& stem, const std::string& ext,
-                        const std::function<bool(const ByteSink&)>& produce, std::string* path);
+                        const std::function<bool(const ByteSink&)>& produce, std::string* path,
+                        const std::function<bool()>& keep = nullptr);
+// What writes each piece of a new file to its temporary file (path); null:
+// the file itself. Tests hold it to stand for a file system that stops
+// answering part way through a file.
+using PieceWriter = std::function<Status(const std::string& path, FileHandle& file, const uint8_t* data, size_t size)>;
+void setPieceWriter(PieceWriter writer);

@@ -301,8 +301,7 @@ void Keeping::toggleRecording(int camera) {
     KeptCamera& k = kept(camera);
     if (k.preparing) {
         guiLog("[gui] camera %d: record button: stop (the file's folder is still being made)\n", camera);
-        endPreparing(camera);  // the path, when it comes, is given back
-        setRecordingState(camera, RECORDING_EMPTY, "");
+        cancelPreparedStart(camera);
         return;
     }
     if (cell->recording || k.starting) {
@@ -350,6 +349,20 @@ void Keeping::toggleRecording(int camera) {
 bool Keeping::preparingStart(int camera) const {
     const auto it = cameras.find(camera);
     return it != cameras.end() && it->second.preparing != 0;
+}
+
+// A start stopped while its folder was still being made: the core was never
+// asked, so nothing waited for a keyframe; the folder is what held it.
+void Keeping::cancelPreparedStart(int camera) {
+    const std::string folder = kept(camera).preparingFolder;
+    endPreparing(camera);  // the path, when it comes, is given back
+    guiLog("[gui] camera %d: record start cancelled while %s did not answer\n", camera, folder.c_str());
+    kept(camera).starting = false;
+    CameraCell* cell = host.keepingCell(camera);
+    if (!cell) return;
+    cell->setRecordStarting(false);
+    showRecordingEnded(cell, "");
+    host.showKeepingStatus("Recording cancelled while " + fromUtf8(folder) + " did not answer");
 }
 
 // A start that could not be queued: the button is back to record; why: the status text (empty: none).
@@ -422,9 +435,7 @@ void Keeping::setRecordingState(int camera, int state, const std::string& utf8Pa
         showToast("Recording started", path, utf8Path);
         return;
     }
-    handedOut->release(utf8Path);
-    updateRecordButton(cell, false);
-    eraseRecordLimit(camera);
+    showRecordingEnded(cell, utf8Path);
     if (state == RECORDING_EMPTY) {
         host.showKeepingStatus("Nothing recorded (stopped before a keyframe)");
         showToast("Nothing recorded",
@@ -438,6 +449,13 @@ void Keeping::setRecordingState(int camera, int state, const std::string& utf8Pa
         host.showKeepingStatus("Recording failed: " + withDetail(path, detail));
         showToast("Recording failed", withDetail(path, detail), utf8Path);
     }
+}
+
+// The button is back to record; the name the recording had is free again.
+void Keeping::showRecordingEnded(CameraCell* cell, const std::string& path) {
+    handedOut->release(path);
+    updateRecordButton(cell, false);
+    eraseRecordLimit(cell->camera);
 }
 
 void Keeping::updateRecordButton(CameraCell* cell, bool recording) {

@@ -89,6 +89,8 @@ private:
     // Ends the camera's pending snapshot, if any; failed: the failure text, else a quiet cancel.
     void endPendingSnapshot(int camera, const char* reason, bool failed);
     void updateRecordButton(CameraCell* cell, bool recording);
+    void showRecordingEnded(CameraCell* cell, const std::string& path);
+    void cancelPreparedStart(int camera);
     // The start's folder making ended (done, stopped or failed).
     void endPreparing(int camera);
     void failedStart(int camera, const wxString& why);

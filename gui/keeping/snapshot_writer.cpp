@@ -8,7 +8,7 @@
 #include "gui/keeping/png_encoder.h"
 
 namespace {
-// How long an abandoned write may take to notice and remove its file.
+// How long an abandoned write may take to notice and remove its temporary file.
 constexpr auto ABANDON_GRACE = std::chrono::milliseconds(500);
 
 // One per process, never deleted: the threads may still run while the process ends.
@@ -50,7 +50,9 @@ SnapshotOutcome write(const SnapshotJob& job, const std::atomic<bool>& abandon) 
             return writePngRgb(job.rgb.data(), job.rgb.size(), job.width, job.height,
                                [&](const uint8_t* data, size_t size) { return !abandon.load() && file(data, size); });
         },
-        &o.path);
+        &o.path,
+        // A snapshot given up while its last piece was written never takes its name.
+        [&] { return !abandon.load(); });
     o.abandoned = !o.status && abandon.load();
     return o;
 }

@@ -44,7 +44,7 @@ struct SnapshotOutcome {
     std::string folder;  // the folder's name as the user set it (outputFolderName)
 };
 
-// Called once per job, after the file is complete, failed (the partial file
+// Called once per job, after the file is complete, failed (its temporary file
 // removed), abandoned or refused: on the folder's thread, or on the caller's
 // when the job was not queued.
 using SnapshotDone = std::function<void(const SnapshotOutcome&)>;
@@ -60,7 +60,8 @@ using WriterTask = std::function<void(bool abandoned)>;
 OrderedWorkers::Queued runForRecordings(const OutputFolder& where, WriterTask work);
 
 // At exit, with the window gone: the jobs left get until the deadline to
-// finish; then the ones being written are abandoned (their partial files
-// removed) and the rest are dropped. Waits at most allowed plus a short grace
+// finish; then the ones being written are abandoned (their temporary files
+// removed, once the file system answers) and the rest are dropped. A file
+// appears under its name only when complete, never after it was abandoned. Waits at most allowed plus a short grace
 // for that; later jobs are abandoned at once.
 void finishSnapshots(std::chrono::milliseconds allowed);

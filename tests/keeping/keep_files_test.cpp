@@ -1,11 +1,13 @@
 // Names and folders of snapshots and recordings: stems, folder rules, and
-// files that never overwrite one another and leave nothing behind on failure.
+// files that never overwrite one another, appear under their names only when
+// whole, and leave nothing behind on failure.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,19 @@ bool isDir(const std::string& p) {
 bool isFile(const std::string& p) {
     struct stat st{};
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+// Every name in the folder, hidden ones too.
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+bool anyPng(const std::string& folder) {
+    for (const std::string& name : namesIn(folder))
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0) return true;
+    return false;
 }
 }  // namespace
 
@@ -110,24 +125,59 @@ TEST(KeepFiles, AShortWriteLeavesNoPartialFile) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(isFile(dir.path() + "/big.png"));
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{}) << "the partial file or its temporary is left";
 }
 
-// Content made while it is written: a producer that stops half way (the
-// writing abandoned) leaves no file, and its name is free again.
+// A kill part way through a write leaves no file under the snapshot's name.
+TEST(KeepFiles, AFileKilledPartWayHasNoName) {
+    TempDir dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string path;
+        (void)writeNewFileFrom(
+            dir.path(), "cam", "png",
+            [&](const ByteSink& sink) {
+                const std::vector<uint8_t> piece(100000, 7);
+                if (!sink(piece.data(), piece.size()) || write(ready[1], "w", 1) != 1) return false;
+                for (;;) pause();  // killed here, half written
+            },
+            &path);
+        _exit(1);
+    }
+    close(ready[1]);
+    char written = 0;
+    const bool halfWay = read(ready[0], &written, 1) == 1;
+    close(ready[0]);
+    EXPECT_TRUE(halfWay);
+    EXPECT_FALSE(anyPng(dir.path())) << "a half-written file has its name";
+    kill(child, SIGKILL);
+    EXPECT_EQ(exitCodeOf(child), 128 + SIGKILL);
+    EXPECT_FALSE(anyPng(dir.path())) << "a killed write left a file under its name";
+}
+
+// Content made while it is written: a producer that stops half way, or a
+// complete file that is not to be kept (the writing abandoned), leaves no
+// file, and its name is free again.
 TEST(KeepFiles, AProducerThatStopsLeavesNoPartialFile) {
     TempDir dir;
     std::string path;
-    const Status stopped = writeNewFileFrom(
-        dir.path(), "cam", "png",
-        [](const ByteSink& sink) {
-            const uint8_t piece[4] = {1, 2, 3, 4};
-            return sink(piece, sizeof piece) && false;
-        },
-        &path);
-    EXPECT_FALSE(stopped);
-    EXPECT_EQ(path, dir.path() + "/cam.png");
-    EXPECT_FALSE(isFile(dir.path() + "/cam.png"));
+    const uint8_t piece[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        bool finishes;
+        bool kept;
+    };
+    for (const Case& c : {Case{"stops half way", false, true}, Case{"given up when complete", true, false}}) {
+        const Status stopped = writeNewFileFrom(
+            dir.path(), "cam", "png", [&](const ByteSink& sink) { return sink(piece, sizeof piece) && c.finishes; },
+            &path, [&] { return c.kept; });
+        EXPECT_FALSE(stopped) << c.what;
+        EXPECT_EQ(path, dir.path() + "/cam.png") << c.what;
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{}) << c.what << ": a file or its temporary is left";
+    }
     ASSERT_TRUE(writeNewFileFrom(
         dir.path(), "cam", "png",
         [](const ByteSink& sink) {
@@ -137,4 +187,23 @@ TEST(KeepFiles, AProducerThatStopsLeavesNoPartialFile) {
         &path));
     EXPECT_EQ(path, dir.path() + "/cam.png");
     EXPECT_EQ(readWholeFile(path), std::string("\x07\x08\x07"));
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"cam.png"}) << "a temporary file is left";
+}
+
+// A name taken while the file is written (another program's file) is left
+// alone: the file takes the next free name.
+TEST(KeepFiles, ANameTakenWhileWritingIsNotReplaced) {
+    TempDir dir;
+    std::string path;
+    ASSERT_TRUE(writeNewFileFrom(
+        dir.path(), "cam", "png",
+        [&](const ByteSink& sink) {
+            const uint8_t piece[2] = {7, 8};
+            return sink(piece, 1) && writeWholeFile(dir.path() + "/cam.png", "theirs") && sink(piece + 1, 1);
+        },
+        &path));
+    EXPECT_EQ(path, dir.path() + "/cam-1.png");
+    EXPECT_EQ(readWholeFile(path), std::string("\x07\x08"));
+    EXPECT_EQ(readWholeFile(dir.path() + "/cam.png"), "theirs");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"cam.png", "cam-1.png"}));
 }

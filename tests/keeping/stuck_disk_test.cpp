@@ -8,6 +8,9 @@
 //   the start waits for until it goes on, a snapshot to the free folder is
 //   written, and a view change does not take the waiting camera out of the
 //   view the core is told until the core has its start;
+// - a start waiting for the held folder cancelled: the status bar says the
+//   folder held it (not that the camera sent no keyframe), no toast, the
+//   button is back to record, and the core is never asked;
 // - no thread for a start: the start fails with the reason and the next click
 //   starts again;
 // and a configuration save that failed is told until a save works again.
@@ -63,6 +66,11 @@ struct Seen {
     std::string waitStatus;      // the status text that told the wait (empty: never)
     bool shotWhileRecordingsHeld = false;
     std::string statusAfterStart;
+    // A waiting start cancelled.
+    std::string cancelStatus;
+    bool cancelStarting = true;    // the cell still showed a start after the cancel
+    bool cancelRecording = true;   // the button still read as recording
+    bool cancelReachedCore = true;  // the core was asked to record after the cancel
     // No thread for a start.
     std::string noThreadStatus;
     bool noThreadStarting = true;  // the cell still showed a start after the failure
@@ -75,7 +83,7 @@ struct Seen {
 Seen seen;
 std::mutex scriptMu;
 std::map<std::string, std::deque<Gate*>> heldFolders;  // the gates the next folder makings pass, per folder
-Gate shotsShare, recordingsShare, recordingsShareAgain;
+Gate shotsShare, recordingsShare, recordingsShareAgain, recordingsShareCancelled;
 std::string logPath, shots, recordings, configPath;
 std::thread driver;
 
@@ -217,6 +225,37 @@ void recordingsHeld() {
     }, 60s);
 }
 
+// Work queued to the recordings' folder now has run, and what it queued to the GUI too.
+void settleRecordingsFolder() {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    runForRecordings(OutputFolder{recordings, "recordings", configPath}, [ran](bool) { ran->store(true); });
+    eventually([ran] { return ran->load(); }, 60s);
+    onGui([] {});
+}
+
+// Recordings held once more: the waiting start of camera 3 is cancelled.
+void waitingStartCancelled() {
+    hold(recordings, recordingsShareCancelled);
+    onGui([] { keeping()->toggleRecording(3); });
+    recordingsShareCancelled.waitForCaller(30s);
+    const std::string wait = "Recording waits for " + recordings + ": not answering";
+    eventually([&] { return statusNow() == wait; }, 30s);
+    onGui([] {
+        keeping()->toggleRecording(3);
+        MainFrame* f = mainFrame.load();
+        CameraCell* cell = f ? findCell(f, 3) : nullptr;
+        std::lock_guard<std::mutex> lock(seen.mu);
+        seen.cancelStatus = rightStatusText();
+        seen.cancelStarting = cellShowsStarting(3);
+        seen.cancelRecording = !cell || cell->recording;
+    });
+    recordingsShareCancelled.open();
+    settleRecordingsFolder();
+    const bool reached = started(3);
+    std::lock_guard<std::mutex> lock(seen.mu);
+    seen.cancelReachedCore = reached;
+}
+
 // No thread for a start: the start fails, told; the next click starts.
 void noThread() {
     refuseThreadStarts(true);
@@ -248,6 +287,7 @@ void drive() {
     snapshotsHeld();
     recordingWaits();
     recordingsHeld();
+    waitingStartCancelled();
     noThread();
 
     // A save that failed, then one that worked, as the core's saver reports them.
@@ -330,6 +370,7 @@ TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     shotsShare.open();
     recordingsShare.open();
     recordingsShareAgain.open();
+    recordingsShareCancelled.open();
     if (driver.joinable()) driver.join();
     setOutputFolderMaker(nullptr);
     EXPECT_EQ(rc, 0);
@@ -356,6 +397,12 @@ TEST(StuckDisk, AFolderThatDoesNotAnswerHoldsOnlyItsOwnKindAndTheWindowSaysSo) {
     const auto [before, after] = viewsAround(seen.events, 2);
     EXPECT_NE(before.find(",2,"), std::string::npos) << "the view left the waiting camera out: " << before;
     EXPECT_EQ(after.find(",2,"), std::string::npos) << "the camera stayed in the view after its start: " << after;
+    // A waiting start cancelled.
+    EXPECT_EQ(seen.cancelStatus, "Recording cancelled while " + recordings + " did not answer");
+    EXPECT_EQ(log.find("[gui] toast: \"Nothing recorded\""), std::string::npos) << "a keyframe toast for a cancel";
+    EXPECT_FALSE(seen.cancelStarting) << "the cell still shows the cancelled start";
+    EXPECT_FALSE(seen.cancelRecording) << "the button does not read record after the cancel";
+    EXPECT_FALSE(seen.cancelReachedCore) << "the cancelled start reached the core";
     // No thread for a start.
     EXPECT_EQ(seen.noThreadStatus.rfind("Recording failed: no thread could be started for " + recordings, 0), 0u)
         << seen.noThreadStatus;
