@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,17 +30,6 @@ ConfigSave saveOf(const std::string& path, int marker) {
 
 std::string textOf(const ConfigSave& save) { return "state " + std::to_string(save.state->layout_columns) + "\n"; }
 
-std::vector<std::string> folderListing(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
 
 // Counts the hook's runs and the thread of the last.
 struct Hook {
@@ -126,7 +114,7 @@ TEST_P(ConfigSaverGiveUp, AGivenUpSaveNeverLandsAndTheHookRunsOnce) {
         EXPECT_EQ(hook.ranOn(), writer);  // on the saver's thread as the write ended
     }
     EXPECT_EQ(readWholeFile(path), c.fileEnds);
-    EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"settings.xml"});  // no temporary file left
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"settings.xml"});  // no temporary file left
     saver.whenSettled(hook.fn());  // settled now: runs at once
     EXPECT_EQ(hook.runs.load(), 2);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -30,15 +29,10 @@ using namespace std::chrono_literals;
 
 // The names in folder, without the single-instance lock files a run leaves there.
 std::vector<std::string> folderListing(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const bool lock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
-        if (name != "." && name != ".." && !lock) names.push_back(name);
-    }
-    closedir(dir);
+    std::vector<std::string> names = folderNames(folder);
+    std::erase_if(names, [](const std::string& name) {
+        return name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+    });
     return names;
 }
 

@@ -1,7 +1,9 @@
 #include "tests/support/child_process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +143,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -62,4 +62,6 @@ private:
 int exitCodeOf(pid_t child);
 
 std::string readWholeFile(const std::string& path);
+// The names in folder, sorted, without "." and ".." (empty when it cannot be read).
+std::vector<std::string> folderNames(const std::string& folder);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
