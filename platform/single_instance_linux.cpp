@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -12,12 +13,19 @@
 #include "platform/error_names.h"
 #include "platform/instance_key.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// Closes fd on a thread of its own, left to end by itself (on the caller when none can be had).
+void closeWithoutWaiting(int fd) {
+    ThreadHandle closer;
+    if (!closer.start([fd] { ::close(fd); })) ::close(fd);
 }
 
 // The descriptor's file is the one at path now (not deleted, not replaced).
@@ -82,9 +90,18 @@ void SingleInstance::releaseLocked() {
 }
 
 void SingleInstance::letGo() {
-    MutexLock guard(mu_);
-    releaseLocked();
-    letGo_ = true;
+    int ownFd = -1;
+    {
+        MutexLock guard(mu_);
+        ownFd = std::exchange(ownLock_.fd, -1);
+        ownLock_.path.clear();
+        releaseLocked();
+        letGo_ = true;
+    }
+    // Closing a file on a share that does not answer waits there (the close
+    // flushes it), and the configuration's folder may be such a share: the
+    // runtime lock and the socket are gone already, this one goes when it can.
+    if (ownFd >= 0) closeWithoutWaiting(ownFd);
 }
 
 void SingleInstance::tellClosing(const std::string& waitsFor) {

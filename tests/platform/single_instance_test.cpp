@@ -388,7 +388,7 @@ TEST(SingleInstance, AClosingCopyTellsWhatItWaitsForAndLetsGoBeforeItEnds) {
     letGo.join();
     EXPECT_FALSE(closing.holdsLockFile());
     EXPECT_EQ(closing.keepLock(), "");  // it does not take the file back
-    const StartClaim after = claimStart(next, place.config, 300);
+    const StartClaim after = claimStart(next, place.config, 20000);  // the configuration folder's lock goes a moment later
     EXPECT_EQ(after.outcome, Outcome::Run) << after.note;
     EXPECT_EQ(closingNoteOf(place.config), "");  // the new holder's file says nothing
 }
