@@ -16,6 +16,7 @@ TEST_PKGS=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xvfb xauth libgl1-mesa-dri imagemagick xdotool dbus x11-utils
   desktop-file-utils appstream file
+  fuse3 python3-fusepy
 )
 
 want=("${BUILD_PKGS[@]}")

@@ -124,10 +124,13 @@ bool GuiSession::waitForScreen(const std::string& path, const std::function<bool
 bool GuiSession::waitForExit(std::chrono::milliseconds timeout) {
     // A close ends with the program leaving by itself, through the end of its main loop, with
     // status 0: a crash or a sanitizer report while the window and the core are torn down fails here.
+    return waitForEndWithoutError(timeout) && log().find("[gui] gui_run: wxEntry returned") != std::string::npos;
+}
+
+bool GuiSession::waitForEndWithoutError(std::chrono::milliseconds timeout) {
     const int status = program_.waitForEnd(timeout);
     program_.stop();
-    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           log().find("[gui] gui_run: wxEntry returned") != std::string::npos;
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string attributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {

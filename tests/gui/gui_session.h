@@ -56,6 +56,8 @@ public:
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits for the program to end after a close; false on time-out.
     bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The same for a program whose log is not in dataDir() (another APPDATA): it ended by itself with status 0.
+    bool waitForEndWithoutError(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::string windowId();
     // Runs xdotool with these arguments on the session's display; true when it succeeds.
     bool xdotool(const std::string& args) { return run("timeout 30 xdotool " + args + " >/dev/null 2>&1") == 0; }
