@@ -7,17 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/path_parts.h"
 #include "platform/error_names.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
 
 namespace {
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // One read(2) into buf, retried on EINTR: the byte count (0 at the end), or the error.
 Result<std::size_t> readSome(int fd, char* buf, std::size_t cap) {
@@ -97,7 +93,7 @@ Status writeInPlace(const std::string& path, std::string_view bytes, const Write
 
 template <typename Fill>
 Status replaceInFolder(const std::string& path, Fill fill, const WriteGoAhead& goAhead = {}) {
-    std::string folder = folderOf(path);
+    std::string folder = folderOfPath(path);
     if (Status made = makeFolders(folder); !made) return made;
     TemporaryFile temp(path);
     if (Status created = temp.create(0600); !created) return created;
@@ -113,7 +109,7 @@ Status replaceInFolder(const std::string& path, Fill fill, const WriteGoAhead& g
 
 // Removes the temporary files of target that TemporaryFile left in its folder.
 int removeTemporariesOf(const std::string& target) {
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOfPath(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
@@ -202,6 +198,6 @@ int removeStaleTemporaryFiles(const std::string& path) {
 
 std::optional<unsigned> looseFolderMode(const std::string& path) {
     struct stat st {};
-    if (::stat(folderOf(replacementTarget(path)).c_str(), &st) != 0 || (st.st_mode & 077) == 0) return std::nullopt;
+    if (::stat(folderOfPath(replacementTarget(path)).c_str(), &st) != 0 || (st.st_mode & 077) == 0) return std::nullopt;
     return static_cast<unsigned>(st.st_mode & 07777);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "foundation/path_parts.h"
 #include "platform/error_names.h"
 #include "platform/random.h"
 
@@ -18,18 +19,8 @@ constexpr int CREATE_TRIES = 100;
 constexpr char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr unsigned LETTER_COUNT = sizeof SUFFIX_LETTERS - 1;
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
-std::string baseNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string prefixFor(const std::string& target) { return "." + baseNameOf(target) + ".tmp-"; }
+std::string prefixFor(const std::string& target) { return "." + fileNameOfPath(target) + ".tmp-"; }
 
 // Six letters or digits; from the clock and a counter when the system's random source fails.
 std::string randomSuffix() {
@@ -52,7 +43,7 @@ bool renameUnsupported(int err) { return err == EINVAL || err == ENOSYS || err =
 bool linkUnsupported(int err) { return err == EPERM || err == ENOSYS || err == EOPNOTSUPP; }
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::string& target) : folder_(folderOf(target)), prefix_(prefixFor(target)) {}
+TemporaryFile::TemporaryFile(const std::string& target) : folder_(folderOfPath(target)), prefix_(prefixFor(target)) {}
 
 TemporaryFile::~TemporaryFile() {
     (void)file_.close();

@@ -4,17 +4,12 @@
 
 #include "core/config/config_saver.h"
 #include "core/core_log.h"
+#include "foundation/path_parts.h"
 #include "platform/start_claim.h"
 
 namespace {
 // How long the last save may take before later starts are told the folder does not answer.
 constexpr auto SLOW_SAVE = std::chrono::seconds(2);
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 }  // namespace
 
 void letGoOfClaimOnceSaved() {
@@ -25,7 +20,7 @@ void letGoOfClaimOnceSaved() {
 LastSave finishLastSave(const std::string& configPath, std::chrono::milliseconds allowed) {
     const auto first = std::min(allowed, std::chrono::duration_cast<std::chrono::milliseconds>(SLOW_SAVE));
     if (settleConfigSaves(first)) return LastSave::Written;
-    const std::string folder = configPath.empty() ? std::string("its folder") : folderOf(configPath);
+    const std::string folder = configPath.empty() ? std::string("its folder") : folderOfPath(configPath);
     tellThisProcessClosing("saving its settings: " + folder + " does not answer");
     if (settleConfigSaves(allowed - first)) return LastSave::Written;
     if (giveUpConfigSaves()) {
