@@ -1,8 +1,6 @@
 #include "platform/standard_error.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,14 +25,6 @@ StandardErrorFileWrite currentFileWrite() {
     if (seam.write) return seam.write;
     return [](int fd, const char* text, std::size_t len) { return ::write(fd, text, len); };
 }
-
-// One line's write, shared by the caller and the thread that does it (which may outlive the wait).
-struct LineWrite {
-    Mutex mu;
-    std::condition_variable cond;
-    bool done GUARDED_BY(mu) = false;
-    bool all GUARDED_BY(mu) = false;
-};
 
 bool writeWhole(const StandardErrorFileWrite& write, const std::string& text) {
     std::size_t at = 0;
@@ -61,22 +51,9 @@ void setStandardErrorFileWrite(StandardErrorFileWrite write) {
 
 bool writeStandardErrorWithin(const char* text, std::size_t len, std::chrono::milliseconds allowed) {
     if (!isFileLike(STDERR_FILENO)) return writeStandardErrorNoWait(text, len);
-    auto line = std::make_shared<LineWrite>();
-    ThreadHandle thread;
-    const bool started = thread.start([line, bytes = std::string(text, len), write = currentFileWrite()] {
-        nameCurrentThread("hv-stderr-line");
-        const bool all = writeWhole(write, bytes);
-        MutexLock lock(line->mu);
-        line->done = true;
-        line->all = all;
-        line->cond.notify_all();
-    });
-    if (!started) return false;  // written here, a file that does not answer would hold the caller
-    UniqueLock lock(line->mu);
-    if (!line->cond.wait_for(lock.native(), allowed, [&]() REQUIRES(line->mu) { return line->done; }))
-        return false;  // the handle detaches: the thread ends with the process
-    const bool all = line->all;
-    lock.unlock();
-    thread.join();
-    return all;
+    // Without a thread the line is not written: a file that does not answer would hold the caller.
+    return runWithin(allowed, [bytes = std::string(text, len), write = currentFileWrite()] {
+               nameCurrentThread("hv-stderr-line");
+               return writeWhole(write, bytes);
+           }) == BoundedRun::Succeeded;
 }

@@ -2,6 +2,7 @@
 // Core threads: 16 MiB stacks (std::thread cannot set the stack size).
 // A ThreadHandle is joined at most once; joining forgets the handle.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <pthread.h>
@@ -30,6 +31,14 @@ private:
     pthread_t thread_{};
     bool has_ = false;
 };
+
+// What came of work run with a bounded wait (runWithin).
+enum class BoundedRun { Succeeded, Failed, StillRunning, NoThread };
+// Runs work on a thread of its own and waits up to allowed for its answer. A
+// thread still running then is left to end by itself (with the process), so
+// work must own everything it uses. For writes that a folder which does not
+// answer may hold in the kernel.
+BoundedRun runWithin(std::chrono::milliseconds allowed, std::function<bool()> work);
 
 // Tests: while refused, every start() fails as when the system has no thread
 // left to give.

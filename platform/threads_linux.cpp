@@ -1,10 +1,12 @@
 #include "platform/threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/mutex.h"
 #include "platform/signal_stack.h"
 
 namespace {
@@ -65,6 +67,36 @@ void ThreadHandle::join() {
 bool ThreadHandle::isCallingThread() const { return has_ && pthread_equal(thread_, pthread_self()) != 0; }
 
 void refuseThreadStarts(bool refused) { startsRefused = refused; }
+
+namespace {
+// The answer of work run by runWithin, shared with its thread (which may outlive the wait).
+struct BoundedAnswer {
+    Mutex mu;
+    std::condition_variable cond;
+    bool done GUARDED_BY(mu) = false;
+    bool succeeded GUARDED_BY(mu) = false;
+};
+}  // namespace
+
+BoundedRun runWithin(std::chrono::milliseconds allowed, std::function<bool()> work) {
+    auto answer = std::make_shared<BoundedAnswer>();
+    ThreadHandle thread;
+    const bool started = thread.start([answer, work = std::move(work)] {
+        const bool succeeded = work();
+        MutexLock lock(answer->mu);
+        answer->done = true;
+        answer->succeeded = succeeded;
+        answer->cond.notify_all();
+    });
+    if (!started) return BoundedRun::NoThread;
+    UniqueLock lock(answer->mu);
+    if (!answer->cond.wait_for(lock.native(), allowed, [&]() REQUIRES(answer->mu) { return answer->done; }))
+        return BoundedRun::StillRunning;  // the handle detaches
+    const bool succeeded = answer->succeeded;
+    lock.unlock();
+    thread.join();
+    return succeeded ? BoundedRun::Succeeded : BoundedRun::Failed;
+}
 
 void nameCurrentThread(const char* name) {
     char cut[16] = {};

@@ -20,7 +20,7 @@ void letGoOfClaimOnceSaved() {
 LastSave finishLastSave(const std::string& configPath, std::chrono::milliseconds allowed) {
     const auto first = std::min(allowed, std::chrono::duration_cast<std::chrono::milliseconds>(SLOW_SAVE));
     if (settleConfigSaves(first)) return LastSave::Written;
-    const std::string folder = configPath.empty() ? std::string("its folder") : folderOfPath(configPath);
+    const std::string folder = folderOfPath(configPath);
     tellThisProcessClosing("saving its settings: " + folder + " does not answer");
     if (settleConfigSaves(allowed - first)) return LastSave::Written;
     if (giveUpConfigSaves()) {

@@ -1,8 +1,5 @@
 #include "core/config/unsaved_marker.h"
 
-#include <condition_variable>
-#include <memory>
-
 #include "core/core_log.h"
 #include "platform/error_names.h"
 #include "platform/file_handle.h"
@@ -40,43 +37,20 @@ Status writeMarkerFile(const std::string& path, const std::string& text) {
     return write ? write(path, text) : writeFileSafely(path, text);
 }
 
-// A marker's write, shared with the thread that makes it (which may outlive the wait).
-struct MarkerWrite {
-    Mutex lock;
-    std::condition_variable cond;
-    bool done GUARDED_BY(lock) = false;
-    bool written GUARDED_BY(lock) = false;
-};
-
-void writeMarker(const std::string& path, const std::string& text, const std::shared_ptr<MarkerWrite>& write) {
-    Status written = writeMarkerFile(path, text);
-    if (!written)
-        coreLog("[core] the unsaved-settings marker %s could not be written (%s)", path.c_str(),
-                errorReason(written.error()).c_str());
-    MutexLock guard(write->lock);
-    write->done = true;
-    write->written = written.ok();
-    write->cond.notify_all();
-}
-
 // Writes the marker on a thread of its own, waited for up to allowed. True when it was written in time.
 bool writeMarkerWithin(const std::string& path, const std::string& text, std::chrono::milliseconds allowed) {
-    auto write = std::make_shared<MarkerWrite>();
-    ThreadHandle thread;
-    if (!thread.start([path, text, write] { writeMarker(path, text, write); })) {
+    const BoundedRun run = runWithin(allowed, [path, text] {
+        Status written = writeMarkerFile(path, text);
+        if (!written)
+            coreLog("[core] the unsaved-settings marker %s could not be written (%s)", path.c_str(),
+                    errorReason(written.error()).c_str());
+        return written.ok();
+    });
+    if (run == BoundedRun::NoThread)
         coreLog("[core] no thread for the unsaved-settings marker %s: not written", path.c_str());
-        return false;
-    }
-    UniqueLock guard(write->lock);
-    if (!write->cond.wait_for(guard.native(), allowed, [&]() REQUIRES(write->lock) { return write->done; })) {
-        // The handle detaches: the thread ends with the process.
+    if (run == BoundedRun::StillRunning)  // the thread ends with the process
         coreLog("[core] the unsaved-settings marker %s is still being written at exit", path.c_str());
-        return false;
-    }
-    const bool written = write->written;
-    guard.unlock();
-    thread.join();
-    return written;
+    return run == BoundedRun::Succeeded;
 }
 
 // Logs and removes one marker; false when there is none.
